@@ -1,0 +1,91 @@
+#include "FilePath.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+bool IsBareDrive(const std::string& path, const CFilePath::SStyle& style)
+{
+    return style.driveLetters && path.size() == 2 && path[1] == ':';
+}
+
+// Byte-wise search: in UTF-8 no byte of a multi-byte character equals '/', '\' or '.'.
+std::string::size_type LastSeparator(const std::string& path, const CFilePath::SStyle& style)
+{
+    return path.rfind(style.separator);
+}
+
+} // namespace
+
+std::string CFilePath::GetDirectory(const SStyle& style) const
+{
+    const auto i = LastSeparator(m_strPath, style);
+    if (i != std::string::npos)
+        return m_strPath.substr(0, i + 1);
+    if (IsBareDrive(m_strPath, style))
+        return m_strPath + style.separator;
+    return {};
+}
+
+std::string CFilePath::GetFileName(const SStyle& style) const
+{
+    const auto i = LastSeparator(m_strPath, style);
+    if (i != std::string::npos)
+        return m_strPath.substr(i + 1);
+    if (IsBareDrive(m_strPath, style))
+        return {};
+    return m_strPath;
+}
+
+std::string CFilePath::GetTitle(const SStyle& style) const
+{
+    // Only the name is searched, so a dot in a folder name never counts.
+    std::string name = GetFileName(style);
+    const auto dot = name.rfind('.');
+    if (dot != std::string::npos)
+        name.resize(dot);
+    return name;
+}
+
+void CFilePath::SetDirectory(const std::string& directory, const SStyle& style)
+{
+    m_strPath = directory + GetFileName(style);
+}
+
+void CFilePath::SetFileName(const std::string& name, const SStyle& style)
+{
+    m_strPath = GetDirectory(style) + name;
+}
+
+uint32_t CFilePath::GetFileLength() const
+{
+    // Opened, not merely stat'ed, so that a file we may not read counts as unopenable.
+    // O_NONBLOCK keeps a named pipe from blocking the open.
+    const int fd = ::open(m_strPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    struct stat st {};
+    const bool ok = ::fstat(fd, &st) == 0;
+    ::close(fd);
+    // Linux lets a program open a folder; it is still no file.
+    if (!ok || S_ISDIR(st.st_mode) || st.st_size <= 0)
+        return 0;
+    // A larger file reports the largest length rather than a wrapped, too small one.
+    if (static_cast<uint64_t>(st.st_size) > UINT32_MAX)
+        return UINT32_MAX;
+    return static_cast<uint32_t>(st.st_size);
+}
+
+int CFilePath::IsFolder(bool demandTrailingSeparator, const SStyle& style) const
+{
+    if (m_strPath.empty())
+        return 0;
+    if (demandTrailingSeparator && m_strPath.back() != style.separator)
+        return 0;
+    struct stat st {};
+    if (::stat(m_strPath.c_str(), &st) != 0)
+        return 0;
+    return S_ISDIR(st.st_mode) ? 1 : 0;
+}

@@ -1,0 +1,52 @@
+#include "FilePathArray.h"
+
+#include <algorithm>
+
+namespace {
+
+unsigned char FoldCase(unsigned char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c - 'A' + 'a') : c;
+}
+
+// Letters are folded to lower case, as the C library's case-insensitive comparison does,
+// so '_' sorts before letters.
+int CompareNoCase(const std::string& a, const std::string& b)
+{
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const int d = FoldCase(static_cast<unsigned char>(a[i])) - FoldCase(static_cast<unsigned char>(b[i]));
+        if (d != 0)
+            return d;
+    }
+    return (a.size() < b.size()) ? -1 : (a.size() > b.size() ? 1 : 0);
+}
+
+} // namespace
+
+CFilePath CFilePathArray::GetAt(int index) const
+{
+    if (index < 0 || index >= GetSize())
+        return {};
+    return m_paths[static_cast<std::size_t>(index)];
+}
+
+void CFilePathArray::Add(const CFilePath& path)
+{
+    const std::size_t needed = m_paths.size() + 1;
+    if (needed > m_paths.capacity()) {
+        const std::size_t capacity = m_paths.capacity();
+        m_paths.reserve(capacity == 0 ? needed : std::max(capacity + kGrowBy, needed));
+    }
+    m_paths.push_back(path);
+}
+
+void CFilePathArray::Sort(bool ascending)
+{
+    if (m_paths.size() < 2)
+        return;
+    std::sort(m_paths.begin(), m_paths.end(), [ascending](const CFilePath& a, const CFilePath& b) {
+        return ascending ? CompareNoCase(a.m_strPath, b.m_strPath) < 0
+                         : CompareNoCase(b.m_strPath, a.m_strPath) < 0;
+    });
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "FilePath.h"
+
+#include <vector>
+
+// A growable array of paths. Appending to a full array grows it by 20 slots, or to the
+// needed count if that is larger; the first growth allocates exactly what is needed.
+class CFilePathArray
+{
+public:
+    CFilePathArray() = default;
+    CFilePathArray(const CFilePathArray&) = default;
+    CFilePathArray(CFilePathArray&&) noexcept = default;
+    CFilePathArray& operator=(const CFilePathArray&) = default;
+    CFilePathArray& operator=(CFilePathArray&&) noexcept = default;
+    virtual ~CFilePathArray() = default;
+
+    int GetSize() const { return static_cast<int>(m_paths.size()); }
+    // A copy of the path at index (0 up to GetSize() - 1); an empty path for any other index.
+    CFilePath GetAt(int index) const;
+    // Appends a copy at the end.
+    void Add(const CFilePath& path);
+    // Sorts by the path text compared without regard to the case of ASCII letters; other
+    // bytes compare by their value. The order of paths that compare equal is not defined.
+    virtual void Sort(bool ascending);
+
+private:
+    static constexpr std::size_t kGrowBy = 20;
+    std::vector<CFilePath> m_paths;
+};
