@@ -1,0 +1,103 @@
+#include "File.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// One read or write call moves at most this much; Linux caps a call near 2 GiB anyway,
+// and a bounded block keeps each call's cost predictable.
+constexpr uint64_t kBlockBytes = uint64_t(1) << 30;
+
+bool IsFolder(int fd)
+{
+    struct stat st;
+    return fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+CFile::~CFile()
+{
+    Close();
+}
+
+int CFile::OpenRead(const std::string& path)
+{
+    Close();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    // Linux opens a folder for reading; the platform we mirror never takes one for a file.
+    if (IsFolder(fd)) {
+        ::close(fd);
+        return 0;
+    }
+    m_fd = fd;
+    return 1;
+}
+
+int CFile::Create(const std::string& path)
+{
+    Close();
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return 0;
+    m_fd = fd;
+    return 1;
+}
+
+int CFile::Close()
+{
+    if (m_fd < 0)
+        return 1;
+    const int result = ::close(m_fd);
+    m_fd = -1;
+    return result == 0 ? 1 : 0;
+}
+
+uint64_t CFile::GetLength() const
+{
+    struct stat st;
+    if (m_fd < 0 || fstat(m_fd, &st) != 0 || st.st_size < 0)
+        return 0;
+    return uint64_t(st.st_size);
+}
+
+int CFile::ReadAll(void* target, uint64_t count)
+{
+    if (m_fd < 0)
+        return count == 0 ? 1 : 0;
+    auto* out = static_cast<uint8_t*>(target);
+    while (count > 0) {
+        const size_t block = size_t(count < kBlockBytes ? count : kBlockBytes);
+        const ssize_t got = ::read(m_fd, out, block);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return 0;  // an error, or the file ended before the count
+        out += got;
+        count -= uint64_t(got);
+    }
+    return 1;
+}
+
+int CFile::WriteAll(const void* source, uint64_t count)
+{
+    if (m_fd < 0)
+        return count == 0 ? 1 : 0;
+    const auto* in = static_cast<const uint8_t*>(source);
+    while (count > 0) {
+        const size_t block = size_t(count < kBlockBytes ? count : kBlockBytes);
+        const ssize_t put = ::write(m_fd, in, block);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            return 0;
+        in += put;
+        count -= uint64_t(put);
+    }
+    return 1;
+}

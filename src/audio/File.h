@@ -1,0 +1,38 @@
+#pragma once
+// A small file layer over the POSIX calls: one object per open file, closed by its
+// destructor. Reads and writes go in large blocks, and a transfer that stops part way
+// (end of file, a full disk, a signal we cannot resume from) is a failure, never a short
+// result presented as complete. A folder is never opened as a file.
+
+#include <cstdint>
+#include <string>
+
+class CFile
+{
+public:
+    CFile() = default;
+    CFile(const CFile&) = delete;
+    CFile& operator=(const CFile&) = delete;
+    virtual ~CFile();
+
+    // Opens an existing regular file (not a folder) for reading. Returns 1 on success.
+    int OpenRead(const std::string& path);
+    // Creates the file, or truncates an existing one, open for reading and writing.
+    // Returns 1 on success; a folder fails.
+    int Create(const std::string& path);
+    // Closes the file; returns 0 when the system reports a failure while closing (for a
+    // written file that can mean lost data). Closing a closed object returns 1.
+    int Close();
+
+    bool IsOpen() const { return m_fd >= 0; }
+    // Length of the open file in bytes from its status; 0 when not open.
+    uint64_t GetLength() const;
+    // Reads exactly count bytes from the current position. Returns 1 when all were read,
+    // 0 on an error or when the file ends first.
+    int ReadAll(void* target, uint64_t count);
+    // Writes exactly count bytes at the current position. Returns 1 when all were written.
+    int WriteAll(const void* source, uint64_t count);
+
+private:
+    int m_fd = -1;
+};

@@ -1,0 +1,269 @@
+#include "SampleChannel.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+namespace {
+
+// The reading factors are reciprocals held as constants and multiplied: dividing gives
+// different last bits for some samples, and the outputs must match to the byte.
+constexpr double kInv127 = 0.007874015748031496;         // 1/127
+constexpr double kInv32767 = 3.051850947599719e-05;      // 1/32767
+constexpr float kInv32767Single = 3.0518509447574615e-05f;  // 1/32767 in single precision
+
+// Explicit little-endian decoding; compilers turn each into one load on this platform.
+inline uint16_t LoadU16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+inline uint32_t LoadU32(const uint8_t* p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+inline uint64_t LoadU64(const uint8_t* p) { return LoadU32(p) | uint64_t(LoadU32(p + 4)) << 32; }
+inline void StoreU16(uint8_t* p, uint16_t v)
+{
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+}
+inline void StoreU32(uint8_t* p, uint32_t v)
+{
+    StoreU16(p, uint16_t(v));
+    StoreU16(p + 2, uint16_t(v >> 16));
+}
+inline void StoreU64(uint8_t* p, uint64_t v)
+{
+    StoreU32(p, uint32_t(v));
+    StoreU32(p + 4, uint32_t(v >> 32));
+}
+
+// A NaN has no place on an integer scale; it is written as silence.
+inline double ClampUnit(double x)
+{
+    if (x >= 1.0)
+        return 1.0;
+    if (x <= -1.0)
+        return -1.0;
+    return x == x ? x : 0.0;
+}
+
+// The integer part of v + 0.5 carrying the sign of v: halves go away from zero. Written
+// with the same additions as that definition (not std::round) so that the last bit of
+// every borderline sample agrees with it.
+inline int RoundAway(double v)
+{
+    return int(v >= 0.0 ? v + 0.5 : v - 0.5);
+}
+
+// One pass over the frames with a fixed stride. The common strides (mono and stereo) are
+// compile-time constants so that the loops vectorise; the decoder is inlined, never called
+// through a pointer.
+template <size_t Stride, class Decode>
+void GatherFixed(double* out, const uint8_t* in, uint32_t count, Decode decode)
+{
+    for (uint32_t i = 0; i < count; ++i)
+        out[i] = decode(in + size_t(i) * Stride);
+}
+
+template <size_t Width, class Decode>
+void Gather(double* out, const uint8_t* in, size_t stride, uint32_t count, Decode decode)
+{
+    if (stride == Width)
+        return GatherFixed<Width>(out, in, count, decode);
+    if (stride == 2 * Width)
+        return GatherFixed<2 * Width>(out, in, count, decode);
+    for (uint32_t i = 0; i < count; ++i)
+        out[i] = decode(in + size_t(i) * stride);
+}
+
+template <size_t Stride, class Encode>
+void ScatterFixed(uint8_t* out, const double* in, uint32_t count, Encode encode)
+{
+    for (uint32_t i = 0; i < count; ++i)
+        encode(out + size_t(i) * Stride, in[i]);
+}
+
+template <size_t Width, class Encode>
+void Scatter(uint8_t* out, const double* in, size_t stride, uint32_t count, Encode encode)
+{
+    if (stride == Width)
+        return ScatterFixed<Width>(out, in, count, encode);
+    if (stride == 2 * Width)
+        return ScatterFixed<2 * Width>(out, in, count, encode);
+    for (uint32_t i = 0; i < count; ++i)
+        encode(out + size_t(i) * stride, in[i]);
+}
+
+bool IsSupportedBits(uint16_t bits)
+{
+    return bits == 8 || bits == 16 || bits == 32 || bits == 64;
+}
+
+// Offset of the channel's first byte in frame `frame`, from the layout's own blockAlign.
+size_t PcmOffset(uint32_t frame, uint16_t bits, uint16_t channel, uint16_t channels)
+{
+    const size_t blockAlign = (size_t(channels) * bits) / 8;
+    return size_t(frame) * blockAlign + (size_t(channel) * bits) / 8;
+}
+
+size_t PcmStride(uint16_t bits, uint16_t channels)
+{
+    return (size_t(channels) * bits) / 8;
+}
+
+}  // namespace
+
+CSampleChannel::~CSampleChannel()
+{
+    Clear();
+}
+
+int CSampleChannel::Resize(uint32_t n, int zeroFill)
+{
+    // The storage size is 32-bit: a count whose bytes do not fit fails instead of wrapping.
+    if (n > UINT32_MAX / sizeof(double))
+        return 0;
+    if (m_samples == nullptr) {
+        if (!m_storage.SetSize(n * uint32_t(sizeof(double))))
+            return 0;
+        m_samples = reinterpret_cast<double*>(m_storage.data);
+        m_count = n;
+        if (zeroFill && n > 0)
+            std::memset(m_samples, 0, size_t(n) * sizeof(double));
+        return 1;
+    }
+    if (n == 0) {
+        Clear();
+        return 1;
+    }
+    if (!m_storage.SetSize(n * uint32_t(sizeof(double))))
+        return 0;
+    m_samples = reinterpret_cast<double*>(m_storage.data);
+    if (zeroFill && n > m_count)
+        std::memset(m_samples + m_count, 0, size_t(n - m_count) * sizeof(double));
+    m_count = n;
+    return 1;
+}
+
+int CSampleChannel::Fill(uint32_t start, uint32_t count, double value)
+{
+    if (m_samples == nullptr)
+        return 0;
+    if (count == 0)
+        return 1;
+    if (start >= m_count)
+        return 0;
+    count = std::min(count, m_count - start);
+    std::fill(m_samples + start, m_samples + start + count, value);
+    return 1;
+}
+
+bool CSampleChannel::ClipRange(const void* pcm, uint32_t startSample, uint32_t& count) const
+{
+    if (pcm == nullptr || m_samples == nullptr)
+        return false;
+    if (count == 0)
+        return true;
+    if (startSample >= m_count)
+        return false;
+    count = std::min(count, m_count - startSample);
+    return true;
+}
+
+int CSampleChannel::FromPCM(const uint8_t* source, uint32_t startFrame, uint32_t startSample,
+                            uint32_t count, uint16_t bits, uint16_t channel, uint16_t channels)
+{
+    if (!ClipRange(source, startSample, count))
+        return 0;
+    if (count == 0)
+        return 1;
+    const uint8_t* in = source + PcmOffset(startFrame, bits, channel, channels);
+    const size_t stride = PcmStride(bits, channels);
+    double* out = m_samples + startSample;
+    switch (bits) {
+    case 8:
+        Gather<1>(out, in, stride, count, [](const uint8_t* p) { return (int(p[0]) - 128) * kInv127; });
+        return 1;
+    case 16:
+        Gather<2>(out, in, stride, count,
+                  [](const uint8_t* p) { return int16_t(LoadU16(p)) * kInv32767; });
+        return 1;
+    case 32:
+        // The product of two singles is exact in double precision.
+        Gather<4>(out, in, stride, count, [](const uint8_t* p) {
+            return double(std::bit_cast<float>(LoadU32(p))) * double(kInv32767Single);
+        });
+        return 1;
+    case 64:
+        Gather<8>(out, in, stride, count,
+                  [](const uint8_t* p) { return std::bit_cast<double>(LoadU64(p)) * kInv32767; });
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+int CSampleChannel::FromFloatPCM(const uint8_t* source, uint32_t startFrame,
+                                 uint32_t startSample, uint32_t count, uint16_t bits,
+                                 uint16_t channel, uint16_t channels)
+{
+    if (!ClipRange(source, startSample, count))
+        return 0;
+    if (count == 0)
+        return 1;
+    const uint8_t* in = source + PcmOffset(startFrame, bits, channel, channels);
+    const size_t stride = PcmStride(bits, channels);
+    double* out = m_samples + startSample;
+    switch (bits) {
+    case 32:
+        Gather<4>(out, in, stride, count,
+                  [](const uint8_t* p) { return double(std::bit_cast<float>(LoadU32(p))); });
+        return 1;
+    case 64:
+        Gather<8>(out, in, stride, count,
+                  [](const uint8_t* p) { return std::bit_cast<double>(LoadU64(p)); });
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+int CSampleChannel::ToPCM(uint8_t* target, uint32_t startSample, uint32_t startFrame,
+                          uint32_t count, uint16_t bits, uint16_t channel, uint16_t channels) const
+{
+    if (!ClipRange(target, startSample, count))
+        return 0;
+    if (count == 0)
+        return 1;
+    if (!IsSupportedBits(bits))
+        return 0;
+    uint8_t* out = target + PcmOffset(startFrame, bits, channel, channels);
+    const size_t stride = PcmStride(bits, channels);
+    const double* in = m_samples + startSample;
+    switch (bits) {
+    case 8:
+        Scatter<1>(out, in, stride, count,
+                   [](uint8_t* p, double x) { p[0] = uint8_t(RoundAway(127.0 * ClampUnit(x)) + 128); });
+        break;
+    case 16:
+        Scatter<2>(out, in, stride, count, [](uint8_t* p, double x) {
+            StoreU16(p, uint16_t(RoundAway(32767.0 * ClampUnit(x))));
+        });
+        break;
+    case 32:
+        Scatter<4>(out, in, stride, count, [](uint8_t* p, double x) {
+            StoreU32(p, std::bit_cast<uint32_t>(float(x * 32767.0f)));
+        });
+        break;
+    case 64:
+        Scatter<8>(out, in, stride, count,
+                   [](uint8_t* p, double x) { StoreU64(p, std::bit_cast<uint64_t>(x * 32767.0)); });
+        break;
+    }
+    return 1;
+}
+
+void CSampleChannel::Clear()
+{
+    m_storage.Free();
+    m_samples = nullptr;
+    m_count = 0;
+}

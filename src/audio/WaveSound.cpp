@@ -1,0 +1,283 @@
+#include "WaveSound.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr double kDefaultRate = 44100.0;
+constexpr uint16_t kFormatFloat = 3;
+constexpr uint16_t kFormatExtensible = 0xFFFE;
+
+uint16_t ReadU16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+uint32_t ReadU32(const uint8_t* p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+void WriteU16(uint8_t* p, uint32_t v)
+{
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+}
+void WriteU32(uint8_t* p, uint32_t v)
+{
+    WriteU16(p, v);
+    WriteU16(p + 2, v >> 16);
+}
+void WriteTag(uint8_t* p, const char* tag) { std::memcpy(p, tag, 4); }
+
+bool HasTag(const uint8_t* p, const char* tag) { return std::memcmp(p, tag, 4) == 0; }
+
+bool IsSupportedBits(uint32_t bits) { return bits == 8 || bits == 16 || bits == 32 || bits == 64; }
+
+// True when bytes [offset, offset + count) lie inside the buffer; 64-bit so that no header
+// value can wrap the sum.
+bool Fits(const CByteBuffer& buffer, uint64_t offset, uint64_t count)
+{
+    return offset <= buffer.size && count <= buffer.size - offset;
+}
+
+// Audio editors write float WAVs at full scale +-1.0, marked by format tag 3 or by the
+// extensible tag with a float sub-format GUID (its first two bytes 3, 0). Read with the
+// integer scale such a file would come out near silent, so it gets its own reading.
+bool IsFloatFormat(const uint8_t* p, uint32_t fmtSize, uint32_t bits)
+{
+    if (bits != 32 && bits != 64)
+        return false;
+    const uint16_t tag = ReadU16(p + 20);
+    if (tag == kFormatFloat)
+        return true;
+    return tag == kFormatExtensible && fmtSize >= 40 && p[44] == 3 && p[45] == 0;
+}
+
+// INFO sub-chunks in the order they are written.
+struct SInfoText
+{
+    const char* id;
+    const std::string* text;
+};
+
+uint64_t PaddedTextSize(const std::string& text) { return (uint64_t(text.size()) + 3) & ~uint64_t(3); }
+
+uint64_t SubChunkSize(const std::string& text) { return text.empty() ? 0 : 8 + PaddedTextSize(text); }
+
+// Writes the sub-chunk of a non-empty text at p, its padding zeros included; returns the
+// byte after it.
+uint8_t* WriteSubChunk(uint8_t* p, const SInfoText& info)
+{
+    const std::string& text = *info.text;
+    if (text.empty())
+        return p;
+    const uint32_t padded = uint32_t(PaddedTextSize(text));
+    WriteTag(p, info.id);
+    WriteU32(p + 4, padded);
+    std::memcpy(p + 8, text.data(), text.size());
+    std::memset(p + 8 + text.size(), 0, padded - text.size());
+    return p + 8 + padded;
+}
+
+}  // namespace
+
+CWaveSound::~CWaveSound()
+{
+    Clear();
+}
+
+void CWaveSound::Clear()
+{
+    for (int i = m_channels.GetCount() - 1; i >= 0; --i)
+        delete static_cast<CSampleChannel*>(m_channels.GetAt(i));
+    m_channels.Free();
+    SampleRate = kDefaultRate;
+}
+
+CSampleChannel* CWaveSound::AddChannel()
+{
+    auto* channel = new CSampleChannel;
+    if (AppendChannel(channel) < 0) {
+        delete channel;
+        return nullptr;
+    }
+    return channel;
+}
+
+int CWaveSound::AppendChannel(CSampleChannel* channel)
+{
+    if (channel == nullptr)
+        return -1;
+    const int index = m_channels.AppendSlots(1);
+    if (index < 0)
+        return -1;
+    m_channels.SetAt(index, channel);
+    return index;
+}
+
+CSampleChannel* CWaveSound::GetChannel(int index) const
+{
+    return static_cast<CSampleChannel*>(m_channels.GetAt(index));
+}
+
+uint32_t CWaveSound::GetLongestLength(int first, int count) const
+{
+    const int channels = GetChannelCount();
+    if (count < 1 || channels == 0)
+        return 0;
+    if (first < 0)
+        first = 0;
+    if (first >= channels - 1)
+        first = channels - 1;
+    if (count >= channels - first)
+        count = channels - first;
+    uint32_t longest = 0;
+    for (int i = first; i < first + count; ++i) {
+        const CSampleChannel* channel = GetChannel(i);
+        if (channel != nullptr && channel->GetCount() > longest)
+            longest = channel->GetCount();
+    }
+    return longest;
+}
+
+int CWaveSound::LoadFromFile(const std::string& path)
+{
+    CByteBuffer image;  // released on return, before the caller goes on with the channels
+    if (!image.ReadFile(path))
+        return 0;
+    return LoadFromBuffer(&image);
+}
+
+int CWaveSound::LoadFromBuffer(const CByteBuffer* buffer)
+{
+    if (buffer == nullptr)
+        return 0;
+    Clear();
+    const uint8_t* p = buffer->data;
+    // The tags and the format fields read below end at byte 36.
+    if (!Fits(*buffer, 0, 36) || !HasTag(p, "RIFF") || !HasTag(p + 8, "WAVE") || !HasTag(p + 12, "fmt "))
+        return 0;
+    const uint32_t fmtSize = ReadU32(p + 16);
+    const uint16_t channels = ReadU16(p + 22);
+    const uint32_t rate = ReadU32(p + 24);
+    const uint16_t blockAlign = ReadU16(p + 32);
+    const uint16_t bits = ReadU16(p + 34);
+    // No other chunk is skipped: "data" must follow the format chunk directly.
+    const uint64_t dataTag = 20 + uint64_t(fmtSize);
+    if (!Fits(*buffer, dataTag, 8) || !HasTag(p + dataTag, "data") || blockAlign == 0)
+        return 0;
+    const uint32_t frames = ReadU32(p + dataTag + 4) / blockAlign;  // a partial frame is ignored
+    if (channels == 0)
+        return 1;
+    // Everything is checked before any channel is sized, so a header that claims more
+    // frames than the buffer holds fails at once instead of allocating first.
+    const uint64_t frameBytes = (uint64_t(channels) * bits) / 8;
+    if (!IsSupportedBits(bits) || !Fits(*buffer, dataTag + 8, uint64_t(frames) * frameBytes))
+        return 0;
+    const bool isFloat = IsFloatFormat(p, fmtSize, bits);
+    const uint8_t* frameData = p + dataTag + 8;
+    for (uint16_t c = 0; c < channels; ++c) {
+        CSampleChannel* channel = AddChannel();
+        // Every sample is converted right after, so the channel is not zero-filled first;
+        // with no frames the channel stays empty and the conversion fails.
+        if (channel == nullptr || !channel->Resize(frames, 0))
+            return 0;
+        SampleRate = double(rate);
+        const int converted = isFloat ? channel->FromFloatPCM(frameData, 0, 0, frames, bits, c, channels)
+                                      : channel->FromPCM(frameData, 0, 0, frames, bits, c, channels);
+        if (!converted)
+            return 0;
+    }
+    return 1;
+}
+
+int CWaveSound::SaveToFile(const std::string& path, int start, int frames, int bits, int rate,
+                           int firstChannel, int channelCount, const std::string& icopText,
+                           const std::string& icrdText, const std::string& iengText,
+                           const std::string& isftText, const std::string& factText) const
+{
+    CByteBuffer image;
+    if (!SaveToBuffer(&image, start, frames, bits, rate, firstChannel, channelCount, icopText, icrdText,
+                      iengText, isftText, factText))
+        return 0;
+    return image.WriteFile(path);
+}
+
+int CWaveSound::SaveToBuffer(CByteBuffer* buffer, int start, int frames, int bits, int rate,
+                             int firstChannel, int channelCount, const std::string& icopText,
+                             const std::string& icrdText, const std::string& iengText,
+                             const std::string& isftText, const std::string& factText) const
+{
+    if (buffer == nullptr || channelCount < 1)
+        return 0;
+    const int channels = GetChannelCount();
+    if (firstChannel < 0)
+        firstChannel = 0;
+    if (firstChannel >= channels - 1)
+        firstChannel = channels - 1;
+    if (channelCount >= channels - firstChannel)
+        channelCount = channels - firstChannel;
+    const uint16_t sampleBits = uint16_t(bits);
+    if (!IsSupportedBits(sampleBits) || channelCount > UINT16_MAX)
+        return 0;
+    // start and frames compare as unsigned values: a negative start fails, a negative
+    // frame count asks for everything that remains.
+    const uint32_t longest = GetLongestLength(firstChannel, channelCount);
+    const uint32_t first = uint32_t(start);
+    uint32_t count = uint32_t(frames);
+    if (longest == 0 || count == 0 || first >= longest)
+        return 0;
+    if (count >= longest - first)
+        count = longest - first;
+
+    const SInfoText infos[] = {
+        {"ICOP", &icopText}, {"ICRD", &icrdText}, {"IENG", &iengText}, {"ISFT", &isftText}, {"fact", &factText},
+    };
+    const uint32_t blockAlign = (uint32_t(uint16_t(channelCount)) * sampleBits) / 8;
+    const uint64_t dataSize = uint64_t(blockAlign) * count;
+    const uint64_t paddedDataSize = dataSize + (dataSize & 1);
+    uint64_t listSize = 4;
+    for (const SInfoText& info : infos)
+        listSize += SubChunkSize(*info.text);
+    const uint64_t riffSize = 44 + paddedDataSize + listSize;
+    // Sizes are 32-bit fields: an image they cannot describe is refused.
+    if (riffSize + 8 > UINT32_MAX || !buffer->SetSize(uint32_t(riffSize + 8)))
+        return 0;
+
+    uint8_t* out = buffer->data;
+    WriteTag(out, "RIFF");
+    WriteU32(out + 4, uint32_t(riffSize));
+    WriteTag(out + 8, "WAVE");
+    WriteTag(out + 12, "fmt ");
+    WriteU32(out + 16, 16);
+    WriteU16(out + 20, 1);
+    WriteU16(out + 22, uint32_t(channelCount));
+    WriteU32(out + 24, uint32_t(rate));
+    WriteU32(out + 28, blockAlign * uint32_t(rate));
+    WriteU16(out + 32, blockAlign);
+    WriteU16(out + 34, sampleBits);
+    WriteTag(out + 36, "data");
+    WriteU32(out + 40, uint32_t(dataSize));
+
+    // The channels overwrite every data byte they cover; zeros are written first only when
+    // some channel ends before the run does (its remaining positions stay zero).
+    uint8_t* frameData = out + 44;
+    bool covered = true;
+    for (int i = 0; i < channelCount; ++i) {
+        const CSampleChannel* channel = GetChannel(firstChannel + i);
+        covered = covered && channel != nullptr && channel->GetCount() >= uint64_t(first) + count;
+    }
+    if (!covered)
+        std::memset(frameData, 0, size_t(dataSize));
+    for (int i = 0; i < channelCount; ++i) {
+        if (const CSampleChannel* channel = GetChannel(firstChannel + i))
+            channel->ToPCM(frameData, first, 0, count, sampleBits, uint16_t(i), uint16_t(channelCount));
+    }
+    if (dataSize & 1)
+        frameData[dataSize] = 0;
+
+    uint8_t* list = frameData + paddedDataSize;
+    WriteTag(list, "LIST");
+    WriteU32(list + 4, uint32_t(listSize));
+    WriteTag(list + 8, "INFO");
+    uint8_t* next = list + 12;
+    for (const SInfoText& info : infos)
+        next = WriteSubChunk(next, info);
+    return 1;
+}

@@ -1,0 +1,73 @@
+#pragma once
+// The in-memory sound: an ordered set of channels of double samples and one sample rate,
+// read from and written to RIFF WAVE files. Operations return 1 on success and 0 on
+// failure unless stated; none throws.
+//
+// What the reader accepts: "RIFF" at 0, "WAVE" at 8, "fmt " at 12, and the "data" chunk
+// directly after the format chunk (at 20 + fmtSize, no chunk in between, no pad byte).
+// The fields read are channels (22), rate (24), blockAlign (32) and bits (34); every file
+// is taken as PCM of the layout in SampleChannel.h, except IEEE float files (format tag 3,
+// or 0xFFFE with a float sub-format), whose 32- and 64-bit samples are full scale +-1.0.
+// Nothing is read past the end of the buffer: a truncated or lying header fails.
+//
+// What the writer produces: the canonical 44-byte header (format tag 1, chunk size 16),
+// the frames, a zero pad byte after odd data, then a LIST/INFO chunk holding the non-empty
+// texts among ICOP, ICRD, IENG, ISFT and "fact", each padded with zeros to a multiple of 4.
+
+#include <cstdint>
+#include <string>
+
+#include "ByteBuffer.h"
+#include "PointerVector.h"
+#include "SampleChannel.h"
+
+class CWaveSound
+{
+public:
+    CWaveSound() = default;
+    CWaveSound(const CWaveSound&) = delete;
+    CWaveSound& operator=(const CWaveSound&) = delete;
+    virtual ~CWaveSound();
+
+    // Deletes every channel and sets SampleRate back to 44100.0.
+    void Clear();
+    // Appends a new, empty channel owned by the sound; null when it cannot be added.
+    CSampleChannel* AddChannel();
+    // Appends a channel (the sound takes ownership) and returns its index; -1 for a null
+    // channel or a failed growth (ownership stays with the caller then).
+    int AppendChannel(CSampleChannel* channel);
+    // Channel index, or null outside 0..count-1. The sound keeps ownership.
+    CSampleChannel* GetChannel(int index) const;
+    int GetChannelCount() const { return m_channels.GetCount(); }
+    // The largest sample count among channels first..first+count-1, the run clipped to the
+    // channels present (first clamped into 0..count-1); 0 when count < 1 or no channels.
+    uint32_t GetLongestLength(int first, int count) const;
+
+    // Reads the whole file and parses it with LoadFromBuffer; the file image is released
+    // before returning.
+    int LoadFromFile(const std::string& path);
+    // Parses RIFF WAVE bytes into channels and SampleRate, emptying the sound first.
+    // A header with 0 channels loads as no channels with SampleRate 44100.0. On failure the
+    // sound may keep channels added so far: callers discard it.
+    int LoadFromBuffer(const CByteBuffer* buffer);
+
+    // Builds the file image with SaveToBuffer and writes it; 1 only when both succeed.
+    int SaveToFile(const std::string& path, int start, int frames, int bits, int rate,
+                   int firstChannel, int channelCount, const std::string& icopText,
+                   const std::string& icrdText, const std::string& iengText,
+                   const std::string& isftText, const std::string& factText) const;
+    // Builds the file image of samples start..start+frames-1 of channels firstChannel..
+    // firstChannel+channelCount-1 (the run clipped to the channels present, frames clipped
+    // to the longest of them) at bits 8, 16, 32 or 64 and the given rate. Every byte of the
+    // buffer is written: positions past the end of a shorter channel are zero. Fails on a
+    // null buffer, channelCount < 1, other bits, no samples in range, frames 0, or no memory.
+    int SaveToBuffer(CByteBuffer* buffer, int start, int frames, int bits, int rate,
+                     int firstChannel, int channelCount, const std::string& icopText,
+                     const std::string& icrdText, const std::string& iengText,
+                     const std::string& isftText, const std::string& factText) const;
+
+    double SampleRate = 44100.0;
+
+private:
+    CPointerVector m_channels;  // slots point at owned CSampleChannel objects
+};
