@@ -1,0 +1,82 @@
+#pragma once
+// CTaskView: what a front (the desktop progress window, the console) shows for a
+// CTaskRunner. The runner owns every rule (state, buttons, time texts, log box text);
+// the view only puts what it is given on the screen.
+//
+// Threads. Every operation except WakeUp is called on the front's thread: the thread
+// that called CTaskRunner::Start. When the worker needs the screen changed, the runner
+// queues the call, calls WakeUp from the worker thread and blocks the worker until the
+// front's thread has run the call through CTaskRunner::ServeViewCalls. So:
+//   - WakeUp must be safe from any thread and must not run the calls itself; it only
+//     arranges for the front's thread to call runner.ServeViewCalls() soon (Qt: post a
+//     queued invocation; console: nothing, its loop waits in CTaskRunner::WaitAndServe).
+//   - The view must never block its thread on the worker; CTaskRunner::OnDestroy waits
+//     for the worker while serving its calls.
+//   - RequestClose must not close synchronously: post the close (as a posted WM_CLOSE
+//     would be), then let the close go through CTaskRunner::CanClose and OnDestroy.
+#include <cstdint>
+#include <string>
+
+// Enabled and shown states of the runner's buttons; Minimize is always enabled.
+struct STaskButtons
+{
+    bool pauseEnabled = true;
+    bool continueEnabled = false;
+    bool abortEnabled = true;
+    bool abortShown = true;
+    bool closeShown = false;
+
+    bool operator==(const STaskButtons&) const = default;
+};
+
+// The three time texts, e.g. "Elapsed Time :   0h : 01m : 23s". An empty text has not
+// been computed yet in this run.
+struct STimeTexts
+{
+    std::string remaining;
+    std::string elapsed;
+    std::string total;
+
+    bool operator==(const STimeTexts&) const = default;
+};
+
+class CTaskView
+{
+public:
+    virtual ~CTaskView() = default;
+
+    // The task's name and the current step's name ("&&" is the front's to show as "&").
+    virtual void ShowTaskName(const std::string& text) = 0;
+    virtual void ShowStepName(const std::string& text) = 0;
+
+    // Replaces the log box's whole text with boxText; appended is the text this change
+    // added at the end of the run's log (empty when the box is only being filled at the
+    // start). scrollToEnd asks for the end of the text to be brought into view.
+    virtual void ShowLog(const std::string& boxText, const std::string& appended,
+                         bool scrollToEnd) = 0;
+
+    // New time texts; texts that did not change are passed again unchanged.
+    virtual void ShowTimeTexts(const STimeTexts& texts) = 0;
+
+    // Redraw the bar and its percentage from CTaskRunner::ProgressRatio() and
+    // PercentText(); while the main window is minimised, put "%.2f %% MainTitle" in its
+    // title instead (the front keeps CTaskRunner::MainTitle up to date).
+    virtual void DrawProgress() = 0;
+
+    virtual void ShowButtons(const STaskButtons& buttons) = 0;
+
+    // Busy animation: true = show and play looping, false = stop and hide.
+    virtual void ShowAnimation(bool playing) = 0;
+
+    // Start (or stop) the refresh timer; each tick calls CTaskRunner::OnTimer.
+    virtual void SetTimerRunning(bool running, uint32_t periodMs) = 0;
+
+    // The task ended: if the main window is minimised, give it back CTaskRunner::MainTitle.
+    virtual void RestoreMainTitleIfMinimised() = 0;
+
+    // The task ended with CloseWhenDone set: post a close request (see above).
+    virtual void RequestClose() = 0;
+
+    // Called on the worker thread: calls are waiting in CTaskRunner::ServeViewCalls.
+    virtual void WakeUp() = 0;
+};
