@@ -89,3 +89,17 @@ int CFilePath::IsFolder(bool demandTrailingSeparator, const SStyle& style) const
         return 0;
     return S_ISDIR(st.st_mode) ? 1 : 0;
 }
+
+int CFilePath::SelectFolder(const std::string& title, const FileFilterList& filters, int& filterIndex,
+                            CFileChooser& chooser)
+{
+    SChooserRequest request{title, filters, filterIndex, GetDirectory(), "Directory"};
+    SChooserAnswer answer;
+    if (!chooser.ChoosePath(request, answer) || answer.paths.empty())
+        return 0;
+    filterIndex = answer.filterIndex;
+    // Whether the user kept "Directory", typed another name or picked a file, only the
+    // folder that holds it is the answer.
+    SetDirectory(CFilePath(answer.paths.front()).GetDirectory());
+    return 1;
+}

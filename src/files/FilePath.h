@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FileChooser.h"
+
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -51,6 +53,14 @@ public:
     // 1 when the path names an existing folder, else 0. With demandTrailingSeparator the
     // path must also end with the separator (checked before the file system is asked).
     int IsFolder(bool demandTrailingSeparator, const SStyle& style = kNativeStyle) const;
+
+    // Asks the chooser for a name, proposing "Directory" and starting in this path's
+    // folder; only the folder of the accepted name counts. On success sets the directory
+    // part to that folder (with its trailing separator; the name part is kept), writes the
+    // chooser's filter index back and returns 1. A cancelled chooser returns 0 and
+    // changes nothing.
+    int SelectFolder(const std::string& title, const FileFilterList& filters, int& filterIndex,
+                     CFileChooser& chooser);
 
     std::string m_strPath;
 };

@@ -1,5 +1,7 @@
 #include "FilePathArray.h"
 
+#include "ChosenNames.h"
+
 #include <algorithm>
 
 namespace {
@@ -49,4 +51,45 @@ void CFilePathArray::Sort(bool ascending)
         return ascending ? CompareNoCase(a.m_strPath, b.m_strPath) < 0
                          : CompareNoCase(b.m_strPath, a.m_strPath) < 0;
     });
+}
+
+int CFilePathArray::SelectFiles(CFilePath& remembered, const std::string& title, const FileFilterList& filters,
+                                int& filterIndex, CFileChooser& chooser)
+{
+    const SChooserRequest request{title, filters, filterIndex, remembered.GetDirectory(), ""};
+    SChooserAnswer answer;
+    if (!chooser.ChooseFiles(request, answer) || answer.paths.empty())
+        return 0;
+    filterIndex = answer.filterIndex;
+    if (ChosenNamesLength(answer.paths) > kChosenNamesRoom) {
+        chooser.ReportError(kTooManyFilesText);
+        return 0;
+    }
+    const char separator = CFilePath::kNativeStyle.separator;
+    std::string folder = CFilePath(answer.paths.front()).GetDirectory();
+    if (folder.empty() || folder.back() != separator)
+        folder += separator;
+    remembered.SetDirectory(folder);
+    // The chooser answers with full paths: each already is the folder, one separator and
+    // the name, so it is taken whole.
+    for (const std::string& path : answer.paths)
+        Add(CFilePath(path));
+    return 1;
+}
+
+int CFilePathArray::AddDroppedFiles(const std::vector<std::string>& names)
+{
+    if (names.empty())
+        return 0;
+    const char separator = CFilePath::kNativeStyle.separator;
+    for (const std::string& name : names) {
+        if (name.empty())
+            continue;
+        CFilePath path(name);
+        // A folder is not opened: it joins as one path whose name part is empty.
+        if (path.IsFolder(false) && name.back() != separator)
+            path.m_strPath += separator;
+        Add(path);
+    }
+    return 1;
 }

@@ -25,6 +25,19 @@ public:
     // bytes compare by their value. The order of paths that compare equal is not defined.
     virtual void Sort(bool ascending);
 
+    // Shows a multi-select chooser starting in the folder of `remembered` and appends
+    // every chosen file in the chooser's order. On success sets `remembered`'s directory
+    // part to the chosen files' folder, writes the chooser's filter index back and returns
+    // 1. A cancelled chooser returns 0 and changes nothing. A selection longer than
+    // kChosenNamesRoom writes the filter index back, reports kTooManyFilesText through
+    // the chooser and returns 0 with nothing appended and `remembered` unchanged.
+    int SelectFiles(CFilePath& remembered, const std::string& title, const FileFilterList& filters,
+                    int& filterIndex, CFileChooser& chooser);
+    // Appends dropped names in the drop's order; an existing folder gets a trailing
+    // separator unless it has one already, and an empty name is skipped. Returns 1 when
+    // the drop held at least one name, else 0.
+    int AddDroppedFiles(const std::vector<std::string>& names);
+
 private:
     static constexpr std::size_t kGrowBy = 20;
     std::vector<CFilePath> m_paths;
