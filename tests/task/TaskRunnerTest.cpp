@@ -1,0 +1,246 @@
+// The runner's state machine, buttons, pause gate and closing rules, driven from the
+// test's thread as a front would drive them.
+#include "FakeTaskView.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+// A procedure that spins through safe points until told to stop, and runs ResetAbort
+// when asked: the test can then act on the runner while a task is in progress.
+struct SControlledTask
+{
+    std::atomic<int> command{0};   // 1 = ResetAbort, 2 = return
+    std::atomic<int> resets{0};
+    std::atomic<long> loops{0};
+    TaskBody body = [this](CTaskRunner* task) {
+        for (;;) {
+            task->Checkpoint();
+            ++loops;
+            const int c = command.exchange(0);
+            if (c == 1) {
+                task->ResetAbort();
+                ++resets;
+            }
+            if (c == 2)
+                return;
+            std::this_thread::yield();
+        }
+    };
+};
+
+STaskButtons Buttons(bool pause, bool cont, bool abort, bool abortShown = true, bool close = false)
+{
+    return STaskButtons{pause, cont, abort, abortShown, close};
+}
+
+TEST(TaskRunner, ButtonsAndStateFollowTheTableThroughARun)
+{
+    CTaskRunner runner;
+    CFakeTaskView view;
+    SControlledTask task;
+    runner.SetTaskProc(RunLambda, &task.body);
+    runner.CloseWhenDone = 0;
+    ASSERT_TRUE(runner.Start(&view));
+
+    struct SStep
+    {
+        const char* what;
+        std::function<void()> act;
+        STaskButtons buttons;
+        int state;
+        int abortFlag;
+    };
+    const SStep steps[] = {
+        {"run start", [] {}, Buttons(true, false, true), TaskRunning, 0},
+        {"paused", [&] { runner.OnPause(); }, Buttons(false, true, true), TaskPaused, 0},
+        {"pause again changes nothing", [&] { runner.OnPause(); }, Buttons(false, true, true), TaskPaused, 0},
+        {"continued", [&] { runner.OnContinue(); }, Buttons(true, false, true), TaskRunning, 0},
+        {"after abort", [&] { runner.OnAbort(); }, Buttons(false, false, false), TaskRunning, 1},
+        {"after ResetAbort",
+         [&] {
+             task.command = 1;
+             ASSERT_TRUE(ServeUntil(runner, [&] { return task.resets == 1; }));
+         },
+         Buttons(true, false, true), TaskRunning, 0},
+        {"paused again", [&] { runner.OnPause(); }, Buttons(false, true, true), TaskPaused, 0},
+        // Abort while paused lets the worker go on so that it can see the flag
+        {"abort while paused", [&] { runner.OnAbort(); }, Buttons(false, false, false), TaskRunning, 1},
+        {"finished, CloseWhenDone clear",
+         [&] {
+             task.command = 2;
+             ASSERT_TRUE(ServeUntil(runner, [&] { return !runner.IsWorkerRunning(); }));
+         },
+         Buttons(false, false, false, false, true), TaskFinished, 1},
+        // once finished, the three buttons have no effect
+        {"pause after the end", [&] { runner.OnPause(); }, Buttons(false, false, false, false, true), TaskFinished, 1},
+        {"continue after the end", [&] { runner.OnContinue(); }, Buttons(false, false, false, false, true), TaskFinished, 1},
+        {"abort after the end", [&] { runner.OnAbort(); }, Buttons(false, false, false, false, true), TaskFinished, 1},
+    };
+    for (const SStep& s : steps) {
+        SCOPED_TRACE(s.what);
+        s.act();
+        EXPECT_EQ(s.buttons, view.buttons);
+        EXPECT_EQ(s.buttons, runner.GetButtons());
+        EXPECT_EQ(s.state, runner.GetState());
+        EXPECT_EQ(s.abortFlag, runner.AbortRequested);
+        // Enter, Escape and close requests only work once the task has finished
+        EXPECT_EQ(s.state == TaskFinished, runner.CanClose());
+        EXPECT_EQ(s.state == TaskRunning, view.timer);
+        EXPECT_EQ(s.state == TaskRunning, view.animation);
+    }
+    EXPECT_FALSE(runner.GetPauseGate().IsClosed());
+    EXPECT_EQ(0, view.closeRequests);
+    EXPECT_EQ(1, view.titleRestores);
+    runner.OnDestroy();
+}
+
+TEST(TaskRunner, PauseHoldsTheWorkerAtItsNextSafePointUntilContinue)
+{
+    CTaskRunner runner;
+    CFakeTaskView view;
+    SControlledTask task;
+    runner.SetTaskProc(RunLambda, &task.body);
+    ASSERT_TRUE(runner.Start(&view));
+    ASSERT_TRUE(ServeUntil(runner, [&] { return task.loops > 0; }));
+
+    runner.OnPause();
+    ASSERT_TRUE(ServeUntil(runner, [&] { return runner.GetPauseGate().GetHoldCount() == 1; }));
+    const long held = task.loops;
+    for (int i = 0; i < 20; ++i)
+        runner.WaitAndServe(1);
+    EXPECT_EQ(held, task.loops);
+
+    runner.OnContinue();
+    ASSERT_TRUE(ServeUntil(runner, [&] { return task.loops > held; }));
+    task.command = 2;
+    ASSERT_TRUE(ServeUntil(runner, [&] { return runner.CanClose(); }));
+    runner.OnDestroy();
+}
+
+TEST(TaskRunner, CloseWhenDoneAsksForTheCloseAndRunModalEnds)
+{
+    CTaskRunner runner;
+    CFakeTaskView view;
+    TaskBody body = [](CTaskRunner* task) { task->ProgressPos = 40.0; };
+    runner.SetTaskProc(RunLambda, &body);
+    runner.RunModal(&view);
+    EXPECT_EQ(1, view.closeRequests);
+    EXPECT_EQ(TaskFinished, runner.GetState());
+    EXPECT_FALSE(runner.IsWorkerRunning());
+    EXPECT_DOUBLE_EQ(100.0, runner.ProgressPos);   // the final picture: a full bar
+    EXPECT_TRUE(view.buttons.abortShown);          // no completion view when closing
+}
+
+TEST(TaskRunner, IdleCloseRequestsAreIgnoredUntilTheTaskHasFinished)
+{
+    CTaskRunner runner;
+    CFakeTaskView view;
+    std::atomic<bool> release{false};
+    TaskBody body = [&](CTaskRunner* task) {
+        while (!release)
+            task->Checkpoint();
+    };
+    runner.SetTaskProc(RunLambda, &body);
+    runner.CloseWhenDone = 0;
+    int idles = 0;
+    runner.RunModal(&view, [&] {
+        if (++idles == 5)
+            release = true;   // five close requests went unanswered before this
+        return true;
+    });
+    EXPECT_GE(idles, 5);
+    EXPECT_EQ(0, view.closeRequests);
+    EXPECT_TRUE(view.buttons.closeShown);
+}
+
+TEST(TaskRunner, SecondRunStartsAfreshButKeepsTheMinimumAndNames)
+{
+    CTaskRunner runner;
+    CFakeTaskView view;
+    TaskBody body = [](CTaskRunner* task) {
+        task->ProgressMin = 5.0;
+        task->ProgressMax = 50.0;
+        task->ProgressPos = 20.0;
+        task->AbortRequested = 1;
+        task->SetTaskName("First");
+    };
+    runner.SetTaskProc(RunLambda, &body);
+    runner.RunModal(&view);
+
+    std::atomic<bool> release{false};
+    double pos = -1, max = -1, min = -1;
+    int abort = -1;
+    TaskBody second = [&](CTaskRunner* task) {
+        pos = task->ProgressPos;
+        max = task->ProgressMax;
+        min = task->ProgressMin;
+        abort = task->AbortRequested;
+        while (!release)
+            task->Checkpoint();
+    };
+    runner.SetTaskProc(RunLambda, &second);
+    CFakeTaskView view2;
+    ASSERT_TRUE(runner.Start(&view2));
+    EXPECT_EQ("First", view2.taskName);
+    release = true;
+    ASSERT_TRUE(ServeUntil(runner, [&] { return runner.CanClose(); }));
+    runner.OnDestroy();
+    EXPECT_EQ(0.0, pos);
+    EXPECT_EQ(100.0, max);
+    EXPECT_EQ(5.0, min);
+    EXPECT_EQ(0, abort);
+}
+
+TEST(TaskRunner, OperationsWithoutAWindowOnlyChangeTheFields)
+{
+    CTaskRunner runner;
+    CFakeTaskView view;
+    runner.SetTaskName("Before");
+    runner.SetStepName("Step before");
+    runner.AppendLog("line\r\n");
+    runner.RepaintProgress();
+    runner.OnPause();   // no worker: nothing happens
+    EXPECT_EQ(TaskRunning, runner.GetState());
+    EXPECT_EQ("line\r\n", runner.GetLogText());
+
+    TaskBody body = [](CTaskRunner*) {};
+    runner.SetTaskProc(RunLambda, &body);
+    runner.RunModal(&view);
+    EXPECT_EQ("Before", view.taskName);
+    EXPECT_EQ("Step before", view.stepName);
+    EXPECT_EQ("line\r\n", view.boxText);
+    runner.SetTaskName("After");
+    EXPECT_EQ("Before", view.taskName);
+}
+
+// The worker's first and final repaint, the log and the names all arrive as calls on
+// the front's thread, announced by WakeUp.
+TEST(TaskRunner, WorkerCallsReachTheViewOnlyThroughTheFrontThread)
+{
+    CTaskRunner runner;
+    const std::thread::id front = std::this_thread::get_id();
+    std::thread::id seen;
+    struct SThreadCheckView : CFakeTaskView
+    {
+        std::thread::id* seen;
+        void ShowStepName(const std::string& t) override
+        {
+            *seen = std::this_thread::get_id();
+            CFakeTaskView::ShowStepName(t);
+        }
+    } checked;
+    checked.seen = &seen;
+    TaskBody body = [](CTaskRunner* task) { task->SetStepName("On the worker"); };
+    runner.SetTaskProc(RunLambda, &body);
+    runner.RunModal(&checked);
+    EXPECT_EQ(front, seen);
+    EXPECT_EQ("On the worker", checked.stepName);
+    EXPECT_GE(checked.wakeUps, 1);
+    EXPECT_GE(checked.draws, 2);
+}
+
+}   // namespace
