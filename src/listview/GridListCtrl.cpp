@@ -1,0 +1,668 @@
+#include "GridListCtrl.h"
+
+#include <QApplication>
+#include <QFocusEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPaintEvent>
+#include <QScrollBar>
+#include <QStandardItemModel>
+
+#include <algorithm>
+#include <climits>
+
+namespace {
+
+const QColor kGridColour(8, 32, 100);
+const QColor kTextColour(255, 255, 255);
+const QColor kCursorCellColour(255, 0, 0);
+const QColor kSelectedCursorRow(128, 128, 200);
+const QColor kSelectedRow(16, 64, 200);
+const QColor kCursorRow(128, 128, 128);
+const QColor kPlainRow(0, 0, 0);
+
+// A row is as high as a line of the list's font and a little room for the grid line.
+constexpr int kRowPadding = 2;
+
+QColor RowFill(bool selected, bool cursor)
+{
+    if (selected)
+        return cursor ? kSelectedCursorRow : kSelectedRow;
+    return cursor ? kCursorRow : kPlainRow;
+}
+
+// A horizontal or vertical line that leaves out its end point, as the grid's geometry
+// assumes; QPainter's aliased lines include both ends.
+void DrawLineExclusive(QPainter& dc, int x1, int y1, int x2, int y2)
+{
+    if (x1 == x2 && y1 == y2)
+        return;
+    if (x1 == x2)
+        y2 += y2 > y1 ? -1 : 1;
+    else
+        x2 += x2 > x1 ? -1 : 1;
+    dc.drawLine(x1, y1, x2, y2);
+}
+
+bool CtrlWithoutAlt(Qt::KeyboardModifiers modifiers)
+{
+    return (modifiers & Qt::ControlModifier) && !(modifiers & Qt::AltModifier);
+}
+
+} // namespace
+
+CGridListCtrl::CGridListCtrl()
+    : m_textColour(kTextColour)
+    , m_headerModel(new QStandardItemModel(this))
+    , m_header(new QHeaderView(Qt::Horizontal, this))
+{
+    // Focus comes from Tab and from the left button (OnLButtonDown); a right click leaves it.
+    setFocusPolicy(Qt::TabFocus);
+    viewport()->setFocusPolicy(Qt::NoFocus);
+    setFrameStyle(QFrame::NoFrame);
+
+    m_header->setModel(m_headerModel);
+    m_header->setSectionsClickable(true);
+    m_header->setStretchLastSection(false);
+    m_header->setMinimumSectionSize(0);
+    m_header->setHighlightSections(false);
+    m_header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_header->setSectionResizeMode(QHeaderView::Interactive);
+    connect(m_header, &QHeaderView::sectionClicked, this, &CGridListCtrl::OnColumnClick);
+    connect(m_header, &QHeaderView::sectionResized, this, [this] {
+        UpdateScrollBars();
+        viewport()->update();
+    });
+    connect(m_header, &QHeaderView::sectionMoved, this, [this] { viewport()->update(); });
+    connect(m_header, &QHeaderView::geometriesChanged, this, &CGridListCtrl::LayoutHeader);
+}
+
+CGridListCtrl::~CGridListCtrl() = default;
+
+// ---- Creation ----
+
+int CGridListCtrl::Create(QWidget* parent, const QRect& rect)
+{
+    if (m_created)
+        return 1;
+    setParent(parent);
+    if (m_clientEdge)
+        setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    setGeometry(rect);
+    if (!InitControl()) {
+        setParent(nullptr);
+        return 0;
+    }
+    m_header->setSectionsMovable(true);
+    m_created = true;
+    LayoutHeader();
+    UpdateScrollBars();
+    show();
+    return 1;
+}
+
+int CGridListCtrl::InitControl()
+{
+    // The list's own colours show wherever no row is drawn, e.g. below the last row.
+    QPalette palette = viewport()->palette();
+    palette.setColor(QPalette::Base, Qt::black);
+    palette.setColor(QPalette::Window, Qt::black);
+    palette.setColor(QPalette::Text, Qt::white);
+    viewport()->setPalette(palette);
+    viewport()->setAutoFillBackground(true);
+    return 1;
+}
+
+void CGridListCtrl::SetClientEdge(int flag)
+{
+    m_clientEdge = flag;
+}
+
+// ---- Rows and columns ----
+
+bool CGridListCtrl::InsertListItem(int /*row*/)
+{
+    return m_rowCount < INT_MAX;
+}
+
+bool CGridListCtrl::DeleteListItem(int /*row*/)
+{
+    return true;
+}
+
+int CGridListCtrl::InsertRow(int row)
+{
+    const int count = m_rowCount;
+    row = std::clamp(row, 0, count);
+    if (!InsertListItem(row))
+        return 0;
+    m_rowCount = count + 1;
+    if (row <= m_cursorRow)
+        ++m_cursorRow;  // the cursor stays on the row it was on
+    UpdateScrollBars();
+    viewport()->update();  // the rows from here down have moved
+    SetCursorRow(m_cursorRow);
+    return 1;
+}
+
+int CGridListCtrl::DeleteRow(int row)
+{
+    if (row < 0 || row >= m_rowCount)
+        return 0;
+    if (!DeleteListItem(row))
+        return 0;
+    --m_rowCount;
+    if (m_cursorRow > row)
+        --m_cursorRow;
+    UpdateScrollBars();
+    viewport()->update();
+    SetCursorRow(m_cursorRow);
+    return 1;
+}
+
+int CGridListCtrl::SetRowCount(int count)
+{
+    count = std::max(count, 0);
+    for (int extra = m_rowCount - count; extra > 0; --extra)
+        DeleteRow(m_rowCount - 1);
+    for (int missing = count - m_rowCount; missing > 0; --missing)
+        InsertRow(m_rowCount);
+    return 1;
+}
+
+int CGridListCtrl::GetItemCount() const
+{
+    return m_rowCount;
+}
+
+int CGridListCtrl::InsertColumnAt(int column, int width, const std::string& heading)
+{
+    if (column < 0)
+        return 0;
+    const int at = std::min(column, m_columnCount);  // past the end: appended
+    if (!m_headerModel->insertColumn(at))
+        return 0;
+    m_headerModel->setHeaderData(at, Qt::Horizontal, QString::fromStdString(heading));
+    m_headerModel->setHeaderData(at, Qt::Horizontal, int(Qt::AlignLeft | Qt::AlignVCenter),
+                                 Qt::TextAlignmentRole);
+    ++m_columnCount;
+    if (column >= m_columnCount)
+        return 0;  // the column went to the end, so there is no column of that index to size
+    m_header->resizeSection(column, width & 0xFFFF);
+    LayoutHeader();
+    UpdateScrollBars();
+    return 1;
+}
+
+int CGridListCtrl::DeleteColumnAt(int column)
+{
+    if (column < 0 || column >= m_columnCount)
+        return 0;
+    if (!m_headerModel->removeColumn(column))
+        return 0;
+    --m_columnCount;
+    if (m_cursorColumn >= m_columnCount)
+        m_cursorColumn = m_columnCount - 1;
+    UpdateScrollBars();
+    return 1;
+}
+
+int CGridListCtrl::GetColumnCount() const
+{
+    return m_columnCount;
+}
+
+// ---- Cursor ----
+
+int CGridListCtrl::GetCursorColumn() const
+{
+    return m_cursorColumn;
+}
+
+int CGridListCtrl::GetCursorRow() const
+{
+    return m_cursorRow;
+}
+
+int CGridListCtrl::SetCursorRow(int row)
+{
+    const int count = m_rowCount;
+    if (row >= count)
+        row = count - 1;
+    if (row < 0)
+        row = 0;
+    const int old = m_cursorRow;
+    m_cursorRow = row;
+    EnsureRowVisible(row);
+    RedrawRow(row);
+    RedrawRow(old);
+    return 1;
+}
+
+int CGridListCtrl::SetCursorColumn(int position)
+{
+    if (position >= m_columnCount)
+        position = m_columnCount - 1;
+    if (position < 0)
+        position = 0;
+    m_cursorColumn = position;
+
+    const int view = viewport()->width();
+    const int scroll = horizontalScrollBar()->value();
+    int left = 0;
+    for (int q = 0; q < position; ++q)
+        left += ColumnWidthAt(q);
+    const int right = left + ColumnWidthAt(position);
+    int dx = 0;
+    int target = scroll;
+    if (right > scroll + view) {  // the right edge lies beyond the view
+        dx = right - scroll - view;
+        target = scroll + dx;
+    }
+    if (target > left)  // the left edge lies left of the view: start one pixel before it
+        dx += left - target - 1;
+    horizontalScrollBar()->setValue(scroll + dx);
+    RedrawRow(m_cursorRow);
+    return 1;
+}
+
+void CGridListCtrl::EnsureRowVisible(int row)
+{
+    // Whole rows only: a row that shows in part is scrolled fully into view.
+    QScrollBar* bar = verticalScrollBar();
+    const int top = bar->value();
+    const int perPage = std::max(1, GetCountPerPage());
+    if (row < top)
+        bar->setValue(row);
+    else if (row >= top + perPage)
+        bar->setValue(row - perPage + 1);
+}
+
+// ---- Selection ----
+
+int CGridListCtrl::IsSelected(int /*row*/)
+{
+    return 0;
+}
+
+int CGridListCtrl::SetSelected(int row, int /*flag*/)
+{
+    RedrawRow(row);
+    return 1;
+}
+
+int CGridListCtrl::SelectNone()
+{
+    if (m_rowCount < 1)
+        return 0;
+    for (int row = 0; row < m_rowCount; ++row)
+        SetSelected(row, 0);
+    return 1;
+}
+
+int CGridListCtrl::SelectAll()
+{
+    if (m_rowCount < 1)
+        return 0;
+    for (int row = 0; row < m_rowCount; ++row)
+        SetSelected(row, 1);
+    return 1;
+}
+
+int CGridListCtrl::InvertSelection()
+{
+    if (m_rowCount < 1)
+        return 0;
+    for (int row = 0; row < m_rowCount; ++row)
+        SetSelected(row, IsSelected(row) ? 0 : 1);
+    return 1;
+}
+
+int CGridListCtrl::ToggleSelection()
+{
+    if (m_cursorRow >= 0)
+        SetSelected(m_cursorRow, IsSelected(m_cursorRow) ? 0 : 1);
+    return 1;
+}
+
+// ---- Sorting ----
+
+int CGridListCtrl::CompareRows(int /*rowA*/, int /*rowB*/, int /*column*/)
+{
+    return 0;
+}
+
+void CGridListCtrl::SwapRows(int /*rowA*/, int /*rowB*/)
+{
+}
+
+void CGridListCtrl::SortRows(int column, int ascending)
+{
+    QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    const int count = GetItemCount();
+    // Row i collects the greatest (ascending) or smallest (descending) of rows 0..i. Equal
+    // rows are exchanged in descending order, and a row with itself: subclasses rely on the
+    // exact sequence of calls, so it stays as it is.
+    for (int i = count - 1; i >= 0; --i) {
+        for (int j = i; j >= 0; --j) {
+            const int result = CompareRows(i, j, column);
+            if (ascending ? result == 1 : result != 1)
+                SwapRows(i, j);
+        }
+    }
+    viewport()->update();
+    QApplication::restoreOverrideCursor();
+}
+
+void CGridListCtrl::SortByColumn(int column)
+{
+    QMessageBox box(QMessageBox::Warning, QCoreApplication::applicationName(),
+                    QString::asprintf("Sort on column no %d !", column), QMessageBox::Ok, this);
+    box.exec();
+}
+
+void CGridListCtrl::OnColumnClick(int column)
+{
+    SortByColumn(column);
+}
+
+// ---- Geometry ----
+
+int CGridListCtrl::GetRowHeight() const
+{
+    return viewport()->fontMetrics().height() + kRowPadding;
+}
+
+int CGridListCtrl::GetCountPerPage() const
+{
+    return viewport()->height() / GetRowHeight();
+}
+
+int CGridListCtrl::GetTopRow() const
+{
+    return verticalScrollBar()->value();
+}
+
+int CGridListCtrl::GetColumnIndex(int position) const
+{
+    return m_header->logicalIndex(position);
+}
+
+int CGridListCtrl::ColumnWidthAt(int position) const
+{
+    const int column = GetColumnIndex(position);
+    return column < 0 ? 0 : m_header->sectionSize(column);
+}
+
+int CGridListCtrl::TotalColumnWidth() const
+{
+    return m_header->length();
+}
+
+QRect CGridListCtrl::RowBounds(int row) const
+{
+    const int height = GetRowHeight();
+    return QRect(-horizontalScrollBar()->value(), (row - GetTopRow()) * height,
+                 TotalColumnWidth(), height);
+}
+
+QRect CGridListCtrl::GetCellRect(int row, int position) const
+{
+    const QRect bounds = RowBounds(row);
+    int left = bounds.left();
+    for (int q = 0; q < position; ++q)
+        left += ColumnWidthAt(q);
+    return QRect(left, bounds.top(), ColumnWidthAt(position), bounds.height());
+}
+
+int CGridListCtrl::HitTestRow(const QPoint& point) const
+{
+    if (point.y() < 0)
+        return -1;
+    const int row = GetTopRow() + point.y() / GetRowHeight();
+    if (row >= m_rowCount)
+        return -1;
+    const int x = point.x() + horizontalScrollBar()->value();
+    if (x < 0 || x >= TotalColumnWidth())
+        return -1;
+    return row;
+}
+
+int CGridListCtrl::HitTestColumn(const QPoint& point) const
+{
+    if (HitTestRow(point) < 0)
+        return -1;
+    const int x = point.x() + horizontalScrollBar()->value();
+    int right = 0;
+    for (int q = 0; q < m_columnCount; ++q) {
+        right += ColumnWidthAt(q);
+        if (x >= 0 && x < right)
+            return q;
+    }
+    return -1;
+}
+
+// ---- Drawing ----
+
+void CGridListCtrl::paintEvent(QPaintEvent* event)
+{
+    // The background is already filled with the list's colour (black).
+    QPainter dc(viewport());
+    const int height = GetRowHeight();
+    const QRect area = event->rect();
+    const int top = GetTopRow();
+    const int first = top + std::max(0, area.top()) / height;
+    const int last = std::min(int(m_rowCount) - 1, top + area.bottom() / height);
+    for (int row = first; row <= last; ++row) {
+        const QRect bounds = RowBounds(row);
+        if (event->region().intersects(bounds))
+            DrawItem(dc, row, bounds);
+    }
+}
+
+void CGridListCtrl::DrawItem(QPainter& dc, int row, const QRect& rowRect)
+{
+    dc.save();
+    dc.setPen(QPen(kGridColour, 1));
+    m_textColour = kTextColour;
+    DrawRowBackground(dc, rowRect, row);
+    int x = rowRect.left();
+    for (int q = 0; q < m_columnCount; ++q) {
+        const int column = GetColumnIndex(q);
+        const int width = column < 0 ? 0 : m_header->sectionSize(column);
+        const QRect cell(x, rowRect.top(), width, rowRect.height());
+        DrawCellFrame(dc, cell, row, column);
+        DrawCell(dc, cell, row, column);
+        x += width;
+    }
+    dc.restore();
+}
+
+void CGridListCtrl::DrawRowBackground(QPainter& dc, const QRect& rect, int row)
+{
+    dc.fillRect(rect, RowFill(IsSelected(row) != 0, row == m_cursorRow));
+    const int left = rect.x();
+    const int top = rect.y();
+    const int right = rect.x() + rect.width();
+    const int bottom = rect.y() + rect.height();
+    DrawLineExclusive(dc, left, top, left, bottom);
+    DrawLineExclusive(dc, left, bottom - 1, right, bottom - 1);
+}
+
+void CGridListCtrl::DrawCellFrame(QPainter& dc, const QRect& cell, int row, int column)
+{
+    // The red fill leaves the cell's last pixel column and row to the grid lines.
+    if (hasFocus() && row == m_cursorRow && column == GetColumnIndex(m_cursorColumn))
+        dc.fillRect(QRect(cell.x(), cell.y(), cell.width() - 1, cell.height() - 1),
+                    kCursorCellColour);
+    const int right = cell.x() + cell.width();
+    DrawLineExclusive(dc, right - 1, cell.y(), right - 1, cell.y() + cell.height());
+}
+
+void CGridListCtrl::DrawCell(QPainter& dc, const QRect& cell, int /*row*/, int /*column*/)
+{
+    DrawCellText(dc, cell, QStringLiteral("Override DrawItemColumn !"), Qt::AlignCenter,
+                 Qt::ElideNone);
+}
+
+void CGridListCtrl::DrawCellText(QPainter& dc, const QRect& rect, const QString& text,
+                                 Qt::Alignment align, Qt::TextElideMode mode)
+{
+    // Placed by hand rather than through QPainter's text layout, which would drop a
+    // trailing blank from right-aligned text.
+    const QFontMetrics metrics = dc.fontMetrics();
+    const QString shown = metrics.elidedText(text, mode, rect.width());
+    const int width = metrics.horizontalAdvance(shown);
+    int x = rect.x();
+    if (align & Qt::AlignRight)
+        x = rect.x() + rect.width() - width;
+    else if (align & Qt::AlignHCenter)
+        x = rect.x() + (rect.width() - width) / 2;
+    int y = rect.y();
+    if (align & Qt::AlignVCenter)
+        y += (rect.height() - metrics.height()) / 2;
+    dc.save();
+    dc.setClipRect(rect, Qt::IntersectClip);
+    dc.setPen(m_textColour);
+    dc.drawText(QPoint(x, y + metrics.ascent()), shown);
+    dc.restore();
+}
+
+void CGridListCtrl::RedrawRow(int row)
+{
+    const int top = GetTopRow();
+    if (row < top || row > top + GetCountPerPage())
+        return;  // not on screen
+    const int height = GetRowHeight();
+    viewport()->update(QRect(0, (row - top) * height, viewport()->width(), height));
+}
+
+// ---- Scrolling and layout ----
+
+void CGridListCtrl::UpdateScrollBars()
+{
+    const int perPage = std::max(1, GetCountPerPage());
+    QScrollBar* vertical = verticalScrollBar();
+    vertical->setRange(0, std::max(0, m_rowCount - perPage));
+    vertical->setPageStep(perPage);
+    vertical->setSingleStep(1);
+
+    const int view = viewport()->width();
+    QScrollBar* horizontal = horizontalScrollBar();
+    horizontal->setRange(0, std::max(0, TotalColumnWidth() - view));
+    horizontal->setPageStep(view);
+    horizontal->setSingleStep(GetRowHeight());
+}
+
+void CGridListCtrl::LayoutHeader()
+{
+    const int height = m_header->sizeHint().height();
+    setViewportMargins(0, height, 0, 0);
+    const QRect view = viewport()->geometry();
+    m_header->setGeometry(view.x(), view.y() - height, view.width(), height);
+}
+
+bool CGridListCtrl::viewportEvent(QEvent* event)
+{
+    if (event->type() == QEvent::Resize) {
+        LayoutHeader();
+        UpdateScrollBars();
+    }
+    return QAbstractScrollArea::viewportEvent(event);
+}
+
+void CGridListCtrl::scrollContentsBy(int dx, int dy)
+{
+    // The vertical bar counts rows, the horizontal one pixels.
+    m_header->setOffset(horizontalScrollBar()->value());
+    viewport()->scroll(dx, dy * GetRowHeight());
+}
+
+// ---- Keyboard, mouse and focus ----
+
+void CGridListCtrl::keyPressEvent(QKeyEvent* event)
+{
+    OnKeyDown(event);
+}
+
+void CGridListCtrl::OnKeyDown(QKeyEvent* event)
+{
+    // Home and End read Ctrl and Alt as they are now; 0, A and I read Ctrl as of the key.
+    const bool ctrlNow = CtrlWithoutAlt(QGuiApplication::queryKeyboardModifiers());
+    const bool ctrlAtKey = event->modifiers() & Qt::ControlModifier;
+    const bool keypad = event->modifiers() & Qt::KeypadModifier;
+    switch (event->key()) {
+    case Qt::Key_Space:
+        ToggleSelection();
+        SetCursorRow(m_cursorRow + 1);
+        break;
+    case Qt::Key_Down: SetCursorRow(m_cursorRow + 1); break;
+    case Qt::Key_Up: SetCursorRow(m_cursorRow - 1); break;
+    case Qt::Key_PageDown: SetCursorRow(m_cursorRow + GetCountPerPage()); break;
+    case Qt::Key_PageUp: SetCursorRow(m_cursorRow - GetCountPerPage()); break;
+    case Qt::Key_Right: SetCursorColumn(m_cursorColumn + 1); break;
+    case Qt::Key_Left: SetCursorColumn(m_cursorColumn - 1); break;
+    case Qt::Key_Home: ctrlNow ? SetCursorRow(0) : SetCursorColumn(0); break;
+    case Qt::Key_End:
+        ctrlNow ? SetCursorRow(m_rowCount - 1) : SetCursorColumn(m_columnCount - 1);
+        break;
+    case Qt::Key_0:
+        if (keypad) {
+            event->ignore();
+            return;
+        }
+        if (ctrlAtKey)
+            SelectNone();
+        break;
+    case Qt::Key_A: if (ctrlAtKey) SelectAll(); break;
+    case Qt::Key_I: if (ctrlAtKey) InvertSelection(); break;
+    default: event->ignore(); return;
+    }
+    event->accept();
+}
+
+void CGridListCtrl::mousePressEvent(QMouseEvent* event)
+{
+    const QPoint point = event->position().toPoint();
+    if (event->button() == Qt::LeftButton) {
+        setFocus(Qt::MouseFocusReason);
+        const int row = HitTestRow(point);
+        const int position = HitTestColumn(point);
+        if (row >= 0 && position >= 0) {
+            SetCursorRow(row);
+            SetCursorColumn(position);
+        }
+    } else if (event->button() == Qt::RightButton) {
+        OnRButtonDown(point);
+    }
+    event->accept();
+}
+
+void CGridListCtrl::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    // The second click of a double-click arrives here: a right one toggles once more, so a
+    // right double-click leaves the flag as it was.
+    if (event->button() == Qt::RightButton)
+        OnRButtonDown(event->position().toPoint());
+    event->accept();
+}
+
+void CGridListCtrl::OnRButtonDown(const QPoint& point)
+{
+    const int row = HitTestRow(point);
+    if (row >= 0)
+        SetSelected(row, IsSelected(row) ? 0 : 1);
+}
+
+void CGridListCtrl::focusInEvent(QFocusEvent* /*event*/)
+{
+    RedrawRow(m_cursorRow);  // the red cursor cell shows
+}
+
+void CGridListCtrl::focusOutEvent(QFocusEvent* /*event*/)
+{
+    RedrawRow(m_cursorRow);  // the red cursor cell goes
+}
