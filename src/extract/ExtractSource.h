@@ -1,0 +1,26 @@
+#pragma once
+// CExtractSource: all that the extraction job needs of the program that starts it: the
+// file list and the destination folder text. The main window implements it over its
+// source list, the console over its arguments. The job reads it on the worker thread
+// while the front keeps it unchanged (the main window is disabled during a run).
+#include "FilePath.h"
+
+#include <string>
+
+// Failures and the abort, as the job logs them; the console counts them for its status.
+enum class EExtractEvent { LoadFailed, SaveFailed, Unsupported, Aborted };
+
+class CExtractSource
+{
+public:
+    virtual ~CExtractSource() = default;
+    // Number of listed files; every row is handled, whatever its selection.
+    virtual int GetItemCount() const = 0;
+    // A copy of the path of row 0..GetItemCount()-1.
+    virtual CFilePath GetItemPath(int row) const = 0;
+    // The destination folder text as the user gave it.
+    virtual std::string GetDestFolder() const = 0;
+    // Told of each failure and of an abort, on the worker, after its log line. The main
+    // window has no use for it.
+    virtual void OnExtractEvent(EExtractEvent) {}
+};

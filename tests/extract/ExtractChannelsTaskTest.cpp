@@ -1,0 +1,264 @@
+// The extraction job on small folders of real files: its log line by line, its outputs,
+// its abort in either pass, and the mends for big counts, odd destinations and sources
+// that an output would overwrite.
+#include "ExtractTestKit.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kIndent = "        ";
+
+class ExtractJob : public ::testing::Test
+{
+protected:
+    CTempFolder folder;
+    CListSource source;
+    SExtractRun run;
+
+    std::string In(const std::string& name) { return folder.File("in/" + name); }
+    std::string Out(const std::string& name) { return folder.File("out/" + name); }
+    void SetUp() override
+    {
+        fs::create_directories(folder.File("in"));
+        fs::create_directories(folder.File("out"));
+        source.dest = folder.File("out/");
+    }
+    std::string Add(const std::string& name, const std::string& bytes)
+    {
+        WriteFileBytes(In(name), bytes);
+        source.paths.push_back(In(name));
+        return In(name);
+    }
+    std::string SizeLine(const std::string& path)
+    {
+        return kIndent + path + " = " + std::to_string(fs::exists(path) ? fs::file_size(path) : 0) + " Bytes";
+    }
+};
+
+TEST_F(ExtractJob, WholeRunLogsEveryFileAndWritesTheChannels)
+{
+    const std::string stereo = Add("take.wav", MakeWav(2, 16, 44100, {100, -200, 300, -400, 32767, -32768}));
+    const std::string mono8 = Add("a.b.wav", MakeWav(1, 8, 22050, {128, 255, 0, 1}));
+    const std::string six = Add("six.wav", MakeWav(6, 16, 8000, {1, 2, 3, 4, 5, 6}));
+    const std::string junk = Add("junk.wav", "not a wave file at all");
+    const std::string gone = In("gone.wav");
+    source.paths.push_back(gone);
+
+    const std::vector<std::string> expected = {
+        "Extraction(s) Started at STAMP",
+        SizeLine(stereo), SizeLine(mono8), SizeLine(six), SizeLine(junk), kIndent + gone + " = 0 Bytes",
+        kIndent + "-> Total = " +
+            std::to_string(fs::file_size(stereo) + fs::file_size(mono8) + fs::file_size(six) + fs::file_size(junk)) +
+            " Bytes",
+        kIndent + "Processed " + stereo,
+        kIndent + "Processed " + mono8,
+        kIndent + "Number Of Channels Unsupported For " + six,
+        kIndent + "Processed " + six,
+        kIndent + "Error When Trying To Load " + junk,
+        kIndent + "Error When Trying To Load " + gone,
+        "Extraction(s) Ended at STAMP",
+        "",
+    };
+    EXPECT_EQ(expected, run.Run(source));
+
+    uint32_t rate = 0;
+    EXPECT_EQ((std::vector<int>{100, 300, 32767}), MonoSamples(ReadFileBytes(Out("take_L.WAV")), rate));
+    EXPECT_EQ(44100u, rate);
+    EXPECT_EQ((std::vector<int>{-200, -400, -32767}), MonoSamples(ReadFileBytes(Out("take_R.WAV")), rate));
+    // 8-bit samples go through doubles, (b - 128) / 127; byte 0 lies below full scale and clamps
+    EXPECT_EQ((std::vector<int>{0, 32767, -32767, -32767}),
+              MonoSamples(ReadFileBytes(Out("a.b_M.WAV")), rate));
+    EXPECT_EQ(22050u, rate);
+    const std::string left = ReadFileBytes(Out("take_L.WAV"));
+    for (const std::string text : {"ICRD", "STAMP", "ISFT", kExtractCreditText, "Dsplit_V10"})
+        EXPECT_NE(std::string::npos, left.find(text)) << text;
+    EXPECT_EQ(std::string::npos, left.find("ICOP"));
+    EXPECT_EQ(3, std::distance(fs::directory_iterator(folder.File("out")), fs::directory_iterator()));
+
+    const std::vector<EExtractEvent> events = {EExtractEvent::Unsupported, EExtractEvent::LoadFailed,
+                                               EExtractEvent::LoadFailed};
+    EXPECT_EQ(events, source.events);
+    EXPECT_EQ("Extracted Left && Right Audio Channels", run.view.taskName);
+    EXPECT_EQ("Done", run.view.stepName);
+    EXPECT_EQ(run.runner.ProgressMax, run.runner.ProgressPos);
+    const std::vector<std::string> phases = {"Preparing Extraction", "Extracting Left && Right Audio Channels",
+                                             "Extracted Left && Right Audio Channels"};
+    EXPECT_EQ(phases, std::vector<std::string>(run.view.taskNames.end() - 3, run.view.taskNames.end()));
+}
+
+TEST_F(ExtractJob, StepTextsNameEachFileAndOutput)
+{
+    const std::string stereo = Add("take.wav", MakeWav(2, 16, 8000, {1, 2}));
+    const std::string mono = Add("m.wav", MakeWav(1, 16, 8000, {1}));
+    run.Run(source);
+    const std::vector<std::string> steps = {
+        "Getting " + stereo + " Infos", "Getting " + mono + " Infos",
+        "Loading " + stereo, "Saving Left Audio Part To " + Out("take_L.WAV"),
+        "Saving Right Audio Part To " + Out("take_R.WAV"),
+        "Loading " + mono, "Saving Mono Audio To " + Out("m_M.WAV"), "Done",
+    };
+    EXPECT_EQ(steps, std::vector<std::string>(run.view.stepNames.end() - 8, run.view.stepNames.end()));
+}
+
+TEST_F(ExtractJob, AbortInPassOneLogsTheTotalSoFarAndWritesNothing)
+{
+    const std::string a = Add("a.wav", MakeWav(1, 16, 8000, {1, 2, 3}));
+    const std::string b = Add("b.wav", MakeWav(1, 16, 8000, {1}));
+    Add("c.wav", MakeWav(1, 16, 8000, {1}));
+    source.onGet = [&](int call) {
+        if (call == 1)
+            run.runner.AbortRequested = 1;   // pressed while b's size is being read
+    };
+    const std::vector<std::string> expected = {
+        "Extraction(s) Started at STAMP", SizeLine(a), SizeLine(b),
+        kIndent + "-> Total = " + std::to_string(fs::file_size(a) + fs::file_size(b)) + " Bytes",
+        "*** Extraction(s) Aborted at STAMP", "",
+    };
+    EXPECT_EQ(expected, run.Run(source));
+    EXPECT_TRUE(fs::is_empty(folder.File("out")));
+    EXPECT_EQ("Extracting Left && Right Audio Channels", run.view.taskName);
+    EXPECT_EQ(std::vector<EExtractEvent>{EExtractEvent::Aborted}, source.events);
+}
+
+TEST_F(ExtractJob, AbortInPassTwoFinishesTheFileInHandAndKeepsItsOutputs)
+{
+    const std::string a = Add("a.wav", MakeWav(1, 16, 8000, {1, 2, 3}));
+    const std::string b = Add("b.wav", MakeWav(1, 16, 8000, {1}));
+    source.onGet = [&](int call) {
+        if (call == 2)
+            run.runner.AbortRequested = 1;   // pressed while a is being split
+    };
+    const std::vector<std::string> expected = {
+        "Extraction(s) Started at STAMP", SizeLine(a), SizeLine(b),
+        kIndent + "-> Total = " + std::to_string(fs::file_size(a) + fs::file_size(b)) + " Bytes",
+        kIndent + "Processed " + a, "*** Extraction(s) Aborted at STAMP", "",
+    };
+    EXPECT_EQ(expected, run.Run(source));
+    EXPECT_TRUE(fs::exists(Out("a_M.WAV")));
+    EXPECT_FALSE(fs::exists(Out("b_M.WAV")));
+}
+
+TEST_F(ExtractJob, AbortDuringTheLastFileStillEndsAborted)
+{
+    const std::string a = Add("a.wav", MakeWav(1, 16, 8000, {1}));
+    source.onGet = [&](int call) {
+        if (call == 1)
+            run.runner.AbortRequested = 1;
+    };
+    const auto lines = run.Run(source);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(kIndent + "Processed " + a, lines[lines.size() - 3]);
+    EXPECT_EQ("*** Extraction(s) Aborted at STAMP", lines[lines.size() - 2]);
+    EXPECT_TRUE(fs::exists(Out("a_M.WAV")));
+}
+
+// Where the outputs go for each kind of destination text.
+TEST_F(ExtractJob, DestinationTexts)
+{
+    Add("t.wav", MakeWav(1, 16, 8000, {7}));
+    const std::string cwd = fs::current_path();
+    fs::create_directories(folder.File("cwd"));
+    fs::current_path(folder.File("cwd"));
+    const struct { std::string dest, output; } cases[] = {
+        {folder.File("out/"), folder.File("out/t_M.WAV")},
+        // an existing folder without its trailing separator still receives the outputs
+        {folder.File("out"), folder.File("out/t_M.WAV")},
+        // any other text has its last component replaced
+        {folder.File("out/prefix"), folder.File("out/t_M.WAV")},
+        {folder.File("nothing"), folder.File("t_M.WAV")},
+        // no separator at all: the current folder
+        {"", folder.File("cwd/t_M.WAV")},
+        {"plain", folder.File("cwd/t_M.WAV")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dest);
+        source.dest = c.dest;
+        SExtractRun one;
+        one.Run(source);
+        EXPECT_TRUE(fs::exists(c.output));
+        fs::remove(c.output);
+    }
+    fs::current_path(cwd);
+}
+
+TEST_F(ExtractJob, AnOutputNeverOverwritesASourceOfTheBatch)
+{
+    const std::string song = Add("song.wav", MakeWav(2, 16, 8000, {1, 2, 3, 4}));
+    const std::string other = Add("song_L.WAV", MakeWav(1, 16, 8000, {9, 9}));
+    const std::string linked = Add("linked.wav", MakeWav(1, 16, 8000, {5}));
+    fs::create_hard_link(linked, Out("song_R.WAV"));   // the same file under the output's name
+    source.dest = folder.File("in/");
+    const std::string otherBytes = ReadFileBytes(other);
+    const std::string linkedBytes = ReadFileBytes(linked);
+
+    const auto lines = run.Run(source);
+    ASSERT_GE(lines.size(), 7u);
+    EXPECT_EQ(kIndent + "Error When Trying To Save " + other, lines[5]);
+    EXPECT_EQ(kIndent + "Processed " + song, lines[6]);
+    EXPECT_EQ(otherBytes, ReadFileBytes(other));
+
+    source.dest = folder.File("out/");
+    source.paths = {song, linked};
+    SExtractRun second;
+    const auto again = second.Run(source);
+    EXPECT_NE(std::find(again.begin(), again.end(), kIndent + "Error When Trying To Save " + Out("song_R.WAV")),
+              again.end());
+    EXPECT_EQ(linkedBytes, ReadFileBytes(linked));
+    EXPECT_TRUE(fs::exists(Out("song_L.WAV")));
+}
+
+// Counts past 4 GiB are 64-bit and printed unsigned; a sparse file costs no disk space.
+TEST_F(ExtractJob, ByteCountsPastFourGibibytes)
+{
+    const std::string big = In("big.wav");
+    WriteFileBytes(big, "");
+    fs::resize_file(big, 5368709120ull);
+    source.paths.push_back(big);
+    const std::string small = Add("small.wav", MakeWav(1, 16, 8000, {1}));
+    source.paths.push_back(big);
+    const uint64_t total = 2 * 5368709120ull + fs::file_size(small);
+
+    const auto lines = run.Run(source);
+    ASSERT_GE(lines.size(), 5u);
+    EXPECT_EQ(kIndent + big + " = 5368709120 Bytes", lines[1]);
+    EXPECT_EQ(kIndent + "-> Total = " + std::to_string(total) + " Bytes", lines[4]);
+    EXPECT_EQ(static_cast<double>(total - 1), run.runner.ProgressMax);
+    EXPECT_EQ(kIndent + "Error When Trying To Load " + big, lines[5]);
+}
+
+TEST_F(ExtractJob, OneEmptyFileShowsNoNonsense)
+{
+    const std::string empty = Add("empty.wav", "");
+    const std::vector<std::string> expected = {
+        "Extraction(s) Started at STAMP", kIndent + empty + " = 0 Bytes", kIndent + "-> Total = 0 Bytes",
+        kIndent + "Error When Trying To Load " + empty, "Extraction(s) Ended at STAMP", "",
+    };
+    EXPECT_EQ(expected, run.Run(source));
+    EXPECT_EQ("100.00 %", run.runner.PercentText());
+    const STimeTexts times = run.view.times;
+    for (const std::string& text : {times.remaining, times.total, times.elapsed})
+        EXPECT_EQ(std::string::npos, text.find("nan")) << text;
+    EXPECT_NE(std::string::npos, times.elapsed.find("Elapsed Time :"));
+}
+
+TEST(ExtractHelpers, NormaliseDestFolderAndFileLength)
+{
+    CTempFolder folder;
+    EXPECT_EQ(folder.Path() + "/", NormaliseDestFolder(folder.Path()));
+    EXPECT_EQ(folder.Path() + "/", NormaliseDestFolder(folder.Path() + "/"));
+    EXPECT_EQ(folder.File("none"), NormaliseDestFolder(folder.File("none")));
+    EXPECT_EQ("", NormaliseDestFolder(""));
+    WriteFileBytes(folder.File("f"), "12345");
+    EXPECT_EQ(folder.File("f"), NormaliseDestFolder(folder.File("f")));
+    EXPECT_EQ(5u, GetFileLength64(folder.File("f")));
+    EXPECT_EQ(0u, GetFileLength64(folder.Path()));
+    EXPECT_EQ(0u, GetFileLength64(folder.File("missing")));
+}
+
+}   // namespace

@@ -1,0 +1,117 @@
+#pragma once
+// Small WAV files, a list source and a run of the extraction job for the job's tests.
+#include "ExtractChannelsTask.h"
+#include "FakeTaskView.h"
+#include "TempFolder.h"
+
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <vector>
+
+inline void PutLe(std::string& out, uint32_t value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        out += static_cast<char>(value >> (8 * i) & 0xFF);
+}
+
+inline uint32_t GetLe(const std::string& in, size_t at, int bytes)
+{
+    uint32_t value = 0;
+    for (int i = bytes - 1; i >= 0; --i)
+        value = value << 8 | static_cast<uint8_t>(in[at + i]);
+    return value;
+}
+
+// A canonical PCM file; samples are interleaved raw values (unsigned for 8 bits).
+inline std::string MakeWav(int channels, int bits, uint32_t rate, const std::vector<int>& samples)
+{
+    const uint32_t dataSize = static_cast<uint32_t>(samples.size()) * bits / 8;
+    std::string out = "RIFF";
+    PutLe(out, 36 + dataSize, 4);
+    out += "WAVEfmt ";
+    PutLe(out, 16, 4);
+    PutLe(out, 1, 2);
+    PutLe(out, channels, 2);
+    PutLe(out, rate, 4);
+    PutLe(out, rate * channels * bits / 8, 4);
+    PutLe(out, channels * bits / 8, 2);
+    PutLe(out, bits, 2);
+    out += "data";
+    PutLe(out, dataSize, 4);
+    for (int s : samples)
+        PutLe(out, static_cast<uint32_t>(s), bits / 8);
+    return out;
+}
+
+inline void WriteFileBytes(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+inline std::string ReadFileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The 16-bit samples of an output file, after checking that it is a 16-bit mono file.
+inline std::vector<int> MonoSamples(const std::string& bytes, uint32_t& rate)
+{
+    std::vector<int> samples;
+    if (bytes.size() < 44 || bytes.compare(0, 4, "RIFF") != 0 || GetLe(bytes, 22, 2) != 1 ||
+        GetLe(bytes, 34, 2) != 16 || bytes.compare(36, 4, "data") != 0)
+        return samples;
+    rate = GetLe(bytes, 24, 4);
+    const uint32_t size = GetLe(bytes, 40, 4);
+    for (uint32_t i = 0; i + 1 < size && 44 + i + 1 < bytes.size(); i += 2)
+        samples.push_back(static_cast<int16_t>(GetLe(bytes, 44 + i, 2)));
+    return samples;
+}
+
+class CListSource : public CExtractSource
+{
+public:
+    std::vector<std::string> paths;
+    std::string dest;
+    std::function<void(int call)> onGet;   // told of every GetItemPath call, counted from 0
+    std::vector<EExtractEvent> events;
+
+    int GetItemCount() const override { return static_cast<int>(paths.size()); }
+    CFilePath GetItemPath(int row) const override
+    {
+        if (onGet)
+            onGet(m_calls);
+        ++m_calls;
+        return CFilePath(paths[row]);
+    }
+    std::string GetDestFolder() const override { return dest; }
+    void OnExtractEvent(EExtractEvent event) override { events.push_back(event); }
+
+private:
+    mutable int m_calls = 0;
+};
+
+// Runs the job to its end with a fixed time stamp; returns the log split into lines.
+struct SExtractRun
+{
+    CTaskRunner runner;
+    CFakeTaskView view;
+
+    std::vector<std::string> Run(CListSource& source)
+    {
+        runner.SetTimeStampSource([] { return std::string("STAMP"); });
+        runner.SetTaskProc(ExtractChannelsTask, static_cast<CExtractSource*>(&source));
+        runner.CloseWhenDone = 0;
+        runner.RunModal(&view, [] { return true; });
+        std::vector<std::string> lines;
+        std::string log = runner.GetLogText();
+        for (size_t start = 0; start < log.size();) {
+            const size_t end = log.find("\r\n", start);
+            lines.push_back(log.substr(start, end - start));
+            start = end == std::string::npos ? log.size() : end + 2;
+        }
+        return lines;
+    }
+};
