@@ -17,6 +17,21 @@ struct CWavePlayer::SPlayback
     ~SPlayback() { SDL_FreeWAV(samples); }
 };
 
+namespace {
+
+// About 25 ms of sound per device buffer, a power of two frames. SDL lets a closing
+// device drain two buffers, so short buffers are what makes Stop stop at once.
+Uint16 BufferFrames(int rate)
+{
+    const int wanted = rate / 40;
+    Uint16 frames = 64;
+    while (frames < 16384 && frames * 2 <= wanted)
+        frames = static_cast<Uint16>(frames * 2);
+    return frames;
+}
+
+} // namespace
+
 void CWavePlayer::FillFromFile(void* userdata, uint8_t* stream, int len)
 {
     auto* playback = static_cast<SPlayback*>(userdata);
@@ -57,6 +72,7 @@ int CWavePlayer::Play(const std::string& path)
     SDL_AudioSpec spec{};
     if (SDL_LoadWAV(path.c_str(), &spec, &playback->samples, &playback->length) == nullptr)
         return 0;
+    spec.samples = BufferFrames(spec.freq);
     spec.callback = FillFromFile;
     spec.userdata = playback.get();
     // No format changes allowed: SDL then converts from the file's format to the
@@ -76,8 +92,9 @@ int CWavePlayer::Stop()
 {
     if (m_deviceId == 0)
         return 1;
-    // Closing stops the output and waits for the device's thread, after which the
-    // samples can go.
+    // Pausing first means no more of the file is fed while the device closes; closing
+    // waits for the device's thread, after which the samples can go.
+    SDL_PauseAudioDevice(m_deviceId, 1);
     SDL_CloseAudioDevice(m_deviceId);
     m_deviceId = 0;
     m_playback.reset();
