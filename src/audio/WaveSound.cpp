@@ -75,6 +75,37 @@ uint8_t* WriteSubChunk(uint8_t* p, const SInfoText& info)
     return p + 8 + padded;
 }
 
+// The canonical 44-byte header: format chunk of 16 bytes, tag 1 (PCM) for every bits value.
+void WriteHeader(uint8_t* out, uint32_t riffSize, uint16_t channels, uint32_t rate, uint32_t blockAlign,
+                 uint16_t bits, uint32_t dataSize)
+{
+    WriteTag(out, "RIFF");
+    WriteU32(out + 4, riffSize);
+    WriteTag(out + 8, "WAVE");
+    WriteTag(out + 12, "fmt ");
+    WriteU32(out + 16, 16);
+    WriteU16(out + 20, 1);
+    WriteU16(out + 22, channels);
+    WriteU32(out + 24, rate);
+    WriteU32(out + 28, blockAlign * rate);
+    WriteU16(out + 32, blockAlign);
+    WriteU16(out + 34, bits);
+    WriteTag(out + 36, "data");
+    WriteU32(out + 40, dataSize);
+}
+
+// "LIST", its size, "INFO", then the sub-chunks of the non-empty texts; the list is
+// written even when every text is empty.
+void WriteInfoList(uint8_t* out, uint32_t listSize, const SInfoText (&infos)[5])
+{
+    WriteTag(out, "LIST");
+    WriteU32(out + 4, listSize);
+    WriteTag(out + 8, "INFO");
+    uint8_t* next = out + 12;
+    for (const SInfoText& info : infos)
+        next = WriteSubChunk(next, info);
+}
+
 }  // namespace
 
 CWaveSound::~CWaveSound()
@@ -241,43 +272,31 @@ int CWaveSound::SaveToBuffer(CByteBuffer* buffer, int start, int frames, int bit
         return 0;
 
     uint8_t* out = buffer->data;
-    WriteTag(out, "RIFF");
-    WriteU32(out + 4, uint32_t(riffSize));
-    WriteTag(out + 8, "WAVE");
-    WriteTag(out + 12, "fmt ");
-    WriteU32(out + 16, 16);
-    WriteU16(out + 20, 1);
-    WriteU16(out + 22, uint32_t(channelCount));
-    WriteU32(out + 24, uint32_t(rate));
-    WriteU32(out + 28, blockAlign * uint32_t(rate));
-    WriteU16(out + 32, blockAlign);
-    WriteU16(out + 34, sampleBits);
-    WriteTag(out + 36, "data");
-    WriteU32(out + 40, uint32_t(dataSize));
-
-    // The channels overwrite every data byte they cover; zeros are written first only when
-    // some channel ends before the run does (its remaining positions stay zero).
+    WriteHeader(out, uint32_t(riffSize), uint16_t(channelCount), uint32_t(rate), blockAlign, sampleBits,
+                uint32_t(dataSize));
     uint8_t* frameData = out + 44;
-    bool covered = true;
-    for (int i = 0; i < channelCount; ++i) {
-        const CSampleChannel* channel = GetChannel(firstChannel + i);
-        covered = covered && channel != nullptr && channel->GetCount() >= uint64_t(first) + count;
-    }
-    if (!covered)
-        std::memset(frameData, 0, size_t(dataSize));
-    for (int i = 0; i < channelCount; ++i) {
-        if (const CSampleChannel* channel = GetChannel(firstChannel + i))
-            channel->ToPCM(frameData, first, 0, count, sampleBits, uint16_t(i), uint16_t(channelCount));
-    }
+    WriteFrames(frameData, first, count, sampleBits, firstChannel, channelCount);
     if (dataSize & 1)
         frameData[dataSize] = 0;
 
-    uint8_t* list = frameData + paddedDataSize;
-    WriteTag(list, "LIST");
-    WriteU32(list + 4, uint32_t(listSize));
-    WriteTag(list + 8, "INFO");
-    uint8_t* next = list + 12;
-    for (const SInfoText& info : infos)
-        next = WriteSubChunk(next, info);
+    WriteInfoList(frameData + paddedDataSize, uint32_t(listSize), infos);
     return 1;
+}
+
+void CWaveSound::WriteFrames(uint8_t* frameData, uint32_t start, uint32_t frames, uint16_t bits,
+                             int firstChannel, int channelCount) const
+{
+    // The channels overwrite every data byte they cover; zeros are written first only when
+    // some channel ends before the run does (its remaining positions stay zero).
+    bool covered = true;
+    for (int i = 0; i < channelCount; ++i) {
+        const CSampleChannel* channel = GetChannel(firstChannel + i);
+        covered = covered && channel != nullptr && channel->GetCount() >= uint64_t(start) + frames;
+    }
+    if (!covered)
+        std::memset(frameData, 0, size_t(frames) * ((uint32_t(channelCount) * bits) / 8));
+    for (int i = 0; i < channelCount; ++i) {
+        if (const CSampleChannel* channel = GetChannel(firstChannel + i))
+            channel->ToPCM(frameData, start, 0, frames, bits, uint16_t(i), uint16_t(channelCount));
+    }
 }

@@ -69,5 +69,9 @@ public:
     double SampleRate = 44100.0;
 
 private:
+    // Writes samples start..start+frames-1 of the channel run as interleaved frames.
+    void WriteFrames(uint8_t* frameData, uint32_t start, uint32_t frames, uint16_t bits, int firstChannel,
+                     int channelCount) const;
+
     CPointerVector m_channels;  // slots point at owned CSampleChannel objects
 };
