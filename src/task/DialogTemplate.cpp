@@ -1,0 +1,226 @@
+#include "DialogTemplate.h"
+
+#include "AnimateCtrl.h"
+#include "Resources.h"
+
+#include <QFontMetrics>
+#include <QFrame>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QShortcut>
+#include <QWidget>
+
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+QString ControlName(int id)
+{
+    return QStringLiteral("control%1").arg(id);
+}
+
+// Rounds a * b / c to the nearest integer, halves away from zero.
+int MulDiv(int a, int b, int c)
+{
+    return static_cast<int>(std::lround(static_cast<double>(a) * b / c));
+}
+
+bool Has(const SDialogControl& control, uint32_t flag)
+{
+    return (control.style & flag) != 0;
+}
+
+Qt::Alignment TextAlignment(const SDialogControl& control)
+{
+    Qt::Alignment align = Has(control, StyleCenter)  ? Qt::AlignHCenter
+                          : Has(control, StyleRight) ? Qt::AlignRight
+                                                     : Qt::AlignLeft;
+    return align | (Has(control, StyleVCenter) ? Qt::AlignVCenter : Qt::AlignTop);
+}
+
+QWidget* CreateStatic(const SDialogControl& control, QWidget* parent)
+{
+    if (Has(control, StyleBlackFrame)) {
+        auto* frame = new QFrame(parent);
+        frame->setFrameStyle(QFrame::Box | QFrame::Plain);
+        QPalette palette = frame->palette();
+        palette.setColor(QPalette::WindowText, Qt::black);
+        frame->setPalette(palette);
+        return frame;
+    }
+    auto* label = new QLabel(parent);
+    if (Has(control, StyleIcon)) {
+        label->setPixmap(LoadResIcon(std::atoi(control.text)));
+        return label;
+    }
+    label->setTextFormat(Qt::PlainText);
+    label->setText(CDialogTemplate::StaticText(control.text, Has(control, StyleNoPrefix)));
+    label->setAlignment(TextAlignment(control));
+    label->setWordWrap(!Has(control, StyleVCenter));   // a centred line stays one line
+    if (Has(control, StyleSunken))
+        label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    return label;
+}
+
+Qt::ScrollBarPolicy BarPolicy(const SDialogControl& control, uint32_t flag)
+{
+    return Has(control, flag) ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff;
+}
+
+QWidget* CreateEdit(const SDialogControl& control, QWidget* parent)
+{
+    if (!Has(control, StyleMultiLine)) {
+        auto* edit = new QLineEdit(QString::fromUtf8(control.text), parent);
+        edit->setFrame(Has(control, StyleBorder) || Has(control, StyleSunken));
+        edit->setReadOnly(Has(control, StyleReadOnly));
+        return edit;
+    }
+    auto* edit = new QPlainTextEdit(QString::fromUtf8(control.text), parent);
+    edit->setReadOnly(Has(control, StyleReadOnly));
+    edit->setLineWrapMode(Has(control, StyleAutoHScroll) ? QPlainTextEdit::NoWrap
+                                                         : QPlainTextEdit::WidgetWidth);
+    edit->setHorizontalScrollBarPolicy(BarPolicy(control, StyleHScroll));
+    edit->setVerticalScrollBarPolicy(BarPolicy(control, StyleVScroll));
+    edit->setTabChangesFocus(true);
+    if (Has(control, StyleSunken) || Has(control, StyleBorder))
+        edit->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    return edit;
+}
+
+QWidget* CreateButton(const SDialogControl& control, QWidget* parent)
+{
+    auto* button = new QPushButton(QString::fromUtf8(control.text), parent);
+    button->setDefault(Has(control, StyleDefault));
+    return button;
+}
+
+bool IsTabStop(const SDialogControl& control)
+{
+    return Has(control, StyleTabStop) && !Has(control, StyleHidden);
+}
+
+} // namespace
+
+CDialogTemplate::CDialogTemplate(const SDialogTable& table)
+    : m_table(table), m_font(QString::fromUtf8(table.fontName), table.fontPoints)
+{
+    m_font.setStyleHint(QFont::SansSerif);
+    const QFontMetrics metrics(m_font);
+    // The mean of the Latin letters, the measure the layouts were drawn against; a font's
+    // own stated average width varies too much between families.
+    const QString letters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+    m_baseX = std::max(1, static_cast<int>(std::lround(metrics.horizontalAdvance(letters) / 52.0)));
+    m_baseY = std::max(1, metrics.height());
+}
+
+QRect CDialogTemplate::MapDialogRect(int x, int y, int cx, int cy) const
+{
+    return QRect(MulDiv(x, m_baseX, 4), MulDiv(y, m_baseY, 8), MulDiv(cx, m_baseX, 4),
+                 MulDiv(cy, m_baseY, 8));
+}
+
+QString CDialogTemplate::StaticText(const char* text, bool noPrefix)
+{
+    return StaticText(QString::fromUtf8(text), noPrefix);
+}
+
+QString CDialogTemplate::StaticText(const QString& text, bool noPrefix)
+{
+    if (noPrefix)
+        return text;
+    QString shown;
+    shown.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] != u'&')
+            shown += text[i];
+        else if (i + 1 < text.size() && text[i + 1] == u'&')
+            shown += text[++i];
+    }
+    return shown;
+}
+
+QWidget* CDialogTemplate::CreateControl(const SDialogControl& control, QWidget* parent) const
+{
+    QWidget* widget = nullptr;
+    switch (control.controlClass) {
+    case EControlClass::Static: widget = CreateStatic(control, parent); break;
+    case EControlClass::Button: widget = CreateButton(control, parent); break;
+    case EControlClass::Edit: widget = CreateEdit(control, parent); break;
+    case EControlClass::Animate: widget = new CAnimateCtrl(control.style, parent); break;
+    }
+    widget->setGeometry(MapDialogRect(control.x, control.y, control.cx, control.cy));
+    if (Has(control, StyleIcon))
+        widget->resize(widget->sizeHint());   // an icon shows at its own size
+    if (control.id != kNoControlId)
+        widget->setObjectName(ControlName(control.id));
+    widget->setFocusPolicy(IsTabStop(control) ? Qt::StrongFocus
+                           : control.controlClass == EControlClass::Static ? Qt::NoFocus
+                                                                          : Qt::ClickFocus);
+    widget->setEnabled(!Has(control, StyleDisabled));
+    widget->setHidden(Has(control, StyleHidden));
+    return widget;
+}
+
+void CDialogTemplate::Build(QWidget* dialog) const
+{
+    dialog->setFont(m_font);
+    dialog->setWindowTitle(QString::fromUtf8(m_table.caption));
+    Qt::WindowFlags flags = (m_table.style & DialogAppWindow) ? Qt::Window : Qt::Dialog;
+    if (m_table.style & DialogCaption)
+        flags |= Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint;
+    else
+        flags |= Qt::FramelessWindowHint;
+    if (m_table.style & DialogSystemMenu)
+        flags |= Qt::WindowSystemMenuHint;
+    dialog->setWindowFlags(flags);
+    dialog->setFixedSize(MapDialogRect(0, 0, m_table.cx, m_table.cy).size());
+
+    std::vector<QWidget*> made;
+    for (size_t i = 0; i < m_table.controlCount; ++i)
+        made.push_back(CreateControl(m_table.controls[i], dialog));
+    AddAccessKeys(dialog, made);
+    if (m_table.style & DialogCentered)
+        CenterOnScreen(dialog);
+}
+
+// A static text's access key moves the focus to the next tab stop of the table, as the
+// label of an edit box does.
+void CDialogTemplate::AddAccessKeys(QWidget* dialog, const std::vector<QWidget*>& made) const
+{
+    for (size_t i = 0; i < made.size(); ++i) {
+        const SDialogControl& control = m_table.controls[i];
+        if (control.controlClass != EControlClass::Static || Has(control, StyleNoPrefix | StyleIcon))
+            continue;
+        const QKeySequence key = QKeySequence::mnemonic(QString::fromUtf8(control.text));
+        size_t next = i + 1;
+        while (next < m_table.controlCount && !IsTabStop(m_table.controls[next]))
+            ++next;
+        if (key.isEmpty() || next >= made.size())
+            continue;
+        QWidget* target = made[next];
+        QObject::connect(new QShortcut(key, dialog), &QShortcut::activated, target,
+                         [target] { target->setFocus(Qt::ShortcutFocusReason); });
+    }
+}
+
+QWidget* CDialogTemplate::GetItem(const QWidget* dialog, int id)
+{
+    if (dialog == nullptr || id == kNoControlId)
+        return nullptr;
+    return dialog->findChild<QWidget*>(ControlName(id), Qt::FindDirectChildrenOnly);
+}
+
+void CDialogTemplate::CenterOnScreen(QWidget* widget)
+{
+    const QScreen* screen = widget->screen();
+    if (screen == nullptr)
+        return;
+    const QRect area = screen->availableGeometry();
+    widget->move(area.center() - QPoint(widget->width() / 2, widget->height() / 2));
+}
