@@ -1,0 +1,27 @@
+#include "CliInfo.h"
+
+#include "WavSummary.h"
+
+namespace {
+
+// GetWavSummary reports failure in its text only; these are its three error texts.
+bool IsErrorText(const std::string& summary)
+{
+    return summary == "Can't open filename" || summary == "Not a windows .WAV file !" ||
+           summary == "Sorry, can't get file infos !";
+}
+
+}  // namespace
+
+int RunInfo(const std::vector<std::string>& files, std::FILE* out)
+{
+    int status = 0;
+    for (const std::string& path : files) {
+        const std::string summary = GetWavSummary(path);
+        if (IsErrorText(summary))
+            status = 1;
+        const std::string line = path + ": " + summary + "\n";
+        std::fwrite(line.data(), 1, line.size(), out);
+    }
+    return status;
+}

@@ -1,0 +1,100 @@
+#include "CliOptions.h"
+
+#ifndef DUOSPLIT_VERSION
+#define DUOSPLIT_VERSION "1.1.0.1"
+#endif
+
+namespace {
+
+const char* const kProgram = "duosplit-cli";
+
+SCliOptions UsageError(const std::string& error)
+{
+    SCliOptions options;
+    options.mode = ECliMode::UsageError;
+    options.error = error;
+    return options;
+}
+
+// The argument of an option: the rest of the argument from `from` when the option came
+// glued to it ("-dDIR", "--log=FILE"), else the next argument. False when there is none or
+// it is empty.
+bool TakeValue(const std::vector<std::string>& args, size_t& i, bool glued, size_t from, std::string& value)
+{
+    if (glued)
+        value = args[i].substr(from);
+    else if (i + 1 < args.size())
+        value = args[++i];
+    else
+        return false;
+    return !value.empty();
+}
+
+}  // namespace
+
+SCliOptions ParseCliOptions(const std::vector<std::string>& args)
+{
+    SCliOptions options;
+    bool info = false;
+    bool optionsEnded = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
+            options.files.push_back(arg);  // "-" alone is a file name too
+        } else if (arg == "--") {
+            optionsEnded = true;
+        } else if (arg == "--help" || arg == "-h") {
+            options.mode = ECliMode::Help;
+            return options;
+        } else if (arg == "--version") {
+            options.mode = ECliMode::Version;
+            return options;
+        } else if (arg == "--info") {
+            info = true;
+        } else if (arg == "-q" || arg == "--quiet") {
+            options.quiet = true;
+        } else if (arg.rfind("-d", 0) == 0) {
+            if (!TakeValue(args, i, arg != "-d", 2, options.destination))
+                return UsageError("option '-d' needs a folder");
+        } else if (arg == "--log" || arg.rfind("--log=", 0) == 0) {
+            if (!TakeValue(args, i, arg != "--log", 6, options.logFile))
+                return UsageError("option '--log' needs a file name");
+            options.hasLogFile = true;
+        } else {
+            return UsageError("unknown option '" + arg + "'");
+        }
+    }
+    if (info && (!options.destination.empty() || options.hasLogFile || options.quiet))
+        return UsageError("--info takes no -d, --log or -q");
+    if (options.files.empty())
+        return UsageError("no file given");
+    options.mode = info ? ECliMode::Info : ECliMode::Split;
+    return options;
+}
+
+std::string CliHelpText()
+{
+    return std::string("Usage: ") + kProgram + " [-d DIR] [--log FILE] [-q] FILE...\n" +
+           "       " + kProgram + " --info FILE...\n"
+           "Split the channels of RIFF WAVE files: each FILE gives one 16-bit PCM mono file per\n"
+           "channel, TITLE_L.WAV and TITLE_R.WAV for stereo, TITLE_M.WAV for mono.\n"
+           "\n"
+           "  -d DIR       write the output files into the folder DIR (default: the current one)\n"
+           "  --log FILE   continue the log kept in FILE\n"
+           "  -q           show no progress line\n"
+           "  --info       print each FILE's format summary, one line per file, instead\n"
+           "  -h, --help   print this help and exit\n"
+           "  --version    print the version and exit\n"
+           "\n"
+           "Exit status: 0 when every file went well, 1 when some file failed, 2 on a usage error.\n";
+}
+
+std::string CliVersionText()
+{
+    return std::string(kProgram) + " " + DUOSPLIT_VERSION + "\n";
+}
+
+std::string CliUsageErrorText(const std::string& error)
+{
+    return std::string(kProgram) + ": " + error + " (try '" + kProgram + " --help')\n";
+}
