@@ -1,5 +1,7 @@
 #include "SampleChannel.h"
 
+#include "Checkpoint.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -64,7 +66,7 @@ void GatherFixed(double* out, const uint8_t* in, uint32_t count, Decode decode)
 }
 
 template <size_t Width, class Decode>
-void Gather(double* out, const uint8_t* in, size_t stride, uint32_t count, Decode decode)
+void GatherBlock(double* out, const uint8_t* in, size_t stride, uint32_t count, Decode decode)
 {
     if (stride == Width)
         return GatherFixed<Width>(out, in, count, decode);
@@ -82,7 +84,7 @@ void ScatterFixed(uint8_t* out, const double* in, uint32_t count, Encode encode)
 }
 
 template <size_t Width, class Encode>
-void Scatter(uint8_t* out, const double* in, size_t stride, uint32_t count, Encode encode)
+void ScatterBlock(uint8_t* out, const double* in, size_t stride, uint32_t count, Encode encode)
 {
     if (stride == Width)
         return ScatterFixed<Width>(out, in, count, encode);
@@ -90,6 +92,30 @@ void Scatter(uint8_t* out, const double* in, size_t stride, uint32_t count, Enco
         return ScatterFixed<2 * Width>(out, in, count, encode);
     for (uint32_t i = 0; i < count; ++i)
         encode(out + size_t(i) * stride, in[i]);
+}
+
+// Long conversions go in blocks with a checkpoint between them, so that a paused task
+// stops within a block (64k samples) even in the middle of a big file.
+constexpr uint32_t kCheckpointSamples = 65536;
+
+template <size_t Width, class Decode>
+void Gather(double* out, const uint8_t* in, size_t stride, uint32_t count, Decode decode)
+{
+    for (uint32_t done = 0; done < count; done += kCheckpointSamples) {
+        const uint32_t n = count - done < kCheckpointSamples ? count - done : kCheckpointSamples;
+        GatherBlock<Width>(out + done, in + size_t(done) * stride, stride, n, decode);
+        PassCheckpoint();
+    }
+}
+
+template <size_t Width, class Encode>
+void Scatter(uint8_t* out, const double* in, size_t stride, uint32_t count, Encode encode)
+{
+    for (uint32_t done = 0; done < count; done += kCheckpointSamples) {
+        const uint32_t n = count - done < kCheckpointSamples ? count - done : kCheckpointSamples;
+        ScatterBlock<Width>(out + size_t(done) * stride, in + done, stride, n, encode);
+        PassCheckpoint();
+    }
 }
 
 bool IsSupportedBits(uint16_t bits)

@@ -1,5 +1,6 @@
 #include "ExtractChannelsTask.h"
 
+#include "Checkpoint.h"
 #include "File.h"
 #include "WaveSound.h"
 
@@ -186,10 +187,24 @@ bool CExtractionRun::IsBatchSource(const std::string& output) const
     return GetFileId(output, id) && m_sources.count(id) > 0;
 }
 
+// Loading, converting and writing a big file pass the runner's pause gate between their
+// blocks, so that Pause holds the worker within one block, not after the whole file.
+void PassRunnerGate(void* task)
+{
+    static_cast<CTaskRunner*>(task)->Checkpoint();
+}
+
+struct SCheckpointScope
+{
+    explicit SCheckpointScope(CTaskRunner* task) { SetThreadCheckpoint(PassRunnerGate, task); }
+    ~SCheckpointScope() { SetThreadCheckpoint(nullptr, nullptr); }
+};
+
 }   // namespace
 
 void ExtractChannelsTask(CTaskRunner* task, void* user)
 {
+    SCheckpointScope checkpoints(task);
     CExtractionRun run(task, static_cast<CExtractSource*>(user));
     run.Run();
 }

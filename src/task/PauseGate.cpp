@@ -24,6 +24,7 @@ bool CPauseGate::IsClosed() const
 void CPauseGate::Pass()
 {
     std::unique_lock lock(m_mutex);
+    ++m_passes;
     if (!m_closed)
         return;
     ++m_holds;
@@ -34,4 +35,10 @@ uint64_t CPauseGate::GetHoldCount() const
 {
     std::lock_guard lock(m_mutex);
     return m_holds;
+}
+
+uint64_t CPauseGate::GetPassCount() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_passes;
 }

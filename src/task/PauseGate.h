@@ -19,12 +19,15 @@ public:
     // Worker: returns at once when open; otherwise waits until the gate opens.
     void Pass();
 
-    // How many times Pass found the gate closed and waited (for tests and benchmarks).
+    // How many times Pass found the gate closed and waited, and how many times it was
+    // called at all (for tests and benchmarks).
     uint64_t GetHoldCount() const;
+    uint64_t GetPassCount() const;
 
 private:
     mutable std::mutex m_mutex;
     std::condition_variable m_opened;
     bool m_closed = false;
     uint64_t m_holds = 0;
+    uint64_t m_passes = 0;
 };

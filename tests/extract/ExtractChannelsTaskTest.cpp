@@ -262,3 +262,54 @@ TEST(ExtractHelpers, NormaliseDestFolderAndFileLength)
 }
 
 }   // namespace
+
+namespace {
+
+// Pause pressed while a file is being loaded holds the worker at its next safe point,
+// before any output of that file is written; loading and converting pass the gate every
+// block of samples, not only at the job's own steps.
+TEST_F(ExtractJob, PauseTakesHoldInsideALoad)
+{
+    std::vector<int> samples(2 * 300000);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = static_cast<int>(i % 2000) - 1000;
+    const std::string big = Add("big.wav", MakeWav(2, 16, 44100, samples));
+
+    struct SPausingView : CFakeTaskView
+    {
+        CTaskRunner* runner;
+        std::string pauseAt, countAt;
+        uint64_t passesAtPause = 0, passesAtSave = 0;
+        void ShowStepName(const std::string& text) override
+        {
+            CFakeTaskView::ShowStepName(text);
+            if (text == pauseAt) {
+                passesAtPause = runner->GetPauseGate().GetPassCount();
+                runner->OnPause();   // the front's thread, while the worker waits for this call
+            }
+            if (text == countAt)
+                passesAtSave = runner->GetPauseGate().GetPassCount();
+        }
+    } view;
+    CTaskRunner runner;
+    view.runner = &runner;
+    view.pauseAt = "Loading " + big;
+    view.countAt = "Saving Left Audio Part To " + Out("big_L.WAV");
+    runner.SetTaskProc(ExtractChannelsTask, static_cast<CExtractSource*>(&source));
+    runner.CloseWhenDone = 0;
+    ASSERT_TRUE(runner.Start(&view));
+    ASSERT_TRUE(ServeUntil(runner, [&] { return runner.GetPauseGate().GetHoldCount() == 1; }));
+    EXPECT_EQ(TaskPaused, runner.GetState());
+    EXPECT_EQ(view.pauseAt, view.stepName);
+    EXPECT_FALSE(fs::exists(Out("big_L.WAV")));
+
+    runner.OnContinue();
+    ASSERT_TRUE(ServeUntil(runner, [&] { return runner.CanClose(); }));
+    runner.OnDestroy();
+    // 300000 frames: five blocks of 64k samples per channel, two channels
+    EXPECT_GE(view.passesAtSave - view.passesAtPause, 10u);
+    uint32_t rate = 0;
+    EXPECT_EQ(300000u, MonoSamples(ReadFileBytes(Out("big_R.WAV")), rate).size());
+}
+
+}   // namespace
