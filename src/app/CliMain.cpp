@@ -5,6 +5,7 @@
 
 #include "CliInfo.h"
 #include "CliOptions.h"
+#include "CliSplit.h"
 
 namespace {
 
@@ -41,5 +42,11 @@ int main(int argc, char** argv)
     case ECliMode::Split:
         break;
     }
-    return Print("duosplit-cli: splitting is not available yet; use --info\n", stderr, 2);
+    SSplitRequest request;
+    request.files = options.files;
+    request.destination = options.destination;
+    request.logFile = options.logFile;
+    request.hasLogFile = options.hasLogFile;
+    request.quiet = options.quiet;
+    return Finish(RunSplit(request));
 }

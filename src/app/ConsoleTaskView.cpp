@@ -1,0 +1,131 @@
+#include "ConsoleTaskView.h"
+
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace {
+
+// "&&" is how the task names write one ampersand.
+std::string Unescape(const std::string& text)
+{
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        out += text[i];
+        if (text[i] == '&' && i + 1 < text.size() && text[i + 1] == '&')
+            ++i;
+    }
+    return out;
+}
+
+// "Elapsed Time :   0h : 01m : 23s" -> "0h01m23s": the console line has little room.
+std::string CompactTime(const std::string& text)
+{
+    const size_t colon = text.find(" : ");
+    std::string out;
+    if (colon == std::string::npos)
+        return out;
+    for (size_t i = colon + 3; i < text.size(); ++i)
+        if (text[i] != ' ' && text[i] != ':')
+            out += text[i];
+    return out;
+}
+
+}   // namespace
+
+CConsoleTaskView::CConsoleTaskView(const CTaskRunner& runner, bool progress, std::FILE* out,
+                                   std::FILE* err)
+    : m_runner(runner), m_progress(progress), m_out(out), m_err(err)
+{
+}
+
+void CConsoleTaskView::ShowTaskName(const std::string& text)
+{
+    m_taskName = text;
+    RedrawProgress();
+}
+
+void CConsoleTaskView::ShowStepName(const std::string& text)
+{
+    m_stepName = text;
+    RedrawProgress();
+}
+
+// Only what the run appends is printed: the box's earlier log is already in the file.
+void CConsoleTaskView::ShowLog(const std::string&, const std::string& appended, bool)
+{
+    if (appended.empty())
+        return;
+    ClearProgress();
+    std::string text;
+    text.reserve(appended.size());
+    for (size_t i = 0; i < appended.size(); ++i) {
+        if (appended[i] == '\r' && i + 1 < appended.size() && appended[i + 1] == '\n')
+            continue;
+        text += appended[i];
+    }
+    std::fwrite(text.data(), 1, text.size(), m_out);
+    std::fflush(m_out);
+    RedrawProgress();
+}
+
+void CConsoleTaskView::ShowTimeTexts(const STimeTexts& texts) { m_times = texts; }
+
+void CConsoleTaskView::DrawProgress() { RedrawProgress(); }
+
+std::string CConsoleTaskView::ProgressLine(const std::string& percent, const std::string& taskName,
+                                           const std::string& stepName, const STimeTexts& times,
+                                           int width)
+{
+    std::string line = percent + "  " + Unescape(taskName);
+    if (!stepName.empty())
+        line += ": " + stepName;
+    const std::string elapsed = CompactTime(times.elapsed);
+    const std::string remaining = CompactTime(times.remaining);
+    std::string tail;
+    if (!elapsed.empty())
+        tail += "  elapsed " + elapsed;
+    if (!remaining.empty())
+        tail += "  left " + remaining;
+    const size_t room = width > 1 ? static_cast<size_t>(width - 1) : 0;
+    if (line.size() + tail.size() > room)   // the step gives way first, the times stay
+        line = line.substr(0, room > tail.size() ? room - tail.size() : 0);
+    return (line + tail).substr(0, room);
+}
+
+void CConsoleTaskView::RedrawProgress()
+{
+    if (!m_progress)
+        return;
+    const std::string line =
+        ProgressLine(m_runner.PercentText(), m_taskName, m_stepName, m_times, TerminalWidth());
+    std::string text = "\r";
+    text += line;
+    if (line.size() < m_shownLength) {
+        text.append(m_shownLength - line.size(), ' ');
+        text += '\r';
+        text += line;
+    }
+    std::fwrite(text.data(), 1, text.size(), m_err);
+    std::fflush(m_err);
+    m_shownLength = line.size();
+}
+
+void CConsoleTaskView::ClearProgress()
+{
+    if (!m_progress || m_shownLength == 0)
+        return;
+    std::string text(m_shownLength + 2, ' ');
+    text.front() = '\r';
+    text.back() = '\r';
+    std::fwrite(text.data(), 1, text.size(), m_err);
+    std::fflush(m_err);
+    m_shownLength = 0;
+}
+
+int CConsoleTaskView::TerminalWidth() const
+{
+    winsize size{};
+    if (ioctl(fileno(m_err), TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
+        return size.ws_col;
+    return 80;
+}

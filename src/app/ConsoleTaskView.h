@@ -1,0 +1,48 @@
+#pragma once
+// CConsoleTaskView: the task runner's console front. The log goes to stdout as it is
+// written, with "\r\n" written as "\n"; on a terminal a one-line progress display
+// (percentage, phase, step, elapsed and remaining time) is kept on stderr and cleared at
+// the end. Buttons, animation and titles have no console form.
+#include "TaskRunner.h"
+
+#include <cstdio>
+#include <string>
+
+class CConsoleTaskView : public CTaskView
+{
+public:
+    // progress: keep the progress line on stderr (the caller decides: a terminal, no -q).
+    CConsoleTaskView(const CTaskRunner& runner, bool progress, std::FILE* out = stdout,
+                     std::FILE* err = stderr);
+
+    void ShowTaskName(const std::string& text) override;
+    void ShowStepName(const std::string& text) override;
+    void ShowLog(const std::string& boxText, const std::string& appended, bool scrollToEnd) override;
+    void ShowTimeTexts(const STimeTexts& texts) override;
+    void DrawProgress() override;
+    void ShowButtons(const STaskButtons&) override {}
+    void ShowAnimation(bool) override {}
+    void SetTimerRunning(bool, uint32_t) override {}
+    void RestoreMainTitleIfMinimised() override {}
+    void RequestClose() override {}
+    void WakeUp() override {}   // the console's loop waits in CTaskRunner::WaitAndServe
+
+    // Removes the progress line, if one is shown.
+    void ClearProgress();
+    // The progress line for the given values, cut to width - 1 columns (for tests).
+    static std::string ProgressLine(const std::string& percent, const std::string& taskName,
+                                    const std::string& stepName, const STimeTexts& times,
+                                    int width);
+
+private:
+    void RedrawProgress();
+    int TerminalWidth() const;
+
+    const CTaskRunner& m_runner;
+    bool m_progress;
+    std::FILE* m_out;
+    std::FILE* m_err;
+    std::string m_taskName, m_stepName;
+    STimeTexts m_times;
+    size_t m_shownLength = 0;
+};

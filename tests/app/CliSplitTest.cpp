@@ -1,0 +1,261 @@
+// duosplit-cli's split mode end to end: the program is run as a child process, its
+// stdout, stderr and exit status read back; Ctrl-C is a real SIGINT.
+#include "ConsoleTaskView.h"
+#include "ExtractTestKit.h"
+#include "LogFile.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <filesystem>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// One run of duosplit-cli with its two output streams on pipes.
+class CChild
+{
+public:
+    CChild(const std::vector<std::string>& args, const std::string& cwd)
+    {
+        int out[2], err[2];
+        if (pipe(out) != 0 || pipe(err) != 0)
+            return;
+        m_pid = fork();
+        if (m_pid == 0) {
+            dup2(out[1], STDOUT_FILENO);
+            dup2(err[1], STDERR_FILENO);
+            close(out[0]);
+            close(err[0]);
+            if (chdir(cwd.c_str()) != 0)
+                _exit(99);
+            std::vector<char*> argv{const_cast<char*>(DUOSPLIT_CLI)};
+            for (const std::string& a : args)
+                argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(DUOSPLIT_CLI, argv.data());
+            _exit(98);
+        }
+        close(out[1]);
+        close(err[1]);
+        m_out = out[0];
+        m_err = err[0];
+    }
+    ~CChild()
+    {
+        if (m_pid > 0 && !m_reaped) {
+            kill(m_pid, SIGKILL);
+            Wait();
+        }
+        close(m_out);
+        close(m_err);
+    }
+
+    // Reads both streams until `text` shows in the chosen one or both have ended.
+    bool ReadUntil(bool fromErr, const std::string& text)
+    {
+        for (int guard = 0; guard < 6000; ++guard) {   // a hang guard, not a time check
+            if ((fromErr ? err : out).find(text) != std::string::npos)
+                return true;
+            if (!Pump(10))
+                return (fromErr ? err : out).find(text) != std::string::npos;
+        }
+        return false;
+    }
+    int Wait()
+    {
+        while (Pump(10)) {
+        }
+        int status = 0;
+        waitpid(m_pid, &status, 0);
+        m_reaped = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    void Interrupt() { kill(m_pid, SIGINT); }
+
+    std::string out, err;
+
+private:
+    // Moves what is waiting on the pipes into out and err; false once both have ended.
+    bool Pump(int waitMs)
+    {
+        pollfd fds[2] = {{m_out, POLLIN, 0}, {m_err, POLLIN, 0}};
+        if (poll(fds, 2, waitMs) < 0)
+            return false;
+        bool open = false;
+        std::string* targets[2] = {&out, &err};
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0)
+                continue;
+            if (fds[i].revents & (POLLIN | POLLHUP)) {
+                char buffer[4096];
+                const ssize_t got = read(fds[i].fd, buffer, sizeof buffer);
+                if (got > 0)
+                    targets[i]->append(buffer, static_cast<size_t>(got));
+                else
+                    (i == 0 ? m_out : m_err) = -1;
+            }
+            open = open || (i == 0 ? m_out : m_err) >= 0;
+        }
+        return open;
+    }
+
+    pid_t m_pid = -1;
+    int m_out = -1, m_err = -1;
+    bool m_reaped = false;
+};
+
+class CliSplit : public ::testing::Test
+{
+protected:
+    CTempFolder folder;
+    void SetUp() override { fs::create_directories(folder.File("out")); }
+    std::string Wav(const std::string& name, int channels)
+    {
+        WriteFileBytes(folder.File(name), MakeWav(channels, 16, 8000, std::vector<int>(channels * 4, 100)));
+        return name;
+    }
+    // Lines of out with the time stamps cut off after " at ".
+    static std::string WithoutStamps(std::string text)
+    {
+        for (size_t at = text.find(" at "); at != std::string::npos; at = text.find(" at ", at + 4)) {
+            const size_t end = text.find('\n', at);
+            text.erase(at + 4, end - at - 4);
+        }
+        return text;
+    }
+};
+
+TEST_F(CliSplit, ExitStatusesAndTheLogOnStdout)
+{
+    const std::string st = Wav("st.wav", 2), mo = Wav("mo.wav", 1), six = Wav("six.wav", 6);
+    WriteFileBytes(folder.File("junk.wav"), "junk");
+    const struct { const char* what; std::vector<std::string> args; int status; } cases[] = {
+        {"every file split", {"-d", "out", st, mo}, 0},
+        {"a load error", {"-d", "out/", st, "junk.wav"}, 1},
+        {"an unsupported channel count", {"-q", "-d", "out/", six}, 1},
+        {"a save error", {"-d", "missing/folder/", mo}, 1},
+        {"a missing file", {"nothing.wav"}, 1},
+        {"no file at all", {"-d", "out"}, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CChild child(c.args, folder.Path());
+        EXPECT_EQ(c.status, child.Wait());
+        EXPECT_EQ(std::string::npos, child.out.find('\r'));
+        if (c.status != 2) {
+            EXPECT_EQ("", child.err);   // not a terminal: no progress line
+        }
+    }
+    EXPECT_TRUE(fs::exists(folder.File("out/st_L.WAV")));
+    EXPECT_TRUE(fs::exists(folder.File("out/mo_M.WAV")));
+
+    CChild child({"-d", "out/", st, "junk.wav"}, folder.Path());
+    child.Wait();
+    EXPECT_EQ("Extraction(s) Started at \n"
+              "        st.wav = " + std::to_string(fs::file_size(folder.File(st))) + " Bytes\n"
+              "        junk.wav = 4 Bytes\n"
+              "        -> Total = " + std::to_string(fs::file_size(folder.File(st)) + 4) + " Bytes\n"
+              "        Processed st.wav\n"
+              "        Error When Trying To Load junk.wav\n"
+              "Extraction(s) Ended at \n\n",
+              WithoutStamps(child.out));
+}
+
+TEST_F(CliSplit, LogFileIsContinuedButNotPrinted)
+{
+    const std::string mo = Wav("mo.wav", 1);
+    CChild first({"--log", "runs.log", "-d", "out/", mo}, folder.Path());
+    ASSERT_EQ(0, first.Wait());
+    CChild second({"--log", "runs.log", "-d", "out/", mo}, folder.Path());
+    ASSERT_EQ(0, second.Wait());
+    EXPECT_EQ(first.out.size(), second.out.size());   // the earlier run is not shown again
+
+    std::string saved;
+    ASSERT_EQ(1, CLogFile::Read(folder.File("runs.log"), saved));
+    std::string both = first.out + second.out, crlf;
+    for (char ch : both)
+        crlf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+    EXPECT_EQ(crlf, saved);
+
+    CChild none({"-d", "out/", mo}, folder.Path());
+    none.Wait();
+    EXPECT_FALSE(fs::exists(folder.File("Duosplits.LOG")));
+}
+
+// A FIFO among the sources holds the job in pass 1 (opening it waits for a writer), so
+// the interrupt meets a running job whatever the machine's speed.
+class CliInterrupt : public CliSplit
+{
+protected:
+    void SetUp() override
+    {
+        CliSplit::SetUp();
+        Wav("a.wav", 1);
+        Wav("b.wav", 1);
+        ASSERT_EQ(0, mkfifo(folder.File("fifo.wav").c_str(), 0600));
+    }
+    // Lets the job's open of the FIFO return, whether or not it has got there yet.
+    void ReleaseFifo()
+    {
+        for (int guard = 0; guard < 2000; ++guard) {
+            const int fd = open(folder.File("fifo.wav").c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) {
+                close(fd);
+                return;
+            }
+            usleep(1000);
+        }
+    }
+};
+
+TEST_F(CliInterrupt, CtrlCAbortsLikeTheAbortButton)
+{
+    CChild child({"-d", "out/", "a.wav", "fifo.wav", "b.wav"}, folder.Path());
+    ASSERT_TRUE(child.ReadUntil(false, "a.wav = "));
+    child.Interrupt();
+    ASSERT_TRUE(child.ReadUntil(true, "aborting"));
+    ReleaseFifo();
+    EXPECT_EQ(130, child.Wait());
+    const std::string log = WithoutStamps(child.out);
+    EXPECT_NE(std::string::npos, log.find("        -> Total = "));
+    EXPECT_EQ("*** Extraction(s) Aborted at \n\n", log.substr(log.rfind("***")));
+    EXPECT_TRUE(fs::is_empty(folder.File("out")));
+}
+
+TEST_F(CliInterrupt, SecondCtrlCEndsAtOnce)
+{
+    CChild child({"-d", "out/", "a.wav", "fifo.wav", "b.wav"}, folder.Path());
+    ASSERT_TRUE(child.ReadUntil(false, "a.wav = "));
+    child.Interrupt();
+    ASSERT_TRUE(child.ReadUntil(true, "aborting"));
+    child.Interrupt();   // the job is still held by the FIFO: only the second Ctrl-C can end it
+    EXPECT_EQ(130, child.Wait());
+    EXPECT_EQ(std::string::npos, child.out.find("Aborted"));
+}
+
+TEST(ConsoleProgress, OneLineCutToTheTerminal)
+{
+    STimeTexts times{"Time Remaining :   0h : 04m : 09s", "Elapsed Time :   0h : 01m : 23s",
+                     "Total Time :   0h : 05m : 32s"};
+    const std::string full = CConsoleTaskView::ProgressLine(
+        "42.37 %", "Extracting Left && Right Audio Channels", "Loading a.wav", times, 200);
+    EXPECT_EQ("42.37 %  Extracting Left & Right Audio Channels: Loading a.wav  elapsed 0h01m23s  left 0h04m09s",
+              full);
+    // a narrow terminal keeps the times and cuts the step
+    const std::string narrow = CConsoleTaskView::ProgressLine(
+        "42.37 %", "Extracting Left && Right Audio Channels", "Loading a.wav", times, 60);
+    EXPECT_EQ(59u, narrow.size());
+    EXPECT_EQ("42.37 %  Extracting Left &  elapsed 0h01m23s  left 0h04m09s", narrow);
+    // no estimate yet: no remaining time
+    EXPECT_EQ("0.00 %  Preparing Extraction: Getting x Infos",
+              CConsoleTaskView::ProgressLine("0.00 %", "Preparing Extraction", "Getting x Infos", STimeTexts(), 80));
+}
+
+}   // namespace
