@@ -1,0 +1,290 @@
+#include "SourceFileList.h"
+
+#include <QKeyEvent>
+
+#include <algorithm>
+#include <mutex>
+#include <numeric>
+#include <utility>
+
+namespace {
+
+struct SColumn
+{
+    const char* heading;
+    int width;
+};
+
+const SColumn kColumns[] = {
+    {"File Folder", 180},
+    {"Filename", 200},
+    {"WAV Format", 330},
+    {"Nb Bytes", 70},
+};
+
+constexpr int kFolderColumn = 0;
+constexpr int kNameColumn = 1;
+constexpr int kFormatColumn = 2;
+constexpr int kSizeColumn = 3;
+
+template <class T>
+int Order(const T& a, const T& b)
+{
+    if (a < b)
+        return 1;
+    return b < a ? 3 : 2;
+}
+
+} // namespace
+
+CSourceFileList::CSourceFileList()
+{
+    // The system's collation, case counting, punctuation sorting as symbols.
+    m_collator.setCaseSensitivity(Qt::CaseSensitive);
+    m_collator.setIgnorePunctuation(false);
+    m_collator.setNumericMode(false);
+}
+
+CSourceFileList::~CSourceFileList() = default;
+
+int CSourceFileList::InitControl()
+{
+    if (!CGridListCtrl::InitControl())
+        return 0;
+    for (int column = 0; column < int(std::size(kColumns)); ++column)
+        InsertColumnAt(column, kColumns[column].width, kColumns[column].heading);
+    return 1;
+}
+
+// ---- Rows ----
+
+int CSourceFileList::AddFile(const std::string& path)
+{
+    CSourceFileEntry entry = CSourceFileEntry::FromFile(path);
+    {
+        std::unique_lock lock(m_entriesLock);
+        m_entries.push_back(std::move(entry));
+    }
+    if (InsertRow(GetItemCount()))
+        return 1;
+    // The list refused the row: drop the entry so that entry i stays row i.
+    std::unique_lock lock(m_entriesLock);
+    m_entries.pop_back();
+    return 0;
+}
+
+void CSourceFileList::RemoveSelected()
+{
+    const int count = GetItemCount();
+    int row = 0;
+    while (row < count) {
+        // A row past the current end is not selected, so the walk ends there.
+        if (!IsSelected(row) || !DeleteRow(row)) {
+            ++row;
+            continue;
+        }
+        std::unique_lock lock(m_entriesLock);
+        m_entries.erase(m_entries.begin() + row);  // the next row moved into this index
+    }
+}
+
+CFilePath CSourceFileList::GetItemPath(int row) const
+{
+    std::shared_lock lock(m_entriesLock);
+    if (row < 0 || size_t(row) >= m_entries.size())
+        return CFilePath();
+    return m_entries[size_t(row)].m_path;
+}
+
+CSourceFileEntry CSourceFileList::GetItemEntry(int row) const
+{
+    std::shared_lock lock(m_entriesLock);
+    if (row < 0 || size_t(row) >= m_entries.size())
+        return CSourceFileEntry();
+    return m_entries[size_t(row)];
+}
+
+bool CSourceFileList::HasEntry(int row) const
+{
+    return row >= 0 && row < GetItemCount() && size_t(row) < m_entries.size();
+}
+
+// ---- Selection ----
+
+int CSourceFileList::IsSelected(int row)
+{
+    return HasEntry(row) ? m_entries[size_t(row)].m_selected : 0;
+}
+
+int CSourceFileList::SetSelected(int row, int flag)
+{
+    if (!HasEntry(row))
+        return 0;
+    // No lock: the worker never reads the flag, only the path beside it.
+    m_entries[size_t(row)].m_selected = flag;
+    return CGridListCtrl::SetSelected(row, flag);
+}
+
+// ---- Sorting ----
+
+QString CSourceFileList::ColumnText(int row, int column) const
+{
+    const CSourceFileEntry& entry = m_entries[size_t(row)];
+    switch (column) {
+    case kFolderColumn: return QString::fromStdString(entry.m_path.GetDirectory());
+    case kNameColumn: return QString::fromStdString(entry.m_path.GetFileName());
+    case kFormatColumn: return QString::fromStdString(entry.m_summary);
+    case kSizeColumn: return QString::fromStdString(entry.GetSizeText());
+    default: return QString();
+    }
+}
+
+int CSourceFileList::CompareRows(int rowA, int rowB, int column)
+{
+    if (m_sort.active && column == m_sort.column) {
+        const size_t count = m_sort.keys.size();
+        if (size_t(rowA) >= count || size_t(rowB) >= count)
+            return 0;
+        return Order(m_sort.keys[size_t(rowA)], m_sort.keys[size_t(rowB)]);
+    }
+    if (!HasEntry(rowA) || !HasEntry(rowB))
+        return 0;
+    switch (column) {
+    case kFolderColumn:
+    case kNameColumn:
+    case kFormatColumn:
+        return Order(m_collator.compare(ColumnText(rowA, column), ColumnText(rowB, column)), 0);
+    case kSizeColumn:
+        return Order(m_entries[size_t(rowA)].m_size, m_entries[size_t(rowB)].m_size);
+    default:
+        return 0;
+    }
+}
+
+void CSourceFileList::SwapRows(int rowA, int rowB)
+{
+    if (m_sort.active) {  // SortByColumn holds the lock and moves the entries at the end
+        const size_t count = m_sort.keys.size();
+        if (size_t(rowA) < count && size_t(rowB) < count) {
+            std::swap(m_sort.keys[size_t(rowA)], m_sort.keys[size_t(rowB)]);
+            std::swap(m_sort.order[size_t(rowA)], m_sort.order[size_t(rowB)]);
+        }
+        return;
+    }
+    if (rowA == rowB || !HasEntry(rowA) || !HasEntry(rowB))
+        return;
+    std::unique_lock lock(m_entriesLock);
+    std::swap(m_entries[size_t(rowA)], m_entries[size_t(rowB)]);
+}
+
+std::vector<uint32_t> CSourceFileList::SortKeys(int column) const
+{
+    // The exchange sort compares n(n+1)/2 pairs; collating texts each time would cost
+    // seconds for thousands of files. One collation key per row and an O(n log n) ranking
+    // give every pair the answer the collator would give.
+    const size_t count = m_entries.size();
+    std::vector<uint32_t> result(count);
+    if (column == kSizeColumn) {
+        for (size_t row = 0; row < count; ++row)
+            result[row] = m_entries[row].m_size;
+        return result;
+    }
+    std::vector<QCollatorSortKey> keys;
+    keys.reserve(count);
+    for (size_t row = 0; row < count; ++row)
+        keys.push_back(m_collator.sortKey(ColumnText(int(row), column)));
+    std::vector<int> order(count);
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&keys](int a, int b) {
+        return keys[size_t(a)].compare(keys[size_t(b)]) < 0;
+    });
+    uint32_t rank = 0;
+    for (size_t k = 0; k < count; ++k) {
+        if (k > 0 && keys[size_t(order[k - 1])].compare(keys[size_t(order[k])]) != 0)
+            ++rank;
+        result[size_t(order[k])] = rank;
+    }
+    return result;
+}
+
+void CSourceFileList::SortByColumn(int column)
+{
+    const int ascending = column != m_sortColumn ? 1 : 0;
+    m_sortColumn = ascending ? column : -1;
+
+    std::unique_lock lock(m_entriesLock);
+    if (column >= kFolderColumn && column <= kSizeColumn) {
+        m_sort.active = true;
+        m_sort.column = column;
+        m_sort.keys = SortKeys(column);
+        m_sort.order.resize(m_entries.size());
+        std::iota(m_sort.order.begin(), m_sort.order.end(), 0);
+    }
+    SortRows(column, ascending);
+    if (m_sort.active) {
+        CSourceFileEntryArray sorted;
+        sorted.reserve(m_entries.size());
+        for (int entry : m_sort.order)
+            sorted.push_back(std::move(m_entries[size_t(entry)]));
+        m_entries.swap(sorted);
+    }
+    m_sort = SSortState();
+}
+
+// ---- Drawing ----
+
+void CSourceFileList::DrawCell(QPainter& dc, const QRect& cell, int row, int column)
+{
+    if (!HasEntry(row))
+        return;
+    // Folders lose their middle, the other texts their end; the size keeps its trailing
+    // blank off the right edge.
+    switch (column) {
+    case kFolderColumn:
+        DrawCellText(dc, cell, ColumnText(row, column), Qt::AlignLeft, Qt::ElideMiddle);
+        break;
+    case kNameColumn:
+    case kFormatColumn:
+        DrawCellText(dc, cell, ColumnText(row, column), Qt::AlignLeft, Qt::ElideRight);
+        break;
+    case kSizeColumn:
+        DrawCellText(dc, cell, ColumnText(row, column), Qt::AlignRight, Qt::ElideRight);
+        break;
+    default:
+        break;
+    }
+}
+
+// ---- Keys ----
+
+void CSourceFileList::OnKeyDown(QKeyEvent* event)
+{
+    const bool keypad = event->modifiers() & Qt::KeypadModifier;
+    switch (event->key()) {
+    case Qt::Key_Insert:
+        emit AddCommandRequested();
+        break;
+    case Qt::Key_Delete:
+        RemoveSelected();
+        break;
+    case Qt::Key_0:
+        if (keypad)
+            break;
+        SelectNone();
+        event->accept();
+        return;
+    case Qt::Key_A:
+        SelectAll();
+        event->accept();
+        return;
+    case Qt::Key_I:
+        InvertSelection();
+        event->accept();
+        return;
+    default:
+        break;
+    }
+    CGridListCtrl::OnKeyDown(event);
+    if (event->key() == Qt::Key_Insert || event->key() == Qt::Key_Delete)
+        event->accept();
+}

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "GridListCtrl.h"
+#include "SourceFileEntry.h"
+
+#include <QCollator>
+
+#include <shared_mutex>
+#include <string>
+#include <vector>
+
+// The list of source files: a grid with four columns, "File Folder" (180 pixels),
+// "Filename" (200), "WAV Format" (330) and "Nb Bytes" (70), and one row per file, each backed
+// by a CSourceFileEntry. Keys of its own, with or without Ctrl: Insert (the Add command),
+// Delete (RemoveSelected), 0 (SelectNone), A (SelectAll) and I (InvertSelection); the rest
+// are the grid's.
+//
+// Sorting (a header click): the first click on a column sorts it ascending, the next click on
+// the same column descending, and so on; another column starts ascending. The folder, name
+// and format columns compare by the system locale's collation with case counting; the size
+// compares as a number.
+//
+// Threads: everything runs on the interface thread except GetItemCount, GetItemPath and
+// GetItemEntry, which the extraction job calls from its worker while the main window is
+// disabled. They are memory-safe from any thread at any time, by construction:
+//  - the row count is an atomic, and entries are appended before their row is counted and
+//    removed only after their row is gone, so a row below a count read has an entry;
+//  - every change to the entries' order or number (add, remove, swap, a whole sort) holds
+//    m_entriesLock exclusively, and the readers copy under the shared lock;
+//  - a row that is not there reads as an empty path (or entry), so a stale row number
+//    cannot read out of bounds.
+// That the rows also keep their order during a job comes from the disabled window: no key,
+// click or command reaches the list, and painting only reads. The interface thread's own
+// reads (painting, comparing, the selected flags, which no worker reads) take no lock: only
+// that thread writes.
+class CSourceFileList : public CGridListCtrl
+{
+    Q_OBJECT
+
+public:
+    CSourceFileList();
+    ~CSourceFileList() override;
+
+    // Appends a row for the file at path (missing, unreadable or non-WAV files too: the
+    // summary and size say so; a path already listed is listed again). The file is opened
+    // once for its summary and once for its size, and never again by the list. Returns 1, or
+    // 0 when the list refuses the row, in which case the entry is dropped again.
+    int AddFile(const std::string& path);
+    // Deletes every selected row (the others keep their order); the cursor moves as for
+    // DeleteRow. Nothing happens when no row is selected.
+    void RemoveSelected();
+    // A copy of the path of a row in [0, GetItemCount() - 1]; an empty path otherwise.
+    CFilePath GetItemPath(int row) const;
+    // A copy of a row's whole entry, on the same terms as GetItemPath (an empty entry for a
+    // row that is not there).
+    CSourceFileEntry GetItemEntry(int row) const;
+
+    // 1/2/3 as the grid expects for columns 0 to 3; 0 for another column or a row that is
+    // not there.
+    int CompareRows(int rowA, int rowB, int column) override;
+    // Exchanges two entries whole, selected flag included; redraws nothing.
+    void SwapRows(int rowA, int rowB) override;
+    void DrawCell(QPainter& dc, const QRect& cell, int row, int column) override;
+    void SortByColumn(int column) override;
+    // 0 for a row that is not there.
+    int IsSelected(int row) override;
+    // 0 and no change for a row that is not there.
+    int SetSelected(int row, int flag) override;
+    int InitControl() override;
+
+signals:
+    // The Insert key asks the parent for its Add command. Emitted from the key handler on the
+    // interface thread; with the default (direct) connection the receiver's slot runs, and
+    // may add rows, before the key handling goes on.
+    void AddCommandRequested();
+
+protected:
+    void OnKeyDown(QKeyEvent* event) override;
+
+private:
+    // A sort in progress (SortByColumn): the rows' keys and the entries' new order are
+    // swapped in place of the entries, which move once at the end. Keys are the size, or for
+    // a text column the text's rank in collation order (equal texts, equal ranks).
+    struct SSortState
+    {
+        bool active = false;
+        int column = -1;
+        std::vector<uint32_t> keys;  // by row
+        std::vector<int> order;      // by row: the entry that is there now
+    };
+
+    bool HasEntry(int row) const;
+    QString ColumnText(int row, int column) const;
+    std::vector<uint32_t> SortKeys(int column) const;
+
+    int m_sortColumn = -1;  // the last ascending sort, -1 after a descending one
+    CSourceFileEntryArray m_entries;
+    mutable std::shared_mutex m_entriesLock;
+    QCollator m_collator;
+    SSortState m_sort;
+};
