@@ -306,11 +306,15 @@ void CTaskRunner::OnDestroy()
 void CTaskRunner::RunModal(CTaskView* view, const std::function<bool()>& idle)
 {
     using Clock = std::chrono::steady_clock;
-    Start(view);
+    if (!Start(view)) {   // no worker: nothing to wait for
+        OnDestroy();
+        return;
+    }
     auto nextTick = Clock::now() + std::chrono::milliseconds(TimerPeriod);
     auto nextIdle = Clock::now();
     for (;;) {
-        WaitAndServe(10);
+        if (!WaitAndServe(10))
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));   // ended: wait for a close
         const auto now = Clock::now();
         if (m_timerRunning && now >= nextTick) {
             OnTimer();
