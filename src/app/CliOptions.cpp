@@ -86,7 +86,8 @@ std::string CliHelpText()
            "  -h, --help   print this help and exit\n"
            "  --version    print the version and exit\n"
            "\n"
-           "Exit status: 0 when every file went well, 1 when some file failed, 2 on a usage error.\n";
+           "Exit status: 0 when every file went well, 1 when some file failed, 2 on a usage error,\n"
+           "130 when Ctrl-C stopped the split (a second Ctrl-C quits at once).\n";
 }
 
 std::string CliVersionText()
