@@ -141,12 +141,19 @@ QString CSourceFileList::ColumnText(int row, int column) const
 
 int CSourceFileList::CompareRows(int rowA, int rowB, int column)
 {
+    // Called n(n+1)/2 times by a sort: the sort's keys are read here, everything else lives
+    // in CompareEntries so that this path stays a few instructions long.
     if (m_sort.active && column == m_sort.column) {
         const size_t count = m_sort.keys.size();
         if (size_t(rowA) >= count || size_t(rowB) >= count)
             return 0;
         return Order(m_sort.keys[size_t(rowA)], m_sort.keys[size_t(rowB)]);
     }
+    return CompareEntries(rowA, rowB, column);
+}
+
+int CSourceFileList::CompareEntries(int rowA, int rowB, int column) const
+{
     if (!HasEntry(rowA) || !HasEntry(rowB))
         return 0;
     switch (column) {
@@ -171,6 +178,11 @@ void CSourceFileList::SwapRows(int rowA, int rowB)
         }
         return;
     }
+    SwapEntries(rowA, rowB);
+}
+
+void CSourceFileList::SwapEntries(int rowA, int rowB)
+{
     if (rowA == rowB || !HasEntry(rowA) || !HasEntry(rowB))
         return;
     std::unique_lock lock(m_entriesLock);

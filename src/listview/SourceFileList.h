@@ -90,6 +90,8 @@ private:
     };
 
     bool HasEntry(int row) const;
+    int CompareEntries(int rowA, int rowB, int column) const;
+    void SwapEntries(int rowA, int rowB);
     QString ColumnText(int row, int column) const;
     std::vector<uint32_t> SortKeys(int column) const;
 
