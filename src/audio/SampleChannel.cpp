@@ -21,38 +21,36 @@ inline uint32_t LoadU32(const uint8_t* p)
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 inline uint64_t LoadU64(const uint8_t* p) { return LoadU32(p) | uint64_t(LoadU32(p + 4)) << 32; }
-inline void StoreU16(uint8_t* p, uint16_t v)
+// Little-endian stores: one plain store on a little-endian host, which lets the loops
+// vectorise; byte by byte elsewhere.
+template <class T>
+inline void StoreLittleEndian(uint8_t* p, T v)
 {
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(p, &v, sizeof v);
+    } else {
+        for (size_t i = 0; i < sizeof v; ++i)
+            p[i] = uint8_t(v >> (8 * i));
+    }
 }
-inline void StoreU32(uint8_t* p, uint32_t v)
-{
-    StoreU16(p, uint16_t(v));
-    StoreU16(p + 2, uint16_t(v >> 16));
-}
-inline void StoreU64(uint8_t* p, uint64_t v)
-{
-    StoreU32(p, uint32_t(v));
-    StoreU32(p + 4, uint32_t(v >> 32));
-}
+inline void StoreU16(uint8_t* p, uint16_t v) { StoreLittleEndian(p, v); }
+inline void StoreU32(uint8_t* p, uint32_t v) { StoreLittleEndian(p, v); }
+inline void StoreU64(uint8_t* p, uint64_t v) { StoreLittleEndian(p, v); }
 
-// A NaN has no place on an integer scale; it is written as silence.
+// A NaN has no place on an integer scale; it is written as silence. Selections rather
+// than early returns, so that the conversion loops vectorise.
 inline double ClampUnit(double x)
 {
-    if (x >= 1.0)
-        return 1.0;
-    if (x <= -1.0)
-        return -1.0;
-    return x == x ? x : 0.0;
+    const double clamped = x >= 1.0 ? 1.0 : (x <= -1.0 ? -1.0 : x);
+    return clamped == clamped ? clamped : 0.0;
 }
 
 // The integer part of v + 0.5 carrying the sign of v: halves go away from zero. Written
 // with the same additions as that definition (not std::round) so that the last bit of
-// every borderline sample agrees with it.
+// every borderline sample agrees with it; adding -0.5 is exactly subtracting 0.5.
 inline int RoundAway(double v)
 {
-    return int(v >= 0.0 ? v + 0.5 : v - 0.5);
+    return int(v + (v >= 0.0 ? 0.5 : -0.5));
 }
 
 // One pass over the frames with a fixed stride. The common strides (mono and stereo) are
