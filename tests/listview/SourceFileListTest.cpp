@@ -476,7 +476,8 @@ TEST_F(SourceFileListTest, AWorkerReadsRowsWhileTheListChanges)
             }
         }
     });
-    for (int round = 0; round < 30; ++round) {
+    // at least 30 rounds, and more until the worker has had its turn on a busy machine
+    for (int round = 0; round < 30 || (reads < 1000 && round < 100000); ++round) {
         for (int i = 0; i < 20; ++i)
             m_list->AddFile("/nowhere/" + std::to_string((i * 7) % 20) + ".wav");
         m_list->SortByColumn(1);
@@ -487,7 +488,7 @@ TEST_F(SourceFileListTest, AWorkerReadsRowsWhileTheListChanges)
     }
     stop = true;
     worker.join();
-    EXPECT_GT(reads.load(), 0);
+    EXPECT_GE(reads.load(), 1000);
     EXPECT_EQ(0, strangers.load());
 }
 
