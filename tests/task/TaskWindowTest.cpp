@@ -1,0 +1,320 @@
+// The progress window driven with real clicks and keys on the offscreen platform: the bar's
+// pixels, the buttons through a run, the keys that may not close it, the log box, the
+// Minimize title, and the window closing itself.
+#include "AnimateCtrl.h"
+#include "LogFile.h"
+#include "Resources.h"
+#include "TaskDlg.h"
+#include "TaskWindow.h"
+#include "TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextDocument>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// A task that logs its lines, then holds until released. It ignores Abort, as a procedure
+// may, so that the window's state after Abort can be seen before the end.
+struct SHeldTask
+{
+    std::vector<std::string> lines;
+    std::atomic<bool> release{false};
+};
+
+void HeldProc(CTaskRunner* task, void* user)
+{
+    auto* held = static_cast<SHeldTask*>(user);
+    for (const std::string& line : held->lines)
+        task->AppendLog(line);
+    while (!held->release)
+        task->Sleep(1);
+}
+
+bool WaitFor(const std::function<bool()>& done)
+{
+    return QTest::qWaitFor(done, 10000);
+}
+
+QPushButton* Button(CTaskWindow* window, int id)
+{
+    return qobject_cast<QPushButton*>(window->GetItem(id));
+}
+
+void Click(CTaskWindow* window, int id)
+{
+    QTest::mouseClick(Button(window, id), Qt::LeftButton);
+}
+
+// Pixels of one colour along the bar's top row (the percentage sits lower, in the middle).
+int CountAlongBar(CTaskWindow* window, QRgb colour)
+{
+    const QImage image = window->grab().toImage();
+    const QRect bar = window->GetBarRect();
+    int count = 0;
+    for (int x = bar.left(); x <= bar.right(); ++x)
+        count += (image.pixel(x, bar.top()) & 0xFFFFFF) == (colour & 0xFFFFFF);
+    return count;
+}
+
+const QRgb kBlue = qRgb(64, 64, 255);
+const QRgb kWhite = qRgb(255, 255, 255);
+
+class TaskWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        CTaskDlg::SetAppMainWindow(nullptr);
+        m_task.SetTaskProc(HeldProc, &m_held);
+        m_task.CloseWhenDone = 0;
+    }
+    // A held task keeps its window from closing: release it before any window goes.
+    void TearDown() override
+    {
+        m_held.release = true;
+        m_window.reset();
+    }
+
+    // A window of the test's own, not yet started.
+    CTaskWindow* MakeWindow()
+    {
+        m_window = std::make_unique<CTaskWindow>(m_task, nullptr, nullptr);
+        return m_window.get();
+    }
+
+    CTaskWindow* Open()
+    {
+        CTaskWindow* window = m_task.Create();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+        return window;
+    }
+
+    // Lets the task return and waits until the worker's last view calls have been served.
+    void Finish()
+    {
+        m_held.release = true;
+        ASSERT_TRUE(WaitFor([&] { return m_task.GetState() == TaskFinished && !m_task.IsWorkerRunning(); }));
+        QCoreApplication::processEvents();
+    }
+
+    SHeldTask m_held;
+    CTaskDlg m_task;
+    std::unique_ptr<CTaskWindow> m_window;
+};
+
+} // namespace
+
+TEST_F(TaskWindowTest, BarSplitsTwoHundredPixelsAtTheRoundedPoint)
+{
+    CTaskWindow& window = *MakeWindow();
+    QWidget* frame = window.GetItem(kIdBarFrame);
+    frame->resize(202, frame->height());   // the bar is the inside of the frame
+    ASSERT_TRUE(window.Start());
+    window.show();
+    ASSERT_EQ(200, window.GetBarRect().width());
+
+    struct SCase { double pos; int blue; };
+    const SCase cases[] = {{0, 0}, {25, 50}, {100.0 / 3, 67}, {100, 200}};
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.pos);
+        m_task.ProgressPos = c.pos;
+        m_task.RepaintProgress();
+        EXPECT_EQ(c.blue, CountAlongBar(&window, kBlue));
+        EXPECT_EQ(200 - c.blue, CountAlongBar(&window, kWhite));
+    }
+    // The black percentage text is drawn across the middle of the bar.
+    const QImage image = window.grab().toImage();
+    const QRect bar = window.GetBarRect();
+    int dark = 0;
+    for (int x = bar.left(); x <= bar.right(); ++x)
+        dark += qGray(image.pixel(x, bar.center().y())) < 40;
+    EXPECT_GT(dark, 0);
+}
+
+TEST_F(TaskWindowTest, BarStartsEmptyAtZeroAndEndsFullAtOneHundred)
+{
+    CTaskWindow* window = Open();
+    const int width = window->GetBarRect().width();
+    EXPECT_EQ("0.00 %", m_task.PercentText());
+    EXPECT_EQ(width, CountAlongBar(window, kWhite));
+    Finish();
+    EXPECT_EQ("100.00 %", m_task.PercentText());
+    EXPECT_EQ(width, CountAlongBar(window, kBlue));
+}
+
+TEST_F(TaskWindowTest, ButtonsFollowPauseContinueAbortAndFinish)
+{
+    CTaskWindow* window = Open();
+    CAnimateCtrl* clip = window->GetAnimation();
+    struct SStep
+    {
+        const char* what;
+        std::function<void()> act;
+        bool pause, cont, abortEnabled, abortShown, closeShown, animating;
+    };
+    const SStep steps[] = {
+        {"start", [] {}, true, false, true, true, false, true},
+        {"paused", [&] { Click(window, kIdPause); }, false, true, true, true, false, false},
+        {"continued", [&] { Click(window, kIdContinue); }, true, false, true, true, false, true},
+        {"paused again", [&] { Click(window, kIdPause); }, false, true, true, true, false, false},
+        {"aborted while paused", [&] { Click(window, kIdAbort); }, false, false, false, true, false, true},
+        {"finished", [&] { Finish(); }, false, false, false, false, true, false},
+    };
+    for (const SStep& s : steps) {
+        SCOPED_TRACE(s.what);
+        s.act();
+        EXPECT_EQ(s.pause, Button(window, kIdPause)->isEnabled());
+        EXPECT_EQ(s.cont, Button(window, kIdContinue)->isEnabled());
+        EXPECT_EQ(s.abortEnabled, Button(window, kIdAbort)->isEnabled());
+        EXPECT_EQ(s.abortShown, Button(window, kIdAbort)->isVisible());
+        EXPECT_EQ(s.closeShown, Button(window, kIdOk)->isVisible());
+        EXPECT_TRUE(Button(window, kIdMinimize)->isEnabled());
+        EXPECT_EQ(s.animating, clip->isVisible());
+        EXPECT_EQ(s.animating, clip->IsPlaying());
+    }
+    EXPECT_EQ(1, int(m_task.AbortRequested));
+}
+
+// While the task runs nothing closes the window; once it has finished, Escape and close
+// requests end it with the cancel result, Enter and the Close button with OK.
+TEST_F(TaskWindowTest, ClosesOnlyAfterTheTaskHasFinished)
+{
+    struct SCase { const char* what; std::function<void(CTaskWindow*)> act; int result; };
+    const SCase cases[] = {
+        {"Escape", [](CTaskWindow* w) { QTest::keyClick(w, Qt::Key_Escape); }, kIdCancel},
+        {"Enter", [](CTaskWindow* w) {
+             w->GetLogBox()->setFocus();
+             QTest::keyClick(w->GetLogBox(), Qt::Key_Return);
+         }, kIdOk},
+        {"close request", [](CTaskWindow* w) { w->close(); }, kIdCancel},
+        {"Close button", [](CTaskWindow* w) { if (Button(w, kIdOk)->isVisible()) Click(w, kIdOk); }, kIdOk},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_held.release = false;
+        CTaskWindow* window = Open();
+        c.act(window);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_FALSE(window->IsDestroyed());
+        Finish();
+        c.act(window);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(window->isVisible());
+        EXPECT_TRUE(window->IsDestroyed());
+        EXPECT_EQ(c.result, window->result());
+    }
+}
+
+TEST_F(TaskWindowTest, ClosesItselfWhenDoneAndModalRunReturnsCancel)
+{
+    m_task.CloseWhenDone = 1;
+    m_held.release = true;
+    m_held.lines = {"only line\r\n"};
+    EXPECT_EQ(kIdCancel, m_task.DoModal());
+    EXPECT_EQ(nullptr, m_task.GetWindow());
+    EXPECT_EQ(TaskFinished, m_task.GetState());
+    EXPECT_EQ("only line\r\n", m_task.GetLogText());
+}
+
+// The box starts with the earlier log whatever ShowOldLog says; each line then shows the
+// text the option chooses, added at the end when the box already holds the start of it.
+TEST_F(TaskWindowTest, LogBoxShowsTheOldLogAtStartThenFollowsTheOption)
+{
+    struct SCase { int showOld; const char* finalText; int replacements; };
+    const SCase cases[] = {{1, "old\n1\n2\n", 0}, {0, "1\n2\n", 1}};
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.showOld);
+        CTempFolder folder;
+        ASSERT_EQ(1, CLogFile::Write(folder.File("t.log"), "old\r\n"));
+        m_task.SetProgramFolder(folder.Path());
+        m_task.SetLogFileName("t.log");
+        m_task.SetLogOptions(c.showOld, 0, 1000);
+        m_held.lines = {"1\r\n", "2\r\n"};
+        m_held.release = false;
+
+        CTaskWindow& window = *MakeWindow();
+        QPlainTextEdit* box = window.GetLogBox();
+        EXPECT_TRUE(box->isReadOnly());
+        QSignalSpy changes(box->document(), &QTextDocument::contentsChange);
+        ASSERT_TRUE(window.Start());
+        ASSERT_TRUE(WaitFor([&] { return m_task.GetLogText() == "1\r\n2\r\n"; }));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(c.finalText, box->toPlainText().toStdString());
+        int replacements = 0;
+        for (const QList<QVariant>& change : changes)
+            replacements += change.at(1).toInt() > 0;   // characters removed
+        EXPECT_EQ(c.replacements, replacements);
+        m_held.release = true;
+        Finish();
+        window.OnOK();
+    }
+}
+
+TEST_F(TaskWindowTest, EachLineBringsTheEndOfTheLogIntoView)
+{
+    for (int i = 0; i < 60; ++i)
+        m_held.lines.push_back("line " + std::to_string(i) + "\r\n");
+    CTaskWindow* window = Open();
+    ASSERT_TRUE(WaitFor([&] { return window->GetLogBox()->blockCount() > 60; }));
+    const QScrollBar* bar = window->GetLogBox()->verticalScrollBar();
+    EXPECT_GT(bar->maximum(), 0);
+    EXPECT_EQ(bar->maximum(), bar->value());
+}
+
+TEST_F(TaskWindowTest, MinimiseShowsThePercentageInTheMainWindowTitle)
+{
+    QWidget main;
+    struct SRelease { SHeldTask& held; ~SRelease() { held.release = true; } } release{m_held};
+    main.setWindowTitle("Duosplit");
+    main.show();
+    CTaskDlg::SetAppMainWindow(&main);
+    CTaskWindow* window = Open();
+    const auto title = [&] { return main.windowTitle().toStdString(); };
+
+    Click(window, kIdMinimize);
+    EXPECT_TRUE(main.isMinimized());
+    EXPECT_TRUE(window->isMinimized());
+    m_task.ProgressPos = 42.37;
+    m_task.RepaintProgress();
+    EXPECT_EQ("42.37 % Duosplit", title());
+
+    Click(window, kIdMinimize);   // already minimised: the plain title is still the one kept
+    EXPECT_EQ("Duosplit", m_task.MainTitle);
+
+    window->OnActivateApp();
+    EXPECT_FALSE(main.isMinimized());
+    EXPECT_FALSE(window->isMinimized());
+    EXPECT_EQ("Duosplit", title());
+
+    Click(window, kIdMinimize);
+    m_task.ProgressPos = 50;
+    m_task.RepaintProgress();
+    EXPECT_EQ("50.00 % Duosplit", title());
+    Finish();                     // the end puts the plain title back; the window stays down
+    EXPECT_EQ("Duosplit", title());
+    EXPECT_TRUE(main.isMinimized());
+    CTaskDlg::SetAppMainWindow(nullptr);
+}
+
+TEST_F(TaskWindowTest, StaticTextsShowDoubledAmpersandsOnce)
+{
+    m_task.SetTaskName("Extract Left && Right Audio Channels");
+    m_task.SetStepName("A && B");
+    CTaskWindow* window = Open();
+    EXPECT_EQ("Extract Left & Right Audio Channels",
+              qobject_cast<QLabel*>(window->GetItem(kIdTaskName))->text().toStdString());
+    EXPECT_EQ("A & B", qobject_cast<QLabel*>(window->GetItem(kIdStepName))->text().toStdString());
+}
