@@ -325,8 +325,9 @@ QImage DrawAboutFrame(int f)
     return image;
 }
 
-// Task clip: six frames of a pulse running along a fork: up the stem, then out along a
-// red and a blue branch at once. Drawn without smoothing so that runs stay long.
+// Task clip: six frames of a purple pulse running along a fork: along the stem, then out
+// as a red and a blue pulse on the two branches at once. Drawn without smoothing so that
+// runs stay long.
 QImage DrawTaskFrame(int f, const std::vector<QRgb>& palette)
 {
     QImage image(48, 48, QImage::Format_RGB32);
@@ -341,7 +342,7 @@ QImage DrawTaskFrame(int f, const std::vector<QRgb>& palette)
     p.setPen(Qt::NoPen);
     if (f < 3) {
         const QPointF at = stem0 + (fork - stem0) * (f / 2.5);
-        p.setBrush(QColor(255, 255, 255));
+        p.setBrush(QColor(102, 51, 153));
         p.drawEllipse(at, 4, 4);
     } else {
         const double t = (f - 2) / 3.5;
@@ -371,7 +372,7 @@ SClip MakeTaskClip()
     clip.width = clip.height = 48;
     clip.microSecPerFrame = 200000;
     clip.rle = true;
-    clip.palette = {kFace,           qRgb(64, 64, 64), qRgb(255, 255, 255),
+    clip.palette = {kFace,           qRgb(64, 64, 64), qRgb(102, 51, 153),
                     qRgb(255, 0, 0), qRgb(0, 0, 255),  qRgb(0, 0, 0)};
     for (int f = 0; f < 6; ++f)
         clip.frames.push_back(DrawTaskFrame(f, clip.palette));

@@ -292,16 +292,21 @@ void CTaskWindow::ShowButtons(const STaskButtons& buttons)
         {kIdAbort, buttons.abortEnabled, buttons.abortShown},
         {kIdOk, true, buttons.closeShown},
     };
+    QWidget* focus = focusWidget();
     for (const auto& s : states) {
         if (QWidget* button = GetItem(s.id)) {
             button->setEnabled(s.enabled);
             button->setVisible(s.shown);
         }
     }
-    // The Close button takes the focus that a hidden or disabled button leaves behind.
+    // A button that went away with the focus leaves it with the window, where Enter is
+    // the OK command, rather than passing it on to Minimize; the Close button takes it
+    // when it appears.
+    if (focus && focus != this && (!focus->isEnabled() || focus->isHidden()))
+        setFocus();
     QWidget* close = GetItem(kIdOk);
-    QWidget* focus = focusWidget();
-    if (buttons.closeShown && close && (focus == nullptr || !focus->isEnabled() || focus->isHidden()))
+    QWidget* now = focusWidget();
+    if (buttons.closeShown && close && (now == nullptr || now == this))
         close->setFocus();
 }
 

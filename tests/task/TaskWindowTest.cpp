@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -216,6 +217,20 @@ TEST_F(TaskWindowTest, ClosesOnlyAfterTheTaskHasFinished)
         EXPECT_TRUE(window->IsDestroyed());
         EXPECT_EQ(c.result, window->result());
     }
+}
+
+// Abort took the focus with its click; when it goes away the Close button takes it over,
+// so Enter then closes the window rather than pressing Minimize.
+TEST_F(TaskWindowTest, EnterAfterAbortAndFinishCloses)
+{
+    CTaskWindow* window = Open();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    Click(window, kIdAbort);
+    Finish();
+    ASSERT_EQ(Button(window, kIdOk), QApplication::focusWidget());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(kIdOk, window->result());
 }
 
 TEST_F(TaskWindowTest, ClosesItselfWhenDoneAndModalRunReturnsCancel)
