@@ -57,21 +57,15 @@ CTaskWindow::~CTaskWindow()
 
 void CTaskWindow::ConnectButtons()
 {
-    const struct { int id; void (CTaskWindow::*handler)(); } buttons[] = {
-        {kIdMinimize, &CTaskWindow::OnMinimize},
-        {kIdOk, &CTaskWindow::OnOK},
+    const auto onClick = [this](int id, auto handler) {
+        if (auto* button = qobject_cast<QAbstractButton*>(GetItem(id)))
+            connect(button, &QAbstractButton::clicked, this, handler);
     };
-    for (const auto& b : buttons)
-        if (auto* button = qobject_cast<QAbstractButton*>(GetItem(b.id)))
-            connect(button, &QAbstractButton::clicked, this, b.handler);
-    const struct { int id; void (CTaskRunner::*handler)(); } runnerButtons[] = {
-        {kIdPause, &CTaskRunner::OnPause},
-        {kIdContinue, &CTaskRunner::OnContinue},
-        {kIdAbort, &CTaskRunner::OnAbort},
-    };
-    for (const auto& b : runnerButtons)
-        if (auto* button = qobject_cast<QAbstractButton*>(GetItem(b.id)))
-            connect(button, &QAbstractButton::clicked, this, [this, h = b.handler] { (m_runner.*h)(); });
+    onClick(kIdMinimize, [this] { OnMinimize(); });
+    onClick(kIdOk, [this] { OnOK(); });
+    onClick(kIdPause, [this] { m_runner.OnPause(); });
+    onClick(kIdContinue, [this] { m_runner.OnContinue(); });
+    onClick(kIdAbort, [this] { m_runner.OnAbort(); });
 }
 
 bool CTaskWindow::Start()

@@ -12,7 +12,7 @@
 #include <vector>
 
 using avibytes::MakeAvi;
-using avibytes::SClipSpec;
+using avibytes::SClipForm;
 
 namespace {
 
@@ -24,7 +24,7 @@ QByteArray ToQByteArray(const avibytes::Bytes& bytes)
 // Two 2 x 2 uncompressed frames over a grey background (index 0, the top-left pixel).
 QByteArray TwoFrameClip()
 {
-    SClipSpec s;
+    SClipForm s;
     s.palette = {0xC0C0C0, 0xFF0000, 0x00FF00, 0x0000FF};
     s.frames = {{1, 0, 0, 0, 0, 2, 0, 0},    // bottom row: red, grey; top row: grey, green
                 {3, 3, 0, 0, 0, 3, 0, 0}};

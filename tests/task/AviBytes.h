@@ -44,7 +44,7 @@ inline Bytes List(const char* type, const Bytes& contents)
     return Chunk("LIST", data);
 }
 
-struct SClipSpec
+struct SClipForm
 {
     int32_t width = 2;
     int32_t height = 2;              // negative: rows stored from the top
@@ -56,7 +56,7 @@ struct SClipSpec
     const char* streamType = "vids";
 };
 
-inline Bytes BitmapInfo(const SClipSpec& s)
+inline Bytes BitmapInfo(const SClipForm& s)
 {
     Bytes b;
     Put32(b, 40);
@@ -74,7 +74,7 @@ inline Bytes BitmapInfo(const SClipSpec& s)
     return b;
 }
 
-inline Bytes MakeAvi(const SClipSpec& s)
+inline Bytes MakeAvi(const SClipForm& s)
 {
     Bytes avih;
     Put32(avih, s.microSecPerFrame);

@@ -6,7 +6,7 @@
 
 using avibytes::Bytes;
 using avibytes::MakeAvi;
-using avibytes::SClipSpec;
+using avibytes::SClipForm;
 
 namespace {
 
@@ -17,9 +17,9 @@ int Load(CAviClip& clip, const Bytes& bytes)
 
 // 4 x 3 RLE8: a key frame built from every kind of pair, then a delta frame that moves the
 // pen and changes one pixel, then an empty chunk (a dropped frame).
-SClipSpec RleClip()
+SClipForm RleClip()
 {
-    SClipSpec s;
+    SClipForm s;
     s.width = 4;
     s.height = 3;
     s.compression = 1;
@@ -37,7 +37,7 @@ SClipSpec RleClip()
 
 TEST(AviClip, DecodesUncompressedRowsWithPaddingInBothRowOrders)
 {
-    SClipSpec s;
+    SClipForm s;
     s.width = 3;
     s.height = 2;
     s.frames = {{1, 2, 3, 9, 0, 1, 2, 9}};   // bottom row first, each padded to 4 bytes
@@ -70,7 +70,7 @@ TEST(AviClip, DecodesRle8KeyDeltaAndDroppedFrames)
 
 TEST(AviClip, Rle8DropsPixelsOutsideThePicture)
 {
-    SClipSpec s;
+    SClipForm s;
     s.compression = 1;
     s.frames = {{255, 1, 0, 0,          // a run far past the row's end
                  2, 2, 0, 2, 9, 0,      // top row, then a move past its end
@@ -82,20 +82,20 @@ TEST(AviClip, Rle8DropsPixelsOutsideThePicture)
 
 TEST(AviClip, RefusesWhatItCannotPlay)
 {
-    struct SCase { const char* what; void (*change)(SClipSpec&); };
+    struct SCase { const char* what; void (*change)(SClipForm&); };
     const SCase cases[] = {
-        {"24 bits per pixel", [](SClipSpec& s) { s.bitCount = 24; }},
-        {"unknown compression", [](SClipSpec& s) { s.compression = 2; }},
-        {"no width", [](SClipSpec& s) { s.width = 0; }},
-        {"too wide", [](SClipSpec& s) { s.width = CAviClip::kMaxSide + 1; }},
-        {"too tall upside down", [](SClipSpec& s) { s.height = -(CAviClip::kMaxSide + 1); }},
-        {"RLE stored from the top", [](SClipSpec& s) { s.compression = 1, s.height = -2; }},
-        {"an audio stream only", [](SClipSpec& s) { s.streamType = "auds"; }},
-        {"no frames", [](SClipSpec& s) { s.frames.clear(); }},
+        {"24 bits per pixel", [](SClipForm& s) { s.bitCount = 24; }},
+        {"unknown compression", [](SClipForm& s) { s.compression = 2; }},
+        {"no width", [](SClipForm& s) { s.width = 0; }},
+        {"too wide", [](SClipForm& s) { s.width = CAviClip::kMaxSide + 1; }},
+        {"too tall upside down", [](SClipForm& s) { s.height = -(CAviClip::kMaxSide + 1); }},
+        {"RLE stored from the top", [](SClipForm& s) { s.compression = 1, s.height = -2; }},
+        {"an audio stream only", [](SClipForm& s) { s.streamType = "auds"; }},
+        {"no frames", [](SClipForm& s) { s.frames.clear(); }},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.what);
-        SClipSpec s;
+        SClipForm s;
         s.frames = {{1, 2, 0, 0, 3, 0, 0, 0}};
         c.change(s);
         CAviClip clip;
@@ -135,7 +135,7 @@ TEST(AviClip, SurvivesTruncationAndOverstatedSizes)
 // the reader stops at its pixel budget instead of allocating without bound.
 TEST(AviClip, StopsAtItsPixelBudget)
 {
-    SClipSpec s;
+    SClipForm s;
     s.width = s.height = CAviClip::kMaxSide;
     s.compression = 1;
     s.frames.assign(6, Bytes{});
