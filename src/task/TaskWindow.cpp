@@ -213,6 +213,10 @@ void CTaskWindow::DrawProgress()
         m_titleShowsProgress = true;
         return;
     }
+    if (m_titleShowsProgress) {   // restored behind our back: the plain title comes back
+        SetMainTitle(m_runner.MainTitle);
+        m_titleShowsProgress = false;
+    }
     repaint(m_barRect);
 }
 

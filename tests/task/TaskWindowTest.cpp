@@ -318,6 +318,11 @@ TEST_F(TaskWindowTest, MinimiseShowsThePercentageInTheMainWindowTitle)
     m_task.ProgressPos = 50;
     m_task.RepaintProgress();
     EXPECT_EQ("50.00 % Duosplit", title());
+    main.showNormal();            // restored by the window manager, before any activation
+    EXPECT_EQ("Duosplit", title());
+    EXPECT_FALSE(window->isMinimized());
+
+    Click(window, kIdMinimize);
     Finish();                     // the end puts the plain title back; the window stays down
     EXPECT_EQ("Duosplit", title());
     EXPECT_TRUE(main.isMinimized());
