@@ -1,0 +1,326 @@
+#include "MainDlg.h"
+
+#include "AboutDlg.h"
+#include "DialogTemplate.h"
+#include "DroppedFiles.h"
+#include "ExtractChannelsTask.h"
+#include "FilePathArray.h"
+#include "QtFileChooser.h"
+#include "Resources.h"
+#include "SplitterApp.h"
+
+#include <QAbstractButton>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+
+namespace {
+
+const char kAddTitle[] = "Add WAV File(s)";
+const char kFolderTitle[] = "Select Destination Folder";
+const char kNoFilesText[] = "No Files Selected !";
+const char kNoListText[] = "Can't create source files list control !";
+const char kLogFileName[] = "Duosplits.LOG";
+constexpr uint32_t kLogLimit = 64000;
+
+// The choosers' answers come from whatever chooser is in place; their errors are the
+// window's own message boxes, so that every box carries the application's title.
+class CReportingChooser : public CFileChooser
+{
+public:
+    explicit CReportingChooser(CFileChooser& inner) : m_inner(inner) {}
+    bool ChooseFiles(const SChooserRequest& request, SChooserAnswer& answer) override
+    {
+        return m_inner.ChooseFiles(request, answer);
+    }
+    bool ChoosePath(const SChooserRequest& request, SChooserAnswer& answer) override
+    {
+        return m_inner.ChoosePath(request, answer);
+    }
+    void ReportError(const std::string& text) override { AfxMessageBox(text, QMessageBox::Critical); }
+
+private:
+    CFileChooser& m_inner;
+};
+
+// Where the next Add starts: made empty at the first Add, kept until the program ends.
+CFilePath& LastAddPath()
+{
+    static CFilePath path;
+    return path;
+}
+
+// A wait cursor for the life of the object: adding many files reads each of them twice.
+class CWaitCursor
+{
+public:
+    CWaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~CWaitCursor() { QGuiApplication::restoreOverrideCursor(); }
+    CWaitCursor(const CWaitCursor&) = delete;
+    CWaitCursor& operator=(const CWaitCursor&) = delete;
+};
+
+} // namespace
+
+CMainDlg::CMainDlg(const SDialogTable* table)
+    : m_table(table ? *table : *FindDialogTable(kMainDialogId)),
+      m_hIcon(LoadResIcon(kBigIconId)),
+      m_hSmallIcon(LoadResIcon(kSmallIconId))
+{
+    CDialogTemplate(m_table).Build(this);
+    ConnectButtons();
+    m_initFailed = !OnInitDialog();
+}
+
+CMainDlg::~CMainDlg() = default;
+
+// A missing list placeholder is a broken window: say so and let DoModal end at once.
+bool CMainDlg::OnInitDialog()
+{
+    QIcon icon(m_hIcon);
+    icon.addPixmap(m_hSmallIcon);
+    setWindowIcon(icon);
+    setAcceptDrops(true);
+
+    QWidget* frame = GetItem(kIdListFrame);
+    if (frame == nullptr) {
+        AfxMessageBox(kNoListText, QMessageBox::Warning);
+        return false;
+    }
+    // Created last, so the list is the last stop of the tab order.
+    m_sourceList.Create(this, frame->geometry().adjusted(2, 2, -2, -2));
+    connect(&m_sourceList, &CSourceFileList::AddCommandRequested, this, &CMainDlg::OnAddFiles);
+    if (QWidget* add = GetItem(kIdAddFiles))
+        add->setFocus();
+    return true;
+}
+
+// No button is a default button: the dialog would otherwise make the first one the default
+// when it is shown, and Enter in the edit box would press it.
+void CMainDlg::ConnectButtons()
+{
+    const struct { int id; void (CMainDlg::*handler)(); } commands[] = {
+        {kIdAddFiles, &CMainDlg::OnAddFiles},   {kIdRemoveFiles, &CMainDlg::OnRemoveFiles},
+        {kIdPlay, &CMainDlg::OnPlay},           {kIdStop, &CMainDlg::OnStop},
+        {kIdBrowseFolder, &CMainDlg::OnBrowseFolder}, {kIdExtract, &CMainDlg::OnExtract},
+        {kIdAppAbout, &CMainDlg::OnAppAbout},   {kIdCancel, &CMainDlg::reject},
+    };
+    for (QPushButton* button : findChildren<QPushButton*>(Qt::FindDirectChildrenOnly))
+        button->setAutoDefault(false);
+    for (const auto& c : commands)
+        if (auto* button = qobject_cast<QAbstractButton*>(GetItem(c.id)))
+            connect(button, &QAbstractButton::clicked, this, c.handler);
+}
+
+int CMainDlg::DoModal()
+{
+    if (m_initFailed)
+        return kIdCancel;
+    return exec();
+}
+
+QWidget* CMainDlg::GetItem(int id) const
+{
+    return CDialogTemplate::GetItem(this, id);
+}
+
+void CMainDlg::SetFileChooser(CFileChooser* chooser)
+{
+    m_chooser = chooser;
+}
+
+CFileChooser& CMainDlg::Chooser()
+{
+    if (m_chooser != nullptr)
+        return *m_chooser;
+    if (!m_qtChooser)
+        m_qtChooser = std::make_unique<CQtFileChooser>(this);
+    return *m_qtChooser;
+}
+
+void CMainDlg::ResetLastAddPath()
+{
+    LastAddPath() = CFilePath();
+}
+
+// Paths cross between the edit box and the file system as the file system's bytes.
+std::string CMainDlg::GetEditText() const
+{
+    auto* edit = qobject_cast<QLineEdit*>(GetItem(kIdDestFolder));
+    return edit ? QFile::encodeName(edit->text()).toStdString() : std::string();
+}
+
+void CMainDlg::SetEditText(const std::string& text)
+{
+    if (auto* edit = qobject_cast<QLineEdit*>(GetItem(kIdDestFolder)))
+        edit->setText(QFile::decodeName(QByteArray::fromStdString(text)));
+}
+
+// ---------------------------------------------------------------------------------------
+// Commands
+
+// The chooser always opens on the WAV filter: the index it answers with is not kept.
+void CMainDlg::OnAddFiles()
+{
+    CFilePathArray files;
+    int filterIndex = 0;
+    CReportingChooser chooser(Chooser());
+    if (!files.SelectFiles(LastAddPath(), kAddTitle, WavFileFilters(), filterIndex, chooser))
+        return;
+    const CWaitCursor wait;
+    for (int i = 0; i < files.GetSize(); ++i)
+        m_sourceList.AddFile(files.GetAt(i).m_strPath);
+}
+
+void CMainDlg::OnRemoveFiles()
+{
+    m_sourceList.RemoveSelected();
+}
+
+// The file at the cursor row plays, selected or not; a file that cannot be played is
+// simply not heard.
+void CMainDlg::OnPlay()
+{
+    const int row = m_sourceList.GetCursorRow();
+    if (row >= 0 && row < m_sourceList.GetItemCount())
+        m_player.Play(m_sourceList.GetItemPath(row).m_strPath);
+}
+
+void CMainDlg::OnStop()
+{
+    m_player.Stop();
+}
+
+// Whatever the user typed goes to Extract unchecked; the chooser only replaces it.
+void CMainDlg::OnBrowseFolder()
+{
+    CFilePath folder(GetEditText());
+    int filterIndex = 0;
+    CReportingChooser chooser(Chooser());
+    if (folder.SelectFolder(kFolderTitle, WavFileFilters(), filterIndex, chooser))
+        SetEditText(folder.GetDirectory());
+}
+
+void CMainDlg::OnExtract()
+{
+    m_player.Stop();
+    if (m_sourceList.GetItemCount() < 1) {
+        AfxMessageBox(kNoFilesText);
+        return;
+    }
+    m_strDestFolder = GetEditText();
+    m_taskDlg.SetLogFileName(kLogFileName);
+    m_taskDlg.SetTaskProc(ExtractChannelsTask, static_cast<CExtractSource*>(this));
+    m_taskDlg.CloseWhenDone = 0;
+    m_taskDlg.SetLogOptions(0, 0, kLogLimit);
+    // The worker reads the list and the destination while the runner is open: nothing
+    // may change them until it has closed.
+    SetControlsEnabled(false);
+    m_taskOpen = true;
+    m_taskDlg.DoModal();
+    m_taskOpen = false;
+    SetControlsEnabled(true);
+}
+
+void CMainDlg::OnAppAbout()
+{
+    CAboutDlg about(this);
+    about.DoModal();
+}
+
+// The window itself stays enabled: its children include the progress window, which a
+// disabled owner would disable with it. Its controls go grey and the progress window is
+// modal, so nothing reaches them.
+void CMainDlg::SetControlsEnabled(bool enabled)
+{
+    if (enabled) {
+        for (QWidget* control : m_disabledControls)
+            control->setEnabled(true);
+        m_disabledControls.clear();
+        return;
+    }
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (!child->isWindow() && child->isEnabled()) {
+            child->setEnabled(false);
+            m_disabledControls.push_back(child);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// The extraction job's source
+
+int CMainDlg::GetItemCount() const
+{
+    return m_sourceList.GetItemCount();
+}
+
+CFilePath CMainDlg::GetItemPath(int row) const
+{
+    return m_sourceList.GetItemPath(row);
+}
+
+std::string CMainDlg::GetDestFolder() const
+{
+    return m_strDestFolder;
+}
+
+// ---------------------------------------------------------------------------------------
+// Keys, closing and drops
+
+void CMainDlg::keyPressEvent(QKeyEvent* event)
+{
+    const int key = event->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        // A focused button takes Enter as a press, as a dialog box's buttons do.
+        if (auto* button = qobject_cast<QPushButton*>(focusWidget()); button && button->isEnabled())
+            button->click();
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void CMainDlg::accept() {}
+
+void CMainDlg::reject()
+{
+    if (!m_taskOpen)
+        QDialog::reject();
+}
+
+void CMainDlg::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!m_taskOpen && HasDroppedFiles(event->mimeData()))
+        event->acceptProposedAction();
+}
+
+void CMainDlg::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (!m_taskOpen && HasDroppedFiles(event->mimeData()))
+        event->acceptProposedAction();
+}
+
+void CMainDlg::dropEvent(QDropEvent* event)
+{
+    if (m_taskOpen || !HasDroppedFiles(event->mimeData()))
+        return;
+    event->acceptProposedAction();
+    OnDropFiles(DroppedFileNames(event->mimeData()));
+}
+
+// Nothing filters the names by type: a folder joins as one row ending with a separator.
+void CMainDlg::OnDropFiles(const std::vector<std::string>& names)
+{
+    CFilePathArray files;
+    files.AddDroppedFiles(names);
+    const CWaitCursor wait;
+    for (int i = 0; i < files.GetSize(); ++i)
+        m_sourceList.AddFile(files.GetAt(i).m_strPath);
+}

@@ -1,0 +1,114 @@
+#pragma once
+// CMainDlg: the main window, built from dialog 102. It owns, for its whole life, the
+// destination folder text, the task runner, the wave player and the source-files list,
+// and hands each command to one of them:
+//   Add (button and the list's Insert key)  multi-select chooser -> list rows
+//   Remove                                   the list's selected rows go
+//   Play / Stop                              the file at the list's cursor row -> player
+//   "..."                                    folder chooser -> the destination edit box
+//   Extract                                  the extraction job under the task runner
+//   About                                    the About box
+//   Exit, Escape, the close box              end the window (DoModal returns)
+// Files and folders dropped on the window join the list in the drop's order. Enter never
+// closes the window: on a focused button it presses that button, elsewhere it does
+// nothing. While the task runner is open the window's controls are disabled and it takes
+// no drop and no close.
+//
+// It is the extraction job's source: the job reads the list and m_strDestFolder on the
+// runner's worker while the window is disabled.
+//
+// Members are destroyed in reverse order of declaration: the list, then the player (which
+// stops and closes any playback), then the task runner.
+#include "ExtractSource.h"
+#include "FilePath.h"
+#include "SourceFileList.h"
+#include "TaskDlg.h"
+#include "WavePlayer.h"
+
+#include <QDialog>
+#include <QPixmap>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class CFileChooser;
+struct SDialogTable;
+
+class CMainDlg : public QDialog, public CExtractSource
+{
+    Q_OBJECT
+
+public:
+    // Builds the window from table (dialog 102 unless a test passes another) and runs
+    // OnInitDialog; shows nothing.
+    explicit CMainDlg(const SDialogTable* table = nullptr);
+    ~CMainDlg() override;
+
+    // Shows the window modally and returns when it closes. Returns kIdCancel at once when
+    // the window could not be made (no placeholder for the list).
+    int DoModal();
+
+    // Command handlers, one per button (and for the list's Insert key).
+    void OnAddFiles();
+    void OnRemoveFiles();
+    void OnPlay();
+    void OnStop();
+    void OnBrowseFolder();
+    void OnExtract();
+    void OnAppAbout();
+
+    // CExtractSource, read by the extraction job on the runner's worker.
+    int GetItemCount() const override;
+    CFilePath GetItemPath(int row) const override;
+    std::string GetDestFolder() const override;
+
+    // The control with a dialog id, or nullptr.
+    QWidget* GetItem(int id) const;
+    CSourceFileList& GetSourceList() { return m_sourceList; }
+    CWavePlayer& GetPlayer() { return m_player; }
+    CTaskDlg& GetTaskDlg() { return m_taskDlg; }
+    // True while the task runner's window is open.
+    bool IsTaskOpen() const { return m_taskOpen; }
+
+    // Seam for tests: the chooser that Add and "..." ask (nullptr: Qt's file dialog). Its
+    // ReportError is not used; the window shows chooser errors itself.
+    void SetFileChooser(CFileChooser* chooser);
+    // The folder the next Add starts in is kept for the program's whole run, across
+    // windows; this forgets it, as at program start.
+    static void ResetLastAddPath();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    // Enter reaches accept(): it does nothing. Escape, Exit and the close box reach
+    // reject(): it ends the window unless the task runner is open.
+    void accept() override;
+    void reject() override;
+
+private:
+    bool OnInitDialog();
+    void ConnectButtons();
+    void OnDropFiles(const std::vector<std::string>& names);
+    void SetControlsEnabled(bool enabled);
+    CFileChooser& Chooser();
+    std::string GetEditText() const;
+    void SetEditText(const std::string& text);
+
+    const SDialogTable& m_table;
+
+    std::string m_strDestFolder;
+    CTaskDlg m_taskDlg;
+    CWavePlayer m_player;
+    CSourceFileList m_sourceList;
+    QPixmap m_hIcon;
+    QPixmap m_hSmallIcon;
+
+    std::unique_ptr<CFileChooser> m_qtChooser;
+    CFileChooser* m_chooser = nullptr;
+    bool m_initFailed = false;
+    bool m_taskOpen = false;
+    std::vector<QWidget*> m_disabledControls;   // what SetControlsEnabled(false) disabled
+};

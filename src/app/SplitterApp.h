@@ -1,0 +1,43 @@
+#pragma once
+// CSplitterApp: the desktop program's application object. It names the application after
+// its executable, gives every window the program's icons and runs the main window
+// (CMainDlg) modally; the program ends when that window closes.
+//
+// AfxMessageBox: the one way the program shows a message. Every box is captioned with the
+// application's title, has an OK button and is modal; tests put a hook in its place so
+// that nothing waits for a click.
+#include <QApplication>
+#include <QMessageBox>
+#include <QString>
+
+#include <functional>
+#include <string>
+
+class CSplitterApp : public QApplication
+{
+public:
+    // argc and argv as main received them; they must outlive the object.
+    CSplitterApp(int& argc, char** argv);
+    ~CSplitterApp() override;
+
+    // Runs the main window modally, as the application's main window, and destroys it
+    // (which stops any playback). Returns false: the program then ends instead of
+    // entering an event loop of its own.
+    virtual bool InitInstance();
+
+    // The executable's file name without its extension.
+    static QString GetTitle();
+};
+
+// What a message box would have shown: its caption, text and icon.
+using MessageBoxHook =
+    std::function<void(const std::string& caption, const std::string& text, QMessageBox::Icon icon)>;
+
+// Shows text in a modal box with an OK button over the active window (or the application's
+// main window), captioned CSplitterApp::GetTitle(), and returns when it is closed. An OK
+// box without an icon of its own shows the warning icon. While a hook is set, the hook is
+// called instead and nothing is shown.
+void AfxMessageBox(const std::string& text, QMessageBox::Icon icon = QMessageBox::Warning);
+
+// Replaces the boxes with hook; an empty hook shows real boxes again.
+void SetMessageBoxHook(MessageBoxHook hook);

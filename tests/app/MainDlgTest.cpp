@@ -1,0 +1,549 @@
+// The main window driven with real clicks, keys and drops on the offscreen platform, with
+// the file chooser and the message boxes replaced: what the choosers' answers do to the
+// list and the edit box, drops, the keys that must and must not close the window, Play and
+// Stop on SDL's disk driver, and whole extractions through the progress window.
+#include "AboutDlg.h"
+#include "ExtractTestKit.h"
+#include "FileChooser.h"
+#include "LogFile.h"
+#include "MainDlg.h"
+#include "Resources.h"
+#include "SplitterApp.h"
+#include "TaskWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Paths = std::vector<std::string>;
+
+// Answers each chooser with the next queued answer (none left, or nullopt: cancelled) and
+// records what it was asked.
+class CFakeChooser : public CFileChooser
+{
+public:
+    std::vector<std::optional<Paths>> answers;
+    std::vector<SChooserRequest> requests;
+    int reportedErrors = 0;
+
+    bool ChooseFiles(const SChooserRequest& request, SChooserAnswer& answer) override
+    {
+        return Answer(request, answer);
+    }
+    bool ChoosePath(const SChooserRequest& request, SChooserAnswer& answer) override
+    {
+        return Answer(request, answer);
+    }
+    void ReportError(const std::string&) override { ++reportedErrors; }
+
+private:
+    bool Answer(const SChooserRequest& request, SChooserAnswer& answer)
+    {
+        requests.push_back(request);
+        if (answers.empty())
+            return false;
+        std::optional<Paths> next = answers.front();
+        answers.erase(answers.begin());
+        if (!next)
+            return false;
+        answer.paths = *next;
+        answer.filterIndex = 2;   // the window must not keep it
+        return true;
+    }
+};
+
+struct SMessage
+{
+    std::string caption;
+    std::string text;
+    QMessageBox::Icon icon;
+};
+
+bool WaitFor(const std::function<bool()>& done)
+{
+    return QTest::qWaitFor(done, 20000);
+}
+
+// What a run of the progress window showed while it was open.
+struct SRunSeen
+{
+    bool opened = false;
+    bool finished = false;
+    bool playerClosed = false;
+    bool controlsDisabled = false;
+    bool dropRefused = false;
+    bool stayedOpenOnClose = false;
+    std::string taskName;
+    std::string logBox;
+};
+
+class MainDlgTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SetMessageBoxHook([this](const std::string& caption, const std::string& text, QMessageBox::Icon icon) {
+            m_messages.push_back({caption, text, icon});
+        });
+        OpenWindow();
+    }
+    void TearDown() override
+    {
+        CloseWindow();
+        SetMessageBoxHook({});
+    }
+
+    // A window as the program opens it: the application's main window, nothing added yet
+    // in this run of the program.
+    void OpenWindow()
+    {
+        CMainDlg::ResetLastAddPath();
+        m_chooser = CFakeChooser();
+        m_dlg = std::make_unique<CMainDlg>();
+        m_dlg->SetFileChooser(&m_chooser);
+        m_dlg->GetTaskDlg().SetProgramFolder(m_temp.Path());
+        CTaskDlg::SetAppMainWindow(m_dlg.get());
+        m_dlg->show();
+        m_dlg->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(m_dlg.get()));
+    }
+    void CloseWindow()
+    {
+        CTaskDlg::SetAppMainWindow(nullptr);
+        m_dlg.reset();
+    }
+
+    QPushButton* Button(int id) const { return qobject_cast<QPushButton*>(m_dlg->GetItem(id)); }
+    QLineEdit* Edit() const { return qobject_cast<QLineEdit*>(m_dlg->GetItem(kIdDestFolder)); }
+    void Click(int id) { QTest::mouseClick(Button(id), Qt::LeftButton); }
+
+    Paths Rows() const
+    {
+        Paths rows;
+        for (int row = 0; row < m_dlg->GetSourceList().GetItemCount(); ++row)
+            rows.push_back(m_dlg->GetSourceList().GetItemPath(row).m_strPath);
+        return rows;
+    }
+
+    // Drags paths over the list and drops them there, as a file manager would. Returns
+    // whether the window took the drag.
+    bool Drop(const Paths& paths)
+    {
+        QMimeData mime;
+        QList<QUrl> urls;
+        for (const std::string& path : paths)
+            urls << QUrl::fromLocalFile(QString::fromStdString(path));
+        mime.setUrls(urls);
+        QWidget* target = m_dlg->GetSourceList().viewport();
+        const QPointF at(target->width() / 2, target->height() / 2);
+        QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &enter);
+        QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &drop);
+        return enter.isAccepted() && drop.isAccepted();
+    }
+
+    std::string WriteWav(const std::string& name, int channels, int bits, uint32_t rate,
+                         const std::vector<int>& samples)
+    {
+        const std::string path = m_temp.File(name);
+        fs::create_directories(fs::path(path).parent_path());
+        WriteFileBytes(path, MakeWav(channels, bits, rate, samples));
+        return path;
+    }
+
+    // Presses Extract and, while the progress window is open, records what shows, tries a
+    // drop and a close on the main window, waits for the task's end and presses Close.
+    SRunSeen RunExtract()
+    {
+        SRunSeen seen;
+        QTimer::singleShot(0, m_dlg.get(), [&] { WatchRun(seen); });
+        Click(kIdExtract);
+        return seen;
+    }
+    void WatchRun(SRunSeen& seen)
+    {
+        CTaskWindow* window = m_dlg->GetTaskDlg().GetWindow();
+        if (window == nullptr)
+            return;
+        seen.opened = true;
+        seen.playerClosed = m_dlg->GetPlayer().GetDeviceId() == 0;
+        seen.controlsDisabled = !Button(kIdAddFiles)->isEnabled() && !Button(kIdCancel)->isEnabled() &&
+                                !Edit()->isEnabled() && !m_dlg->GetSourceList().isEnabled() &&
+                                window->isEnabled() && window->isModal();
+        const Paths rows = Rows();
+        seen.dropRefused = !Drop({m_temp.File("late.wav")}) && Rows() == rows;
+        m_dlg->close();
+        seen.stayedOpenOnClose = m_dlg->isVisible();
+        CTaskRunner& runner = m_dlg->GetTaskDlg();
+        const auto ended = [&] { return runner.GetState() == TaskFinished && !runner.IsWorkerRunning(); };
+        seen.finished = WaitFor(ended);
+        if (!seen.finished) {   // never leave the window open: it would hold the test forever
+            runner.OnAbort();
+            WaitFor(ended);
+        }
+        QCoreApplication::processEvents();
+        if (auto* name = qobject_cast<QLabel*>(window->GetItem(kIdTaskName)))
+            seen.taskName = name->text().toStdString();
+        seen.logBox = window->GetLogBox()->toPlainText().toStdString();
+        QTest::mouseClick(qobject_cast<QPushButton*>(window->GetItem(kIdOk)), Qt::LeftButton);
+    }
+
+    CTempFolder m_temp;
+    CFakeChooser m_chooser;
+    std::unique_ptr<CMainDlg> m_dlg;
+    std::vector<SMessage> m_messages;
+};
+
+} // namespace
+
+TEST_F(MainDlgTest, ShowsDialog102WithTheListOverItsPlaceholderAndNoDefaultButton)
+{
+    EXPECT_EQ("Duosplit", m_dlg->windowTitle().toStdString());
+    EXPECT_FALSE(m_dlg->windowIcon().isNull());
+    QWidget* frame = m_dlg->GetItem(kIdListFrame);
+    ASSERT_NE(nullptr, frame);
+    CSourceFileList& list = m_dlg->GetSourceList();
+    EXPECT_EQ(frame->geometry().adjusted(2, 2, -2, -2), list.geometry());
+    EXPECT_TRUE(list.isVisible());
+    EXPECT_EQ(4, list.GetColumnCount());
+    // The Add button has the focus; the list is the last stop of the tab order.
+    EXPECT_EQ(Button(kIdAddFiles), QApplication::focusWidget());
+    EXPECT_EQ(&list, Button(kIdCancel)->nextInFocusChain());
+    for (QPushButton* button : m_dlg->findChildren<QPushButton*>())
+        EXPECT_FALSE(button->isDefault()) << button->text().toStdString();
+    // The list is drawn over the frame: its empty rows are black.
+    const QImage image = m_dlg->grab().toImage();
+    EXPECT_EQ(qRgb(0, 0, 0), image.pixel(list.geometry().center()) | 0xFF000000);
+}
+
+TEST_F(MainDlgTest, AddAppendsTheChosenFilesAndRemembersTheirFolderUnlessNothingWasAdded)
+{
+    Paths tooMany;
+    for (int i = 0; i < 2000; ++i)
+        tooMany.push_back("/many/" + std::string(50, 'n') + std::to_string(i) + ".wav");
+    struct SCase
+    {
+        const char* what;
+        std::optional<Paths> answer;
+        Paths added;
+        std::string nextStart;   // where the Add after this one starts
+        bool tooMany;
+    };
+    const SCase cases[] = {
+        {"one file", Paths{"/data/one.wav"}, {"/data/one.wav"}, "/data/", false},
+        {"several in the chooser's order", Paths{"/d/b.wav", "/d/a.wav", "/d/b.wav"},
+         {"/d/b.wav", "/d/a.wav", "/d/b.wav"}, "/d/", false},
+        {"root folder", Paths{"/x.wav", "/y.wav"}, {"/x.wav", "/y.wav"}, "/", false},
+        {"a name with a percent sign", Paths{"/p/100%s.wav"}, {"/p/100%s.wav"}, "/p/", false},
+        {"cancelled", std::nullopt, {}, "/keep/", false},
+        {"too many", tooMany, {}, "/keep/", true},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        OpenWindow();
+        m_messages.clear();
+        // A first Add sets the folder; the case's Add; a cancelled Add shows where the next starts.
+        m_chooser.answers = {Paths{"/keep/k.wav"}, c.answer, std::nullopt};
+        for (int i = 0; i < 3; ++i)
+            Click(kIdAddFiles);
+        ASSERT_EQ(3u, m_chooser.requests.size());
+        Paths expected{"/keep/k.wav"};
+        expected.insert(expected.end(), c.added.begin(), c.added.end());
+        EXPECT_EQ(expected, Rows());
+        EXPECT_EQ("", m_chooser.requests[0].startFolder);
+        EXPECT_EQ("/keep/", m_chooser.requests[1].startFolder);
+        EXPECT_EQ(c.nextStart, m_chooser.requests[2].startFolder);
+        for (const SChooserRequest& r : m_chooser.requests) {
+            EXPECT_EQ("Add WAV File(s)", r.title);
+            EXPECT_EQ(0, r.filterIndex);
+            ASSERT_EQ(2u, r.filters.size());
+            EXPECT_EQ("Windows WAV Audio File (*.wav)", r.filters[0].text);
+            EXPECT_EQ("All Files (*.*)", r.filters[1].text);
+        }
+        ASSERT_EQ(c.tooMany ? 1u : 0u, m_messages.size());
+        if (c.tooMany) {
+            EXPECT_EQ("app_main_tests", m_messages[0].caption);
+            EXPECT_EQ("Sorry, too many files were selected.\n\nPlease try again and select less files.",
+                      m_messages[0].text);
+            EXPECT_EQ(QMessageBox::Critical, m_messages[0].icon);
+        }
+        EXPECT_EQ(0, m_chooser.reportedErrors);
+    }
+}
+
+TEST_F(MainDlgTest, InsertInTheListOpensAddAndItsFilesJoinTheList)
+{
+    m_chooser.answers = {Paths{"/in/a.wav", "/in/b.wav"}};
+    m_dlg->GetSourceList().setFocus();
+    QTest::keyClick(&m_dlg->GetSourceList(), Qt::Key_Insert);
+    ASSERT_EQ(1u, m_chooser.requests.size());
+    EXPECT_EQ("Add WAV File(s)", m_chooser.requests[0].title);
+    EXPECT_EQ((Paths{"/in/a.wav", "/in/b.wav"}), Rows());
+}
+
+TEST_F(MainDlgTest, BrowsePutsTheChosenFolderWithItsSeparatorInTheEditBox)
+{
+    struct SCase
+    {
+        const char* what;
+        const char* typed;
+        std::optional<Paths> answer;
+        const char* start;
+        const char* shown;
+    };
+    const SCase cases[] = {
+        {"empty box, proposed name accepted", "", Paths{"/data/out/Directory"}, "", "/data/out/"},
+        {"an existing file picked", "/a/", Paths{"/b/song.wav"}, "/a/", "/b/"},
+        {"root folder", "/a/", Paths{"/Directory"}, "/a/", "/"},
+        {"no separator at the end: starts in the parent", "/data/in", Paths{"/x/Directory"}, "/data/", "/x/"},
+        {"cancelled: the typed text stays", "typed here", std::nullopt, "", "typed here"},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_chooser = CFakeChooser();
+        m_chooser.answers = {c.answer};
+        Edit()->setText(QString::fromUtf8(c.typed));
+        Click(kIdBrowseFolder);
+        ASSERT_EQ(1u, m_chooser.requests.size());
+        const SChooserRequest& r = m_chooser.requests[0];
+        EXPECT_EQ("Select Destination Folder", r.title);
+        EXPECT_EQ("Directory", r.proposedName);
+        EXPECT_EQ(c.start, r.startFolder);
+        EXPECT_EQ(c.shown, Edit()->text().toStdString());
+    }
+    EXPECT_TRUE(m_messages.empty());
+}
+
+TEST_F(MainDlgTest, DroppedFilesAndFoldersJoinInTheDropsOrder)
+{
+    const std::string folder = m_temp.File("folder");
+    const std::string slashed = m_temp.File("slashed");
+    fs::create_directories(folder);
+    fs::create_directories(slashed);
+    const std::string wav = WriteWav("b.wav", 1, 16, 8000, {1, 2});
+    const std::string text = m_temp.File("notes.txt");
+    WriteFileBytes(text, "not a sound");
+    m_dlg->GetSourceList().AddFile("/earlier.wav");
+
+    EXPECT_TRUE(Drop({wav, folder, text, slashed + "/"}));
+    // Nothing filters by type; a folder gets exactly one trailing separator.
+    EXPECT_EQ((Paths{"/earlier.wav", wav, folder + "/", text, slashed + "/"}), Rows());
+    EXPECT_TRUE(m_messages.empty());
+
+    // Remove takes the selected rows away.
+    m_dlg->GetSourceList().SetSelected(0, 1);
+    m_dlg->GetSourceList().SetSelected(2, 1);
+    Click(kIdRemoveFiles);
+    EXPECT_EQ((Paths{wav, text, slashed + "/"}), Rows());
+}
+
+TEST_F(MainDlgTest, EnterNeverClosesTheWindowAndPressesOnlyAFocusedButton)
+{
+    struct SCase { const char* what; QWidget* focus; size_t chooserCalls; };
+    const SCase cases[] = {
+        {"destination edit box", Edit(), 0},
+        {"source list", &m_dlg->GetSourceList(), 0},
+        {"Add button", Button(kIdAddFiles), 1},
+    };
+    for (const SCase& c : cases) {
+        for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+            SCOPED_TRACE(std::string(c.what) + (key == Qt::Key_Enter ? " keypad Enter" : " Return"));
+            m_chooser = CFakeChooser();
+            c.focus->setFocus();
+            QTest::keyClick(c.focus, key);
+            EXPECT_TRUE(m_dlg->isVisible());
+            EXPECT_EQ(c.chooserCalls, m_chooser.requests.size());
+        }
+    }
+    EXPECT_TRUE(m_messages.empty());
+}
+
+TEST_F(MainDlgTest, ExitEscapeAndTheCloseBoxEndTheWindow)
+{
+    const struct { const char* what; std::function<void()> act; } cases[] = {
+        {"Exit", [&] { Click(kIdCancel); }},
+        {"Escape in the edit box", [&] { Edit()->setFocus(); QTest::keyClick(Edit(), Qt::Key_Escape); }},
+        {"Escape in the list", [&] {
+             m_dlg->GetSourceList().setFocus();
+             QTest::keyClick(&m_dlg->GetSourceList(), Qt::Key_Escape);
+         }},
+        {"close box", [&] { m_dlg->close(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        OpenWindow();
+        c.act();
+        EXPECT_FALSE(m_dlg->isVisible());
+        EXPECT_EQ(QDialog::Rejected, m_dlg->result());
+    }
+}
+
+TEST_F(MainDlgTest, PlayTakesTheFileAtTheCursorRowAndStopClosesTheDevice)
+{
+    CWavePlayer& player = m_dlg->GetPlayer();
+    Click(kIdPlay);   // an empty list: nothing to play
+    EXPECT_EQ(0u, player.GetDeviceId());
+
+    std::vector<int> samples(8000, 1000);
+    const std::string wav = WriteWav("tone.wav", 1, 16, 8000, samples);
+    m_dlg->GetSourceList().AddFile(m_temp.File("missing.wav"));
+    m_dlg->GetSourceList().AddFile(wav);
+    CSourceFileList& list = m_dlg->GetSourceList();
+
+    const struct { const char* what; std::function<void()> act; bool open; } steps[] = {
+        {"cursor on a file that cannot be read", [&] { list.SetCursorRow(0); Click(kIdPlay); }, false},
+        {"cursor on a WAV file, not selected", [&] { list.SetCursorRow(1); Click(kIdPlay); }, true},
+        {"Stop", [&] { Click(kIdStop); }, false},
+        {"Play again", [&] { Click(kIdPlay); }, true},
+        {"Extract with the rows removed stops first", [&] {
+             list.SelectAll();
+             Click(kIdRemoveFiles);
+             Click(kIdExtract);
+         }, false},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.what);
+        s.act();
+        EXPECT_EQ(s.open, player.GetDeviceId() != 0);
+    }
+    ASSERT_EQ(1u, m_messages.size());
+    EXPECT_EQ("No Files Selected !", m_messages[0].text);
+    EXPECT_EQ(QMessageBox::Warning, m_messages[0].icon);
+    EXPECT_EQ("app_main_tests", m_messages[0].caption);
+    EXPECT_EQ(nullptr, m_dlg->GetTaskDlg().GetWindow());
+}
+
+TEST_F(MainDlgTest, AboutButtonOpensTheAboutBox)
+{
+    bool seen = false;
+    QTimer::singleShot(0, m_dlg.get(), [&] {
+        auto* about = qobject_cast<CAboutDlg*>(QApplication::activeModalWidget());
+        seen = about != nullptr;
+        if (about)
+            about->accept();
+    });
+    Click(kIdAppAbout);
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(m_dlg->isVisible());
+}
+
+TEST(MainDlgWithoutPlaceholder, SaysSoAndEndsAtOnce)
+{
+    std::vector<SMessage> messages;
+    SetMessageBoxHook([&](const std::string& caption, const std::string& text, QMessageBox::Icon icon) {
+        messages.push_back({caption, text, icon});
+    });
+    const SDialogTable& full = *FindDialogTable(kMainDialogId);
+    std::vector<SDialogControl> controls;
+    for (size_t i = 0; i < full.controlCount; ++i)
+        if (full.controls[i].id != kIdListFrame)
+            controls.push_back(full.controls[i]);
+    SDialogTable table = full;
+    table.controls = controls.data();
+    table.controlCount = controls.size();
+    {
+        CMainDlg dlg(&table);
+        QTimer::singleShot(5000, &dlg, [&] { dlg.done(99); });   // a window that opened anyway
+        EXPECT_EQ(kIdCancel, dlg.DoModal());
+    }
+    SetMessageBoxHook({});
+    ASSERT_EQ(1u, messages.size());
+    EXPECT_EQ("Can't create source files list control !", messages[0].text);
+    EXPECT_EQ(QMessageBox::Warning, messages[0].icon);
+}
+
+namespace {
+
+int Count(const std::string& text, const std::string& part)
+{
+    int n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+} // namespace
+
+// The whole road: files added, the destination typed, Extract pressed, the progress window
+// run to its end and closed; then the program again, whose run continues the log file.
+TEST_F(MainDlgTest, ExtractSplitsTheListedFilesAndTheNextRunContinuesTheLog)
+{
+    const std::string stereo = WriteWav("in/take.wav", 2, 16, 8000, {100, -100, 200, -200, 300, -300});
+    const std::string mono = WriteWav("in/voice.wav", 1, 8, 11025, {128, 160, 96});
+    const std::string out = m_temp.File("out") + "/";
+    fs::create_directories(out);
+    m_chooser.answers = {Paths{stereo, mono}};
+    Click(kIdAddFiles);
+    Edit()->setFocus();
+    QTest::keyClicks(Edit(), QString::fromStdString(out));
+    m_dlg->GetSourceList().SetCursorRow(0);
+    Click(kIdPlay);
+    ASSERT_NE(0u, m_dlg->GetPlayer().GetDeviceId());
+
+    const SRunSeen first = RunExtract();
+    EXPECT_TRUE(first.opened);
+    EXPECT_TRUE(first.finished);
+    EXPECT_TRUE(first.playerClosed);
+    EXPECT_TRUE(first.controlsDisabled);
+    EXPECT_TRUE(first.dropRefused);
+    EXPECT_TRUE(first.stayedOpenOnClose);
+    EXPECT_EQ("Extracted Left & Right Audio Channels", first.taskName);
+    EXPECT_EQ(nullptr, m_dlg->GetTaskDlg().GetWindow());
+    EXPECT_TRUE(m_dlg->isVisible());
+    EXPECT_TRUE(Button(kIdAddFiles)->isEnabled());
+    EXPECT_TRUE(m_dlg->GetSourceList().isEnabled());
+    EXPECT_EQ(out, m_dlg->GetDestFolder());
+    EXPECT_TRUE(m_messages.empty());
+
+    uint32_t rate = 0;
+    EXPECT_EQ((std::vector<int>{100, 200, 300}), MonoSamples(ReadFileBytes(out + "take_L.WAV"), rate));
+    EXPECT_EQ(8000u, rate);
+    EXPECT_EQ((std::vector<int>{-100, -200, -300}), MonoSamples(ReadFileBytes(out + "take_R.WAV"), rate));
+    const std::vector<int> voice = MonoSamples(ReadFileBytes(out + "voice_M.WAV"), rate);
+    ASSERT_EQ(3u, voice.size());   // the 8-bit scale is the audio core's to test
+    EXPECT_EQ(0, voice[0]);
+    EXPECT_GT(voice[1], 0);
+    EXPECT_EQ(-voice[1], voice[2]);
+    EXPECT_EQ(11025u, rate);
+
+    const std::string logFile = m_temp.File("Duosplits.LOG");
+    std::string log;
+    ASSERT_EQ(1, CLogFile::Read(logFile, log));
+    EXPECT_EQ(0u, log.find("Extraction(s) Started at "));
+    EXPECT_NE(std::string::npos, log.find("        Processed " + stereo + "\r\n"));
+    EXPECT_NE(std::string::npos, log.find("        Processed " + mono + "\r\n"));
+    EXPECT_NE(std::string::npos, log.find("Extraction(s) Ended at "));
+
+    CloseWindow();
+    OpenWindow();
+    m_chooser.answers = {Paths{mono}};
+    Click(kIdAddFiles);
+    Edit()->setText(QString::fromStdString(out));
+    const SRunSeen second = RunExtract();
+    EXPECT_TRUE(second.finished);
+    // The box shows this run only; the file holds the earlier run, then this one.
+    EXPECT_EQ(1, Count(second.logBox, "Extraction(s) Started at "));
+    EXPECT_EQ(std::string::npos, second.logBox.find(stereo));
+    ASSERT_EQ(1, CLogFile::Read(logFile, log));
+    EXPECT_EQ(2, Count(log, "Extraction(s) Started at "));
+    EXPECT_LT(log.find("Processed " + stereo), log.rfind("Extraction(s) Started at "));
+}
