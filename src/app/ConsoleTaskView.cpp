@@ -51,7 +51,7 @@ void CConsoleTaskView::ShowStepName(const std::string& text)
 }
 
 // Only what the run appends is printed: the box's earlier log is already in the file.
-void CConsoleTaskView::ShowLog(const std::string&, const std::string& appended, bool)
+void CConsoleTaskView::ShowLog(const std::string&, const std::string& appended, bool, bool)
 {
     if (appended.empty())
         return;

@@ -17,7 +17,8 @@ public:
 
     void ShowTaskName(const std::string& text) override;
     void ShowStepName(const std::string& text) override;
-    void ShowLog(const std::string& boxText, const std::string& appended, bool scrollToEnd) override;
+    void ShowLog(const std::string& boxText, const std::string& appended, bool extendsShown,
+                 bool scrollToEnd) override;
     void ShowTimeTexts(const STimeTexts& texts) override;
     void DrawProgress() override;
     void ShowButtons(const STaskButtons&) override {}

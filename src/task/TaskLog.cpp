@@ -46,6 +46,7 @@ void CTaskRunner::SetLogOptions(int showOld, int fresh, uint32_t limit)
 {
     PassGate();
     m_oldLogText.clear();
+    m_boxTextSent = false;
     m_showOldLog = showOld;
     m_freshLog = fresh;
     m_logLimit = limit > 64 ? limit : 64;
@@ -61,6 +62,7 @@ void CTaskRunner::ClearLog()
 {
     PassGate();
     m_oldLogText.clear();
+    m_boxTextSent = false;
     m_saveLog = 0;
 }
 
@@ -68,14 +70,14 @@ void CTaskRunner::AppendLog(const std::string& text)
 {
     PassGate();
     m_logText += text;
-    ShowLogNow(text);
+    ShowLogNow(text, true);
 }
 
 void CTaskRunner::SetLogText(const std::string& text)
 {
     PassGate();
     m_logText = text;
-    ShowLogNow(text);
+    ShowLogNow(text, false);
 }
 
 std::string CTaskRunner::LogBoxText() const
@@ -83,9 +85,17 @@ std::string CTaskRunner::LogBoxText() const
     return m_showOldLog ? m_oldLogText + m_logText : m_logText;
 }
 
-void CTaskRunner::ShowLogNow(const std::string& appended)
+void CTaskRunner::ShowLogNow(const std::string& appended, bool isAppend)
 {
-    Invoke([&] { m_view->ShowLog(LogBoxText(), appended, true); });
+    if (m_view == nullptr)
+        return;
+    const bool extends = isAppend && m_boxTextSent;
+    if (extends)
+        m_boxText += appended;
+    else
+        m_boxText = LogBoxText();
+    m_boxTextSent = true;
+    Invoke([&] { m_view->ShowLog(m_boxText, appended, extends, true); });
 }
 
 void CTaskRunner::SetTimeStampSource(std::function<std::string()> source)
@@ -139,5 +149,6 @@ int CTaskRunner::SaveLogFile()
         return 0;   // both texts stay and go into the next save
     m_oldLogText.clear();
     m_logText.clear();
+    m_boxTextSent = false;
     return 1;
 }

@@ -177,7 +177,7 @@ private:
     void SetTimer(bool running);
     void ContinueLocked();
     void ShowContinued();
-    void ShowLogNow(const std::string& appended);
+    void ShowLogNow(const std::string& appended, bool isAppend);
     void UpdateTimeTextsHere();
     void ComputeEstimates(double pos, uint32_t elapsed);
     uint32_t Now() const { return m_clock(); }
@@ -208,6 +208,11 @@ private:
     int m_showOldLog = 1;
     int m_saveLog = 0;
     int m_freshLog = 0;
+    // What the last ShowLog sent, kept so that an appended line extends it instead of
+    // rebuilding old log + log for every line; m_boxTextSent is false once anything
+    // else may have changed the box.
+    std::string m_boxText;
+    bool m_boxTextSent = false;
 
     // The front and the worker
     CTaskView* m_view = nullptr;

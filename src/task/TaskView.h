@@ -51,9 +51,12 @@ public:
 
     // Replaces the log box's whole text with boxText; appended is the text this change
     // added at the end of the run's log (empty when the box is only being filled at the
-    // start). scrollToEnd asks for the end of the text to be brought into view.
+    // start). extendsShown is true when boxText is exactly the boxText of the previous
+    // ShowLog followed by appended, so a view may add appended alone: a line then costs
+    // the same however long the log has grown. scrollToEnd asks for the end of the text
+    // to be brought into view.
     virtual void ShowLog(const std::string& boxText, const std::string& appended,
-                         bool scrollToEnd) = 0;
+                         bool extendsShown, bool scrollToEnd) = 0;
 
     // New time texts; texts that did not change are passed again unchanged.
     virtual void ShowTimeTexts(const STimeTexts& texts) = 0;

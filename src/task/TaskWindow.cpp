@@ -261,13 +261,19 @@ void CTaskWindow::ShowTimeTexts(const STimeTexts& texts)
 // When the box's text is the start of the new one, only the rest is added, so a line
 // costs the same however long the log has grown; the box would otherwise lay the whole
 // text out again.
-void CTaskWindow::ShowLog(const std::string& boxText, const std::string&, bool scrollToEnd)
+void CTaskWindow::ShowLog(const std::string& boxText, const std::string& appended,
+                          bool extendsShown, bool scrollToEnd)
 {
     QPlainTextEdit* box = GetLogBox();
     if (box == nullptr)
         return;
     const size_t shown = m_boxText.size();
-    if (boxText.size() >= shown && boxText.compare(0, shown, m_boxText) == 0) {
+    // The runner vouches for the prefix of an extending change: comparing it here would
+    // cost as much as the log is long.
+    const bool prefix = extendsShown && boxText.size() == shown + appended.size()
+        ? true
+        : boxText.size() >= shown && boxText.compare(0, shown, m_boxText) == 0;
+    if (prefix) {
         if (boxText.size() > shown) {
             QTextCursor end(box->document());
             end.movePosition(QTextCursor::End);

@@ -123,7 +123,8 @@ bool CTaskRunner::Start(CTaskView* view)
     m_view->ShowButtons(m_buttons);
     m_view->ShowTaskName(m_taskName);
     m_view->ShowStepName(m_stepName);
-    m_view->ShowLog(m_oldLogText + m_logText, std::string(), false);
+    m_view->ShowLog(m_oldLogText + m_logText, std::string(), false, false);
+    m_boxTextSent = false;   // the first line shows the box as the log options say
     m_view->ShowAnimation(true);
     m_startTime = Now();
     m_pauseTime = m_startTime.Get();

@@ -3,6 +3,8 @@
 // thread themselves. Everything but WakeUp runs on the test's thread.
 #include "TaskRunner.h"
 
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <functional>
 #include <string>
@@ -21,8 +23,11 @@ public:
 
     void ShowTaskName(const std::string& t) override { taskName = t; taskNames.push_back(t); }
     void ShowStepName(const std::string& t) override { stepName = t; stepNames.push_back(t); }
-    void ShowLog(const std::string& box, const std::string& appended, bool scroll) override
+    void ShowLog(const std::string& box, const std::string& appended, bool extends,
+                 bool scroll) override
     {
+        if (extends)
+            EXPECT_EQ(boxText + appended, box) << "a change said to extend the box does not";
         boxText = box;
         printed += appended;
         lastScroll = scroll;

@@ -40,10 +40,10 @@ protected:
         struct SBoxView : CFakeTaskView
         {
             std::vector<std::string>* boxes;
-            void ShowLog(const std::string& box, const std::string& a, bool s) override
+            void ShowLog(const std::string& box, const std::string& a, bool e, bool s) override
             {
                 boxes->push_back(box);
-                CFakeTaskView::ShowLog(box, a, s);
+                CFakeTaskView::ShowLog(box, a, e, s);
             }
         } boxView;
         boxView.boxes = &boxes;
