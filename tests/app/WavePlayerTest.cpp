@@ -136,9 +136,15 @@ protected:
     fs::path m_dir;
 };
 
-bool StartsWith(const std::vector<uint8_t>& played, const std::vector<uint8_t>& data)
+// Where the file's data begins in what was played, or npos. Only silence may come before
+// it: a loaded machine lets the device write a silent buffer or two before it is unpaused.
+std::size_t DataStart(const std::vector<uint8_t>& played, const std::vector<uint8_t>& data,
+                      uint8_t silence)
 {
-    return played.size() >= data.size() && std::equal(data.begin(), data.end(), played.begin());
+    const auto at = std::search(played.begin(), played.end(), data.begin(), data.end());
+    if (at == played.end() || !std::all_of(played.begin(), at, [&](uint8_t b) { return b == silence; }))
+        return std::string::npos;
+    return static_cast<std::size_t>(at - played.begin());
 }
 
 } // namespace
@@ -158,11 +164,16 @@ TEST_F(WavePlayerOnDisk, PlaysTheFileSamplesThenSilence)
         CWavePlayer player;
         ASSERT_EQ(1, player.Play(path));
         EXPECT_NE(0u, player.GetDeviceId());
-        ASSERT_TRUE(WaitFor([&] { return OutputSize() >= data.size() + 64; }));
+        std::size_t start = std::string::npos;
+        ASSERT_TRUE(WaitFor([&] {
+            const std::vector<uint8_t> played = Played();
+            start = DataStart(played, data, c.silence);
+            return start != std::string::npos && played.size() >= start + data.size() + 64;
+        }));
         EXPECT_EQ(1, player.Stop());
         const std::vector<uint8_t> played = Played();
-        ASSERT_TRUE(StartsWith(played, data));
-        EXPECT_TRUE(std::all_of(played.begin() + static_cast<std::ptrdiff_t>(data.size()), played.end(),
+        ASSERT_EQ(start, DataStart(played, data, c.silence));
+        EXPECT_TRUE(std::all_of(played.begin() + static_cast<std::ptrdiff_t>(start + data.size()), played.end(),
                                 [&](uint8_t b) { return b == c.silence; }));
     }
 }
@@ -207,9 +218,9 @@ TEST_F(WavePlayerOnDisk, PlayTwiceClosesTheFirstDeviceBeforeOpeningTheSecond)
     // SDL hands out the lowest free device slot: the same identifier again means the
     // first device was closed before the second opened.
     EXPECT_EQ(firstDevice, player.GetDeviceId());
-    ASSERT_TRUE(WaitFor([&] { return OutputSize() >= second.size(); }));
+    // The output was started afresh: nothing of the first file before the second's data.
+    ASSERT_TRUE(WaitFor([&] { return DataStart(Played(), second, 0x00) != std::string::npos; }));
     EXPECT_EQ(1, player.Stop());
-    EXPECT_TRUE(StartsWith(Played(), second));   // the output was started afresh
 }
 
 TEST_F(WavePlayerOnDisk, FinishedFileStaysOpenUntilStopped)
