@@ -2,32 +2,53 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include "Archive.h"
+#include "BlockPool.h"
 #include "File.h"
 
 namespace {
 
-constexpr size_t kHugePage = size_t(2) << 20;
-
-// Whole files and whole channels live in these buffers, and filling fresh memory page by
-// page is most of what a split costs: ask for huge pages on the page-aligned interior of a
-// big block (the kernel here grants them only on request). Advice, so failure is harmless.
-void AdviseHugePages(void* block, size_t bytes)
+// Blocks of CBlockPool::kMinBytes and more come from the pool, which keeps freed ones for
+// the next buffer; smaller ones from the heap. The capacity tells which kind a buffer
+// holds: it is the size asked for when the block was obtained.
+bool IsPooled(size_t capacity)
 {
-#ifdef MADV_HUGEPAGE
-    if (bytes < 2 * kHugePage)
-        return;
-    const uintptr_t begin = (reinterpret_cast<uintptr_t>(block) + kHugePage - 1) & ~(kHugePage - 1);
-    const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + bytes) & ~(kHugePage - 1);
-    if (end > begin)
-        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-#else
-    (void)block;
-    (void)bytes;
-#endif
+    return capacity >= CBlockPool::kMinBytes;
+}
+
+void* NewStorage(size_t bytes)
+{
+    return IsPooled(bytes) ? CBlockPool::Allocate(bytes) : std::malloc(bytes);
+}
+
+void FreeStorage(void* block, size_t capacity)
+{
+    if (IsPooled(capacity))
+        CBlockPool::Release(block);
+    else
+        std::free(block);
+}
+
+// realloc's contract over both kinds of block: the first `keep` bytes stay, and when
+// memory runs out the result is null and the old block is untouched.
+void* ResizeStorage(void* block, size_t capacity, size_t keep, size_t bytes)
+{
+    if (!IsPooled(capacity) && !IsPooled(bytes))
+        return std::realloc(block, bytes);
+    if (IsPooled(capacity) && IsPooled(bytes)) {
+        // A pooled block that holds the new size, and is not mostly left unused by it,
+        // stays where it is.
+        const size_t usable = CBlockPool::GetSize(block);
+        if (usable >= bytes && usable / 2 <= bytes)
+            return block;
+    }
+    void* fresh = NewStorage(bytes);
+    if (fresh == nullptr)
+        return nullptr;
+    std::memcpy(fresh, block, keep < bytes ? keep : bytes);
+    FreeStorage(block, capacity);
+    return fresh;
 }
 
 }  // namespace
@@ -60,10 +81,9 @@ int CByteBuffer::SetSize(uint32_t n)
         size = n;
         return 1;
     }
-    void* block = data != nullptr ? std::realloc(data, size_t(wanted)) : std::malloc(size_t(wanted));
+    void* block = data != nullptr ? ResizeStorage(data, capacity, size, size_t(wanted)) : NewStorage(size_t(wanted));
     if (block == nullptr)
-        return 0;  // realloc left the old block in place; a buffer without one stays empty
-    AdviseHugePages(block, size_t(wanted));
+        return 0;  // the old block stays in place; a buffer without one stays empty
     data = static_cast<uint8_t*>(block);
     size = n;
     capacity = uint32_t(wanted);
@@ -94,7 +114,7 @@ int CByteBuffer::FillBytes(uint32_t start, uint32_t count, int byte)
 
 void CByteBuffer::Free()
 {
-    std::free(data);
+    FreeStorage(data, capacity);
     data = nullptr;
     size = 0;
     capacity = 0;

@@ -1,0 +1,35 @@
+#pragma once
+// CBlockPool: where CByteBuffer gets its blocks of kMinBytes and more. Touching fresh
+// memory is most of what a split costs (the system clears every new page before the
+// program sees it), so big blocks that are freed are kept, per thread, and handed out
+// again: a sound's output images take the block its file image had, and the next file
+// of a batch takes the blocks of the last one.
+//
+// A request takes the smallest kept block that holds it. When none does, every kept block
+// is freed before the system is asked for a new one, so a run's peak stays that of its
+// biggest file. New blocks carry a little headroom (an output image is a few hundred bytes
+// longer than the file image of the same 8-bit stereo frames), and blocks of 4 MiB and
+// more are aligned to and rounded up to 2 MiB and advised as huge pages.
+//
+// Blocks are malloc blocks; kept ones are freed by ReleaseKept and when the thread ends.
+// Under AddressSanitizer a kept block is poisoned until it is handed out again.
+#include <cstddef>
+
+class CBlockPool
+{
+public:
+    static constexpr size_t kMinBytes = size_t(64) << 10;
+
+    // A block of at least bytes (meant for bytes >= kMinBytes), kept or new; its contents
+    // are unspecified. Null when memory runs out.
+    static void* Allocate(size_t bytes);
+    // Takes back a block from Allocate for reuse; null is ignored.
+    static void Release(void* block);
+    // The usable size of a block from Allocate.
+    static size_t GetSize(void* block);
+    // Frees every block that the calling thread keeps.
+    static void ReleaseKept();
+    // How many blocks, and how many bytes, the calling thread keeps.
+    static int GetKeptCount();
+    static size_t GetKeptBytes();
+};
