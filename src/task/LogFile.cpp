@@ -1,7 +1,9 @@
 #include "LogFile.h"
 
 #include <cstdio>
+#include <fcntl.h>
 #include <memory>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -24,6 +26,23 @@ struct SFileCloser
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
 using FilePtr = std::unique_ptr<std::FILE, SFileCloser>;
+
+// Opens without waiting: a named pipe would otherwise hold the program until some other
+// process opened its far end (for reading, a writer; for writing, a reader, and with none
+// the open fails). Reads then take what is there; writes wait as usual once open.
+std::FILE* OpenNoWait(const std::string& path, bool forWriting)
+{
+    const int flags = forWriting ? O_WRONLY | O_CREAT | O_TRUNC : O_RDONLY;
+    const int fd = open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return nullptr;
+    if (forWriting)
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    std::FILE* file = fdopen(fd, forWriting ? "wb" : "rb");
+    if (file == nullptr)
+        close(fd);
+    return file;
+}
 
 // The longest prefix: FF FE FF (wide mark), then FF FF FF FF FF FF FF and a u64.
 constexpr size_t kMaxPrefix = 3 + 7 + 8;
@@ -158,7 +177,7 @@ int CLogFile::Decode(const uint8_t* data, size_t size, std::string& text)
 int CLogFile::Read(const std::string& path, std::string& text)
 {
     text.clear();
-    FilePtr file(std::fopen(path.c_str(), "rb"));
+    FilePtr file(OpenNoWait(path, false));
     if (!file)
         return 0;
     std::vector<uint8_t> bytes(kMaxPrefix);
@@ -184,7 +203,7 @@ int CLogFile::Read(const std::string& path, std::string& text)
 
 int CLogFile::Write(const std::string& path, const std::string& text)
 {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
+    std::FILE* file = OpenNoWait(path, true);
     if (file == nullptr)
         return 0;
     const std::string bytes = Encode(text);

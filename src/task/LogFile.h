@@ -23,11 +23,13 @@ public:
     static int Decode(const uint8_t* data, size_t size, std::string& text);
 
     // Reads the file's stored string into text. Returns 0, with text empty, when the
-    // file cannot be opened; otherwise as Decode. Never reads past what the file holds.
+    // file cannot be opened; otherwise as Decode. Never reads past what the file holds,
+    // and never waits: a named pipe gives what it holds at once (nothing without a writer).
     static int Read(const std::string& path, std::string& text);
 
     // Creates (or replaces) path holding text in the stored form. Returns 1 on success,
-    // 0 when the file could not be created or written.
+    // 0 when the file could not be created or written (a named pipe without a reader
+    // cannot be opened, rather than holding the caller until one comes).
     static int Write(const std::string& path, const std::string& text);
 
     // UTF-16LE code units to UTF-8; a lone surrogate becomes '?'.

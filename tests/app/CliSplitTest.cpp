@@ -68,10 +68,14 @@ public:
         }
         return false;
     }
+    // The exit status; a child still running after the hang guard is killed (status 137).
     int Wait()
     {
-        while (Pump(10)) {
-        }
+        bool open = true;
+        for (int guard = 0; guard < 6000 && open; ++guard)   // a hang guard, not a time check
+            open = Pump(10);
+        if (open)
+            kill(m_pid, SIGKILL);
         int status = 0;
         waitpid(m_pid, &status, 0);
         m_reaped = true;
@@ -187,6 +191,18 @@ TEST_F(CliSplit, LogFileIsContinuedButNotPrinted)
     CChild none({"-d", "out/", mo}, folder.Path());
     none.Wait();
     EXPECT_FALSE(fs::exists(folder.File("Duosplits.LOG")));
+}
+
+// A named pipe where the log file goes neither holds the run (opening it for reading
+// would wait for a writer, opening it for writing for a reader) nor is taken for a file.
+TEST_F(CliSplit, LogFileThatIsANamedPipeNeverHoldsTheRun)
+{
+    const std::string mo = Wav("mo.wav", 1);
+    ASSERT_EQ(0, mkfifo(folder.File("pipe.log").c_str(), 0600));
+    CChild child({"--log", "pipe.log", "-d", "out/", mo}, folder.Path());
+    EXPECT_EQ(0, child.Wait());
+    EXPECT_NE(std::string::npos, child.out.find("Extraction(s) Ended at "));
+    EXPECT_TRUE(fs::is_fifo(folder.File("pipe.log")));
 }
 
 // A FIFO among the sources holds the job in pass 1 (opening it waits for a writer), so
