@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -205,8 +206,9 @@ TEST_F(CliSplit, LogFileThatIsANamedPipeNeverHoldsTheRun)
     EXPECT_TRUE(fs::is_fifo(folder.File("pipe.log")));
 }
 
-// A FIFO among the sources holds the job in pass 1 (opening it waits for a writer), so
-// the interrupt meets a running job whatever the machine's speed.
+// An output that is a named pipe holds the job in pass 2: writing more than the pipe holds
+// waits for a reader, and the test reads only when it lets the job go on. So the interrupt
+// meets a running job whatever the machine's speed.
 class CliInterrupt : public CliSplit
 {
 protected:
@@ -214,44 +216,63 @@ protected:
     {
         CliSplit::SetUp();
         Wav("a.wav", 1);
+        // 200 kB of output, more than a pipe holds
+        WriteFileBytes(folder.File("big.wav"), MakeWav(1, 16, 8000, std::vector<int>(100000, 100)));
         Wav("b.wav", 1);
-        ASSERT_EQ(0, mkfifo(folder.File("fifo.wav").c_str(), 0600));
+        ASSERT_EQ(0, mkfifo(folder.File("out/big_M.WAV").c_str(), 0600));
+        m_pipe = open(folder.File("out/big_M.WAV").c_str(), O_RDONLY | O_NONBLOCK);
+        ASSERT_GE(m_pipe, 0);
     }
-    // Lets the job's open of the FIFO return, whether or not it has got there yet.
-    void ReleaseFifo()
+    void TearDown() override { close(m_pipe); }
+    // True once the job is writing big_M.WAV, and so is held inside pass 2.
+    bool JobIsHeld()
     {
-        for (int guard = 0; guard < 2000; ++guard) {
-            const int fd = open(folder.File("fifo.wav").c_str(), O_WRONLY | O_NONBLOCK);
-            if (fd >= 0) {
-                close(fd);
-                return;
-            }
-            usleep(1000);
+        for (int guard = 0; guard < 6000; ++guard) {   // a hang guard, not a time check
+            int waiting = 0;
+            if (ioctl(m_pipe, FIONREAD, &waiting) == 0 && waiting > 0)
+                return true;
+            poll(nullptr, 0, 10);
+        }
+        return false;
+    }
+    // Reads the pipe until the job has written the whole output and closed it.
+    void ReleaseJob()
+    {
+        char buffer[65536];
+        for (int guard = 0; guard < 6000; ++guard) {
+            if (read(m_pipe, buffer, sizeof buffer) == 0)
+                return;   // the job has closed the output
+            poll(nullptr, 0, 1);
         }
     }
+
+private:
+    int m_pipe = -1;
 };
 
 TEST_F(CliInterrupt, CtrlCAbortsLikeTheAbortButton)
 {
-    CChild child({"-d", "out/", "a.wav", "fifo.wav", "b.wav"}, folder.Path());
-    ASSERT_TRUE(child.ReadUntil(false, "a.wav = "));
+    CChild child({"-d", "out/", "a.wav", "big.wav", "b.wav"}, folder.Path());
+    ASSERT_TRUE(JobIsHeld());
     child.Interrupt();
     ASSERT_TRUE(child.ReadUntil(true, "aborting"));
-    ReleaseFifo();
+    ReleaseJob();
     EXPECT_EQ(130, child.Wait());
+    // the file in hand is finished, the next one is not begun
     const std::string log = WithoutStamps(child.out);
-    EXPECT_NE(std::string::npos, log.find("        -> Total = "));
-    EXPECT_EQ("*** Extraction(s) Aborted at \n\n", log.substr(log.rfind("***")));
-    EXPECT_TRUE(fs::is_empty(folder.File("out")));
+    EXPECT_EQ("        Processed big.wav\n*** Extraction(s) Aborted at \n\n",
+              log.substr(log.rfind("        Processed")));
+    EXPECT_TRUE(fs::exists(folder.File("out/a_M.WAV")));
+    EXPECT_FALSE(fs::exists(folder.File("out/b_M.WAV")));
 }
 
 TEST_F(CliInterrupt, SecondCtrlCEndsAtOnce)
 {
-    CChild child({"-d", "out/", "a.wav", "fifo.wav", "b.wav"}, folder.Path());
-    ASSERT_TRUE(child.ReadUntil(false, "a.wav = "));
+    CChild child({"-d", "out/", "a.wav", "big.wav", "b.wav"}, folder.Path());
+    ASSERT_TRUE(JobIsHeld());
     child.Interrupt();
     ASSERT_TRUE(child.ReadUntil(true, "aborting"));
-    child.Interrupt();   // the job is still held by the FIFO: only the second Ctrl-C can end it
+    child.Interrupt();   // the job is still held by the pipe: only the second Ctrl-C can end it
     EXPECT_EQ(130, child.Wait());
     EXPECT_EQ(std::string::npos, child.out.find("Aborted"));
 }
