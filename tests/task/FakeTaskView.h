@@ -26,8 +26,9 @@ public:
     void ShowLog(const std::string& box, const std::string& appended, bool extends,
                  bool scroll) override
     {
-        if (extends)
+        if (extends) {
             EXPECT_EQ(boxText + appended, box) << "a change said to extend the box does not";
+        }
         boxText = box;
         printed += appended;
         lastScroll = scroll;
