@@ -6,6 +6,9 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -120,6 +123,34 @@ void Scatter(uint8_t* out, const double* in, size_t stride, uint32_t count, Enco
         PassCheckpoint();
     }
 }
+
+#if defined(__SSE2__)
+// Two samples to 16 bits exactly as RoundAway(32767 * ClampUnit(x)) gives them: minpd and
+// maxpd return their second operand for a NaN, which the equality mask then turns into
+// +0.0; the sign of v is copied onto 0.5 with two bit operations.
+inline __m128i Encode16Pair(const double* in)
+{
+    const __m128d x = _mm_loadu_pd(in);
+    __m128d clamped = _mm_max_pd(_mm_min_pd(x, _mm_set1_pd(1.0)), _mm_set1_pd(-1.0));
+    clamped = _mm_and_pd(clamped, _mm_cmpeq_pd(x, x));
+    const __m128d v = _mm_mul_pd(clamped, _mm_set1_pd(32767.0));
+    const __m128d half = _mm_or_pd(_mm_and_pd(v, _mm_set1_pd(-0.0)), _mm_set1_pd(0.5));
+    return _mm_cvttpd_epi32(_mm_add_pd(v, half));
+}
+
+// 16-bit mono frames, what every output of a split holds: four samples a step. The
+// values lie within +-32767, so the saturating pack never saturates.
+void Encode16Mono(uint8_t* out, const double* in, uint32_t count)
+{
+    uint32_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const __m128i four = _mm_unpacklo_epi64(Encode16Pair(in + i), Encode16Pair(in + i + 2));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + size_t(i) * 2), _mm_packs_epi32(four, four));
+    }
+    for (; i < count; ++i)
+        StoreU16(out + size_t(i) * 2, uint16_t(RoundAway(32767.0 * ClampUnit(in[i]))));
+}
+#endif
 
 bool IsSupportedBits(uint16_t bits)
 {
@@ -273,6 +304,15 @@ int CSampleChannel::ToPCM(uint8_t* target, uint32_t startSample, uint32_t startF
                    [](uint8_t* p, double x) { p[0] = uint8_t(RoundAway(127.0 * ClampUnit(x)) + 128); });
         break;
     case 16:
+#if defined(__SSE2__)
+        if (stride == 2) {
+            for (uint32_t done = 0; done < count; done += kCheckpointSamples) {
+                Encode16Mono(out + size_t(done) * 2, in + done, std::min(count - done, kCheckpointSamples));
+                PassCheckpoint();
+            }
+            break;
+        }
+#endif
         Scatter<2>(out, in, stride, count, [](uint8_t* p, double x) {
             StoreU16(p, uint16_t(RoundAway(32767.0 * ClampUnit(x))));
         });
