@@ -211,6 +211,7 @@ void CTaskWindow::DrawProgress()
     if (main->isMinimized()) {
         SetMainTitle(m_runner.PercentText() + " " + m_runner.MainTitle);
         m_titleShowsProgress = true;
+        update(m_barRect);   // restoring shows the stored picture: keep the bar in it current
         return;
     }
     if (m_titleShowsProgress) {   // restored behind our back: the plain title comes back
