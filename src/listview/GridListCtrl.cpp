@@ -348,7 +348,6 @@ void CGridListCtrl::OnKeyDown(QKeyEvent* event)
     // Home and End read Ctrl and Alt as they are now; 0, A and I read Ctrl as of the key.
     const bool ctrlNow = CtrlWithoutAlt(QGuiApplication::queryKeyboardModifiers());
     const bool ctrlAtKey = event->modifiers() & Qt::ControlModifier;
-    const bool keypad = event->modifiers() & Qt::KeypadModifier;
     switch (event->key()) {
     case Qt::Key_Space:
         ToggleSelection();
@@ -364,19 +363,26 @@ void CGridListCtrl::OnKeyDown(QKeyEvent* event)
     case Qt::Key_End:
         ctrlNow ? SetCursorRow(m_rowCount - 1) : SetCursorColumn(m_columnCount - 1);
         break;
-    case Qt::Key_0:
-        if (keypad) {
+    case Qt::Key_A: if (ctrlAtKey) SelectAll(); break;
+    case Qt::Key_I: if (ctrlAtKey) InvertSelection(); break;
+    default:
+        if (!IsMainZeroKey(event)) {
             event->ignore();
             return;
         }
         if (ctrlAtKey)
             SelectNone();
         break;
-    case Qt::Key_A: if (ctrlAtKey) SelectAll(); break;
-    case Qt::Key_I: if (ctrlAtKey) InvertSelection(); break;
-    default: event->ignore(); return;
     }
     event->accept();
+}
+
+bool CGridListCtrl::IsMainZeroKey(const QKeyEvent* event)
+{
+    constexpr quint32 kZeroKeycode = 19;   // xkb keycode of the key in the digit 0's place
+    if (event->modifiers() & Qt::KeypadModifier)
+        return false;
+    return event->key() == Qt::Key_0 || event->nativeScanCode() == kZeroKeycode;
 }
 
 void CGridListCtrl::mousePressEvent(QMouseEvent* event)

@@ -131,6 +131,11 @@ protected:
     // Enter reach the dialog as they would in a dialog box).
     virtual void OnKeyDown(QKeyEvent* event);
 
+    // True for the digit key 0 of the main keyboard (not the keypad), whatever Shift makes
+    // of it: with Shift held many layouts report that key as ')' or another sign, and then
+    // its place on the keyboard (xkb keycode 19, the evdev KEY_0) still names it.
+    static bool IsMainZeroKey(const QKeyEvent* event);
+
     // Draws text in the row's text colour, elided with mode when wider than rect, at the top of
     // rect unless align holds Qt::AlignVCenter. No mnemonic processing: '&' shows as it is.
     void DrawCellText(QPainter& dc, const QRect& rect, const QString& text,

@@ -271,7 +271,11 @@ void CSourceFileList::DrawCell(QPainter& dc, const QRect& cell, int row, int col
 
 void CSourceFileList::OnKeyDown(QKeyEvent* event)
 {
-    const bool keypad = event->modifiers() & Qt::KeypadModifier;
+    if (IsMainZeroKey(event)) {
+        SelectNone();
+        event->accept();
+        return;
+    }
     switch (event->key()) {
     case Qt::Key_Insert:
         emit AddCommandRequested();
@@ -279,12 +283,6 @@ void CSourceFileList::OnKeyDown(QKeyEvent* event)
     case Qt::Key_Delete:
         RemoveSelected();
         break;
-    case Qt::Key_0:
-        if (keypad)
-            break;
-        SelectNone();
-        event->accept();
-        return;
     case Qt::Key_A:
         SelectAll();
         event->accept();

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QScrollBar>
@@ -241,6 +242,28 @@ TEST_F(GridListCtrlTest, KeysMoveTheCursorAndChangeTheSelection)
         if (c.expectedTop >= 0) {
             EXPECT_EQ(c.expectedTop, m_grid->GetTopRow());
         }
+    }
+}
+
+// A layout may report the digit key 0 as the sign that Shift puts on it (")") or as a
+// letter of its own ("\u00e0" on a French keyboard); the key's place (xkb keycode 19)
+// still makes it the 0 of the key table. Another key typing the same sign does not.
+TEST_F(GridListCtrlTest, TheZeroKeyIsKnownByItsPlaceWhateverTheLayoutCallsIt)
+{
+    Make({80, 80, 80}, 5, 300, 3.5);
+    struct SCase { const char* name; int key; Qt::KeyboardModifiers modifiers; quint32 keycode; const char* expectedFlags; };
+    const SCase cases[] = {
+        {"Ctrl+Shift+0 read as ')'", Qt::Key_ParenRight, kCtrl | Qt::ShiftModifier, 19, "00000"},
+        {"Ctrl+0 read as a letter", Qt::Key_Agrave, kCtrl, 19, "00000"},
+        {"Shift+0 without Ctrl", Qt::Key_ParenRight, Qt::ShiftModifier, 19, "01101"},
+        {"Ctrl+')' of another key", Qt::Key_ParenRight, kCtrl | Qt::ShiftModifier, 18, "01101"},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_grid->SetFlags("01101");
+        QKeyEvent press(QEvent::KeyPress, c.key, c.modifiers, c.keycode, 0, 0);
+        QApplication::sendEvent(m_grid.get(), &press);
+        EXPECT_EQ(c.expectedFlags, m_grid->Flags());
     }
 }
 

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QTest>
@@ -250,9 +251,10 @@ TEST_F(SourceFileListTest, RemovingOneOfTwoRowsOfTheSameFileLeavesTheOther)
 
 struct SSelectKeyCase
 {
-    Qt::Key key;
+    int key;
     Qt::KeyboardModifiers modifiers;
     const char* expected;
+    quint32 keycode = 0;  // nonzero: the key's xkb keycode, as the desktop reports it
 };
 
 // Rows a, b, c with b selected: the keys act once, with or without Ctrl.
@@ -264,6 +266,7 @@ const SSelectKeyCase kSelectKeyCases[] = {
     {Qt::Key_I, {}, "a* b c*"},
     {Qt::Key_I, Qt::ControlModifier, "a* b c*"},
     {Qt::Key_0, Qt::KeypadModifier, "a b* c"},
+    {Qt::Key_ParenRight, Qt::ShiftModifier, "a b c", 19},  // the 0 key with Shift
     {Qt::Key_Space, {}, "a* b* c"},  // the grid's own keys still work (cursor on row 0)
 };
 
@@ -276,7 +279,12 @@ TEST_F(SourceFileListTest, SelectionKeysActOnceWithOrWithoutCtrl)
         m_list->SelectNone();
         m_list->SetSelected(1, 1);
         m_list->SetCursorRow(0);
-        QTest::keyClick(m_list.get(), c.key, c.modifiers);
+        if (c.keycode == 0) {
+            QTest::keyClick(m_list.get(), Qt::Key(c.key), c.modifiers);
+        } else {
+            QKeyEvent press(QEvent::KeyPress, c.key, c.modifiers, c.keycode, 0, 0);
+            QApplication::sendEvent(m_list.get(), &press);
+        }
         EXPECT_EQ(c.expected, Names());
     }
 }
