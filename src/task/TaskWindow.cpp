@@ -29,6 +29,27 @@ QString LogDisplayText(const char* text, size_t size)
     return shown;
 }
 
+// Task and step names come from the task, and a step name often holds a path: "&&" shows
+// one ampersand as in the dialog's own texts, but a lone "&" ("Loading Rock & Roll.wav")
+// is shown as it is, not taken for an access key that would drop it from the name.
+QString TaskText(const std::string& text)
+{
+    QString shown;
+    shown.reserve(static_cast<qsizetype>(text.size()));
+    for (size_t i = 0; i < text.size(); ++i) {
+        const size_t start = i;
+        while (i < text.size() && text[i] != '&')
+            ++i;
+        shown += QString::fromUtf8(text.data() + start, static_cast<qsizetype>(i - start));
+        if (i < text.size()) {
+            shown += u'&';
+            if (i + 1 < text.size() && text[i + 1] == '&')
+                ++i;
+        }
+    }
+    return shown;
+}
+
 } // namespace
 
 CTaskWindow::CTaskWindow(CTaskRunner& runner, QWidget* owner, QWidget* mainWindow)
@@ -243,7 +264,7 @@ void CTaskWindow::paintEvent(QPaintEvent*)
 void CTaskWindow::SetText(int id, const std::string& text)
 {
     if (auto* label = qobject_cast<QLabel*>(GetItem(id))) {
-        const QString shown = CDialogTemplate::StaticText(QString::fromStdString(text));
+        const QString shown = TaskText(text);
         if (label->text() != shown)
             label->setText(shown);
     }

@@ -329,12 +329,24 @@ TEST_F(TaskWindowTest, MinimiseShowsThePercentageInTheMainWindowTitle)
     CTaskDlg::SetAppMainWindow(nullptr);
 }
 
-TEST_F(TaskWindowTest, StaticTextsShowDoubledAmpersandsOnce)
+TEST_F(TaskWindowTest, StaticTextsShowDoubledAmpersandsOnceAndLoneOnesAsTheyAre)
 {
     m_task.SetTaskName("Extract Left && Right Audio Channels");
     m_task.SetStepName("A && B");
     CTaskWindow* window = Open();
-    EXPECT_EQ("Extract Left & Right Audio Channels",
-              qobject_cast<QLabel*>(window->GetItem(kIdTaskName))->text().toStdString());
-    EXPECT_EQ("A & B", qobject_cast<QLabel*>(window->GetItem(kIdStepName))->text().toStdString());
+    auto text = [&](int id) { return qobject_cast<QLabel*>(window->GetItem(id))->text().toStdString(); };
+    EXPECT_EQ("Extract Left & Right Audio Channels", text(kIdTaskName));
+    EXPECT_EQ("A & B", text(kIdStepName));
+    // A path in a step name keeps its lone ampersands, however they stand.
+    const struct { const char* step; const char* shown; } cases[] = {
+        {"Loading /in/Rock & Roll.wav", "Loading /in/Rock & Roll.wav"},
+        {"Loading /in/R&B.wav", "Loading /in/R&B.wav"},
+        {"Loading /in/end&", "Loading /in/end&"},
+        {"Loading /in/\xc3\xa9t\xc3\xa9 & more.wav", "Loading /in/\xc3\xa9t\xc3\xa9 & more.wav"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.step);
+        m_task.SetStepName(c.step);
+        EXPECT_EQ(c.shown, text(kIdStepName));
+    }
 }
