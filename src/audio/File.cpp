@@ -30,7 +30,9 @@ CFile::~CFile()
 int CFile::OpenRead(const std::string& path)
 {
     Close();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Opening a named pipe would wait for a writer, perhaps for ever: open without
+    // waiting, then read as usual, so a pipe reads as the (empty) file it holds.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return 0;
     // Linux opens a folder for reading; the platform we mirror never takes one for a file.
@@ -38,6 +40,9 @@ int CFile::OpenRead(const std::string& path)
         ::close(fd);
         return 0;
     }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0)
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     m_fd = fd;
     return 1;
 }

@@ -206,6 +206,20 @@ TEST_F(CliSplit, LogFileThatIsANamedPipeNeverHoldsTheRun)
     EXPECT_TRUE(fs::is_fifo(folder.File("pipe.log")));
 }
 
+// A source that is a named pipe reads as the empty file it holds instead of waiting for a
+// writer: no WAV file, in the summary as in the split.
+TEST_F(CliSplit, SourceThatIsANamedPipeIsNoWaveFile)
+{
+    ASSERT_EQ(0, mkfifo(folder.File("fifo.wav").c_str(), 0600));
+    CChild info({"--info", "fifo.wav"}, folder.Path());
+    EXPECT_EQ(1, info.Wait());
+    EXPECT_EQ("fifo.wav: Not a windows .WAV file !\n", info.out);
+    CChild split({"-d", "out/", "fifo.wav"}, folder.Path());
+    EXPECT_EQ(1, split.Wait());
+    EXPECT_NE(std::string::npos, split.out.find("        fifo.wav = 0 Bytes\n"));
+    EXPECT_NE(std::string::npos, split.out.find("        Error When Trying To Load fifo.wav\n"));
+}
+
 // An output that is a named pipe holds the job in pass 2: writing more than the pipe holds
 // waits for a reader, and the test reads only when it lets the job go on. So the interrupt
 // meets a running job whatever the machine's speed.
