@@ -12,30 +12,6 @@
 #include <QTest>
 #include <QTimer>
 
-namespace {
-
-class CAboutTestEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        static int argc = 1;
-        static char name[] = "about_tests";
-        static char* argv[] = {name, nullptr};
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        m_app = new QApplication(argc, argv);
-    }
-    void TearDown() override { delete m_app; }
-
-private:
-    QApplication* m_app = nullptr;
-};
-
-const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new CAboutTestEnvironment);
-
-} // namespace
-
 TEST(AboutDlg, OpensTwiceWithItsAnimationFromTheFirstFrameAndEnterCloses)
 {
     for (int run = 0; run < 2; ++run) {

@@ -1,5 +1,5 @@
 // One QApplication for the whole run of a window test program, on the offscreen platform
-// unless the environment chooses another.
+// unless the environment chooses another. Linked into the programs registered with QT_APP.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -12,7 +12,7 @@ public:
     void SetUp() override
     {
         static int argc = 1;
-        static char name[] = "listview_tests";
+        static char name[] = "duosplit_tests";
         static char* argv[] = {name, nullptr};
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
