@@ -3,6 +3,7 @@
 #include "ExtractChannelsTask.h"
 #include "FakeTaskView.h"
 #include "TempFolder.h"
+#include "WavFiles.h"
 
 #include <cmath>
 #include <fstream>
@@ -10,39 +11,12 @@
 #include <sstream>
 #include <vector>
 
-inline void PutLe(std::string& out, uint32_t value, int bytes)
-{
-    for (int i = 0; i < bytes; ++i)
-        out += static_cast<char>(value >> (8 * i) & 0xFF);
-}
-
 inline uint32_t GetLe(const std::string& in, size_t at, int bytes)
 {
     uint32_t value = 0;
     for (int i = bytes - 1; i >= 0; --i)
         value = value << 8 | static_cast<uint8_t>(in[at + i]);
     return value;
-}
-
-// A canonical PCM file; samples are interleaved raw values (unsigned for 8 bits).
-inline std::string MakeWav(int channels, int bits, uint32_t rate, const std::vector<int>& samples)
-{
-    const uint32_t dataSize = static_cast<uint32_t>(samples.size()) * bits / 8;
-    std::string out = "RIFF";
-    PutLe(out, 36 + dataSize, 4);
-    out += "WAVEfmt ";
-    PutLe(out, 16, 4);
-    PutLe(out, 1, 2);
-    PutLe(out, channels, 2);
-    PutLe(out, rate, 4);
-    PutLe(out, rate * channels * bits / 8, 4);
-    PutLe(out, channels * bits / 8, 2);
-    PutLe(out, bits, 2);
-    out += "data";
-    PutLe(out, dataSize, 4);
-    for (int s : samples)
-        PutLe(out, static_cast<uint32_t>(s), bits / 8);
-    return out;
 }
 
 inline void WriteFileBytes(const std::string& path, const std::string& bytes)

@@ -1,5 +1,7 @@
 #include "SourceFileList.h"
 
+#include "WavFiles.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -25,31 +27,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-void PutLE(std::string& bytes, uint32_t value, int size)
-{
-    for (int i = 0; i < size; ++i)
-        bytes += char((value >> (8 * i)) & 0xFF);
-}
-
-// A canonical 44-byte header for 16-bit PCM and dataSize bytes of silence.
-std::string WavBytes(uint16_t channels, uint32_t rate, uint32_t dataSize)
-{
-    std::string bytes = "RIFF";
-    PutLE(bytes, 36 + dataSize, 4);
-    bytes += "WAVEfmt ";
-    PutLE(bytes, 16, 4);
-    PutLE(bytes, 1, 2);
-    PutLE(bytes, channels, 2);
-    PutLE(bytes, rate, 4);
-    PutLE(bytes, rate * channels * 2, 4);
-    PutLE(bytes, channels * 2u, 2);
-    PutLE(bytes, 16, 2);
-    bytes += "data";
-    PutLE(bytes, dataSize, 4);
-    bytes.append(dataSize, '\0');
-    return bytes;
-}
 
 // A list in a window with an edit box beside it, over a folder of files, sorting by the
 // collation of American English whatever the machine's locale.
@@ -137,7 +114,7 @@ TEST_F(SourceFileListTest, HasFourColumnsWithTheirHeadingsAndWidths)
 
 TEST_F(SourceFileListTest, AddFileWorksOutSummaryAndSizeOnceAndAppends)
 {
-    const std::string wav = Add("in/stereo.wav", WavBytes(2, 44100, 4000));
+    const std::string wav = Add("in/stereo.wav", SilentWav(2, 44100, 4000));
     const std::string missing = (m_dir / "gone" / "missing.wav").string();
     EXPECT_EQ(1, m_list->AddFile(missing));
     EXPECT_EQ(1, m_list->AddFile(wav));  // a second time: listed again
@@ -440,7 +417,7 @@ TEST_F(SourceFileListTest, CellsShowTheirTextsCutToFit)
         SCOPED_TRACE(c.name);
         Clear();
         m_list->AddFile("/nowhere/cursor.wav");  // row 0 holds the cursor
-        m_list->AddFile(Write(c.relativePath, WavBytes(1, 8000, c.dataSize)));
+        m_list->AddFile(Write(c.relativePath, SilentWav(1, 8000, c.dataSize)));
         m_list->SetCursorRow(0);
 
         const CSourceFileEntry entry = m_list->GetItemEntry(1);

@@ -7,6 +7,8 @@
 // WAV files in a temporary folder, removed at the end.
 #include "SourceFileList.h"
 
+#include "WavFiles.h"
+
 #include <QApplication>
 
 #include <unistd.h>
@@ -31,30 +33,6 @@ double MillisecondsSince(Clock::time_point start)
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-void PutLE(std::string& bytes, uint32_t value, int size)
-{
-    for (int i = 0; i < size; ++i)
-        bytes += char((value >> (8 * i)) & 0xFF);
-}
-
-std::string WavBytes(uint16_t channels, uint32_t rate, uint32_t dataSize)
-{
-    std::string bytes = "RIFF";
-    PutLE(bytes, 36 + dataSize, 4);
-    bytes += "WAVEfmt ";
-    PutLE(bytes, 16, 4);
-    PutLE(bytes, 1, 2);
-    PutLE(bytes, channels, 2);
-    PutLE(bytes, rate, 4);
-    PutLE(bytes, rate * channels * 2, 4);
-    PutLE(bytes, channels * 2u, 2);
-    PutLE(bytes, 16, 2);
-    bytes += "data";
-    PutLE(bytes, dataSize, 4);
-    bytes.append(dataSize, '\0');
-    return bytes;
-}
-
 // Names, folders, formats and sizes in no particular order, the same on every run.
 std::vector<std::string> MakeFiles(const fs::path& dir, int count)
 {
@@ -72,7 +50,7 @@ std::vector<std::string> MakeFiles(const fs::path& dir, int count)
         const uint16_t channels = uint16_t(1 + next() % 2);
         const uint32_t data = (next() % 1000) * 4;
         const fs::path path = folder / name;
-        std::ofstream(path, std::ios::binary) << WavBytes(channels, kRates[next() % 5], data);
+        std::ofstream(path, std::ios::binary) << SilentWav(channels, kRates[next() % 5], data);
         paths.push_back(path.string());
     }
     return paths;
