@@ -29,6 +29,18 @@ bool HasTag(const uint8_t* p, const char* tag) { return std::memcmp(p, tag, 4) =
 
 bool IsSupportedBits(uint32_t bits) { return bits == 8 || bits == 16 || bits == 32 || bits == 64; }
 
+// Clips a run of channels to the sound's: the first index into 0 to channels-1, the count to
+// what remains from there. Reading and saving clip alike.
+void ClipChannelRun(int channels, int& first, int& count)
+{
+    if (first < 0)
+        first = 0;
+    if (first >= channels - 1)
+        first = channels - 1;
+    if (count >= channels - first)
+        count = channels - first;
+}
+
 // True when bytes [offset, offset + count) lie inside the buffer; 64-bit so that no header
 // value can wrap the sum.
 bool Fits(const CByteBuffer& buffer, uint64_t offset, uint64_t count)
@@ -152,12 +164,7 @@ uint32_t CWaveSound::GetLongestLength(int first, int count) const
     const int channels = GetChannelCount();
     if (count < 1 || channels == 0)
         return 0;
-    if (first < 0)
-        first = 0;
-    if (first >= channels - 1)
-        first = channels - 1;
-    if (count >= channels - first)
-        count = channels - first;
+    ClipChannelRun(channels, first, count);
     uint32_t longest = 0;
     for (int i = first; i < first + count; ++i) {
         const CSampleChannel* channel = GetChannel(i);
@@ -237,13 +244,7 @@ int CWaveSound::SaveToBuffer(CByteBuffer* buffer, int start, int frames, int bit
 {
     if (buffer == nullptr || channelCount < 1)
         return 0;
-    const int channels = GetChannelCount();
-    if (firstChannel < 0)
-        firstChannel = 0;
-    if (firstChannel >= channels - 1)
-        firstChannel = channels - 1;
-    if (channelCount >= channels - firstChannel)
-        channelCount = channels - firstChannel;
+    ClipChannelRun(GetChannelCount(), firstChannel, channelCount);
     const uint16_t sampleBits = uint16_t(bits);
     if (!IsSupportedBits(sampleBits) || channelCount > UINT16_MAX)
         return 0;
