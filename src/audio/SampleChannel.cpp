@@ -231,39 +231,21 @@ bool CSampleChannel::ClipRange(const void* pcm, uint32_t startSample, uint32_t& 
 int CSampleChannel::FromPCM(const uint8_t* source, uint32_t startFrame, uint32_t startSample,
                             uint32_t count, uint16_t bits, uint16_t channel, uint16_t channels)
 {
-    if (!ClipRange(source, startSample, count))
-        return 0;
-    if (count == 0)
-        return 1;
-    const uint8_t* in = source + PcmOffset(startFrame, bits, channel, channels);
-    const size_t stride = PcmStride(bits, channels);
-    double* out = m_samples + startSample;
-    switch (bits) {
-    case 8:
-        Gather<1>(out, in, stride, count, [](const uint8_t* p) { return (int(p[0]) - 128) * kInv127; });
-        return 1;
-    case 16:
-        Gather<2>(out, in, stride, count,
-                  [](const uint8_t* p) { return int16_t(LoadU16(p)) * kInv32767; });
-        return 1;
-    case 32:
-        // The product of two singles is exact in double precision.
-        Gather<4>(out, in, stride, count, [](const uint8_t* p) {
-            return double(std::bit_cast<float>(LoadU32(p))) * double(kInv32767Single);
-        });
-        return 1;
-    case 64:
-        Gather<8>(out, in, stride, count,
-                  [](const uint8_t* p) { return std::bit_cast<double>(LoadU64(p)) * kInv32767; });
-        return 1;
-    default:
-        return 0;
-    }
+    return ReadPCM(source, startFrame, startSample, count, bits, channel, channels, false);
 }
 
 int CSampleChannel::FromFloatPCM(const uint8_t* source, uint32_t startFrame,
                                  uint32_t startSample, uint32_t count, uint16_t bits,
                                  uint16_t channel, uint16_t channels)
+{
+    return ReadPCM(source, startFrame, startSample, count, bits, channel, channels, true);
+}
+
+// fullScaleFloat: 32- and 64-bit samples are IEEE values at full scale +-1.0, taken as
+// they are; otherwise they carry the 16-bit integer scale. 8 and 16 bits have no float form.
+int CSampleChannel::ReadPCM(const uint8_t* source, uint32_t startFrame, uint32_t startSample,
+                            uint32_t count, uint16_t bits, uint16_t channel, uint16_t channels,
+                            bool fullScaleFloat)
 {
     if (!ClipRange(source, startSample, count))
         return 0;
@@ -273,13 +255,33 @@ int CSampleChannel::FromFloatPCM(const uint8_t* source, uint32_t startFrame,
     const size_t stride = PcmStride(bits, channels);
     double* out = m_samples + startSample;
     switch (bits) {
+    case 8:
+        if (fullScaleFloat)
+            return 0;
+        Gather<1>(out, in, stride, count, [](const uint8_t* p) { return (int(p[0]) - 128) * kInv127; });
+        return 1;
+    case 16:
+        if (fullScaleFloat)
+            return 0;
+        Gather<2>(out, in, stride, count,
+                  [](const uint8_t* p) { return int16_t(LoadU16(p)) * kInv32767; });
+        return 1;
     case 32:
-        Gather<4>(out, in, stride, count,
-                  [](const uint8_t* p) { return double(std::bit_cast<float>(LoadU32(p))); });
+        if (fullScaleFloat)
+            Gather<4>(out, in, stride, count,
+                      [](const uint8_t* p) { return double(std::bit_cast<float>(LoadU32(p))); });
+        else   // the product of two singles is exact in double precision
+            Gather<4>(out, in, stride, count, [](const uint8_t* p) {
+                return double(std::bit_cast<float>(LoadU32(p))) * double(kInv32767Single);
+            });
         return 1;
     case 64:
-        Gather<8>(out, in, stride, count,
-                  [](const uint8_t* p) { return std::bit_cast<double>(LoadU64(p)); });
+        if (fullScaleFloat)
+            Gather<8>(out, in, stride, count,
+                      [](const uint8_t* p) { return std::bit_cast<double>(LoadU64(p)); });
+        else
+            Gather<8>(out, in, stride, count,
+                      [](const uint8_t* p) { return std::bit_cast<double>(LoadU64(p)) * kInv32767; });
         return 1;
     default:
         return 0;

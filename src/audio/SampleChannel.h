@@ -57,6 +57,8 @@ public:
 private:
     // Clips count to the samples left from startSample; false when the arguments fail.
     bool ClipRange(const void* pcm, uint32_t startSample, uint32_t& count) const;
+    int ReadPCM(const uint8_t* source, uint32_t startFrame, uint32_t startSample, uint32_t count,
+                uint16_t bits, uint16_t channel, uint16_t channels, bool fullScaleFloat);
 
     uint32_t m_count = 0;
     double* m_samples = nullptr;  // always storage.data
