@@ -1,8 +1,15 @@
 #include "BlockPool.h"
 
+#include "Checkpoint.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <malloc.h>
 #include <sys/mman.h>
+#include <system_error>
+#include <thread>
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -26,6 +33,9 @@ namespace {
 constexpr size_t kPage = size_t(4) << 10;
 constexpr size_t kHugePage = size_t(2) << 20;
 constexpr size_t kHugeMin = size_t(4) << 20;
+// Blocks from this size on are never kept: see the header.
+constexpr size_t kReturnMin = size_t(32) << 20;
+constexpr size_t kPrefaultChunk = size_t(8) << 20;
 // An output image holds the same frames as the file image it may reuse plus its header
 // and INFO list: a few hundred bytes that must not cost a new block.
 constexpr size_t kHeadroom = size_t(4) << 10;
@@ -67,6 +77,53 @@ size_t RoundUp(size_t value, size_t unit)
     return (value + unit - 1) / unit * unit;
 }
 
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23
+#endif
+
+// Makes every page of a range present and writable. The system is asked to do it in one
+// call; a system too old for that gets one write per page (the contents are unspecified).
+// Any other refusal (memory short) leaves the pages to be faulted in when they are used.
+void FaultIn(char* start, size_t bytes)
+{
+    if (madvise(start, bytes, MADV_POPULATE_WRITE) == 0 || errno != EINVAL)
+        return;
+    volatile char* page = start;
+    for (size_t at = 0; at < bytes; at += kPage)
+        page[at] = 0;
+}
+
+// A load or a save fills its block front to back on one thread, and the first touch of
+// each fresh page is most of what that costs. Two threads faulting the block in by chunks
+// halve it. The calling thread passes a checkpoint before it starts and after each of its
+// chunks, so a paused task stops here too; the helper then only finishes the block's
+// remaining chunks.
+void Prefault(void* block, size_t bytes)
+{
+    PassCheckpoint();
+    char* const start = static_cast<char*>(block);
+    std::atomic<size_t> next{0};
+    auto work = [&](bool passCheckpoints) {
+        for (;;) {
+            const size_t at = next.fetch_add(kPrefaultChunk, std::memory_order_relaxed);
+            if (at >= bytes)
+                return;
+            FaultIn(start + at, std::min(kPrefaultChunk, bytes - at));
+            if (passCheckpoints)
+                PassCheckpoint();
+        }
+    };
+    std::thread helper;
+    try {
+        helper = std::thread(work, false);
+    } catch (const std::system_error&) {
+        // No thread to be had: the caller faults the whole block in alone.
+    }
+    work(true);
+    if (helper.joinable())
+        helper.join();
+}
+
 void* NewBlock(size_t bytes)
 {
     const size_t wanted = bytes + kHeadroom;
@@ -78,10 +135,13 @@ void* NewBlock(size_t bytes)
     // on request. Advice, so failure is harmless.
     const size_t rounded = RoundUp(wanted, kHugePage);
     void* block = std::aligned_alloc(kHugePage, rounded);
+    if (block == nullptr)
+        return nullptr;
 #ifdef MADV_HUGEPAGE
-    if (block != nullptr)
-        madvise(block, rounded, MADV_HUGEPAGE);
+    madvise(block, rounded, MADV_HUGEPAGE);
 #endif
+    if (rounded >= kReturnMin)
+        Prefault(block, rounded);
     return block;
 }
 
@@ -112,11 +172,11 @@ void CBlockPool::Release(void* block)
     if (block == nullptr)
         return;
     SKeptBlocks& kept = t_kept;
-    if (kept.ended || kept.count == kMaxKept) {
+    const size_t bytes = malloc_usable_size(block);
+    if (kept.ended || kept.count == kMaxKept || bytes >= kReturnMin) {
         std::free(block);
         return;
     }
-    const size_t bytes = malloc_usable_size(block);
     POISON(block, bytes);
     kept.blocks[kept.count++] = SKept{block, bytes};
 }

@@ -1,15 +1,21 @@
 #pragma once
 // CBlockPool: where CByteBuffer gets its blocks of kMinBytes and more. Touching fresh
 // memory is most of what a split costs (the system clears every new page before the
-// program sees it), so big blocks that are freed are kept, per thread, and handed out
-// again: a sound's output images take the block its file image had, and the next file
-// of a batch takes the blocks of the last one.
+// program sees it), so freed blocks are kept, per thread, and handed out again: the next
+// file of a batch of small files takes the blocks of the last one.
 //
 // A request takes the smallest kept block that holds it. When none does, every kept block
 // is freed before the system is asked for a new one, so a run's peak stays that of its
 // biggest file. New blocks carry a little headroom (an output image is a few hundred bytes
 // longer than the file image of the same 8-bit stereo frames), and blocks of 4 MiB and
 // more are aligned to and rounded up to 2 MiB and advised as huge pages.
+//
+// Blocks of 32 MiB and more work the other way. They are faulted in by two threads when
+// they are made, which halves the cost of the first touch, and they go back to the system
+// as soon as they are freed. Pages the system got back a moment ago cost little to hand
+// out again, and a save's file cache takes them too: the file image freed after a load
+// serves the output image and the pages its write fills, which would otherwise all be
+// fresh, touched by one thread inside the write.
 //
 // Blocks are malloc blocks; kept ones are freed by ReleaseKept and when the thread ends.
 // Under AddressSanitizer a kept block is poisoned until it is handed out again.

@@ -3,10 +3,12 @@
 // hands the kept blocks back before the system is asked for more.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <thread>
 
 #include "BlockPool.h"
 #include "ByteBuffer.h"
+#include "Checkpoint.h"
 
 namespace {
 
@@ -53,6 +55,30 @@ TEST_F(BlockPool, RequestThatNothingKeptFitsFreesTheKeptBlocks)
     CByteBuffer bigger;
     ASSERT_EQ(1, bigger.SetSize(8 * kMiB));
     EXPECT_EQ(0, CBlockPool::GetKeptCount());
+    EXPECT_EQ(0u, CBlockPool::GetKeptBytes());
+}
+
+// Big blocks are never kept, and freeing one leaves the small kept blocks alone. A big
+// block is faulted in by two threads when it is made, passing the calling thread's
+// checkpoints (a paused task is held there); every byte of it is usable.
+TEST_F(BlockPool, BigBlocksGoBackToTheSystem)
+{
+    CByteBuffer small;
+    ASSERT_EQ(1, small.SetSize(kMiB));
+    small.Free();
+    ASSERT_EQ(1, CBlockPool::GetKeptCount());
+
+    int checkpoints = 0;
+    SetThreadCheckpoint([](void* count) { ++*static_cast<int*>(count); }, &checkpoints);
+    CByteBuffer big;
+    const bool sized = big.SetSize(64 * kMiB) == 1;
+    SetThreadCheckpoint(nullptr, nullptr);
+    ASSERT_TRUE(sized);
+    EXPECT_GE(checkpoints, 1);
+    std::memset(big.data, 0x5A, big.size);
+    EXPECT_EQ(0x5A, big.data[big.size - 1]);
+    big.Free();
+    EXPECT_EQ(0, CBlockPool::GetKeptCount());   // the small block made way for the big one
     EXPECT_EQ(0u, CBlockPool::GetKeptBytes());
 }
 
