@@ -36,6 +36,7 @@ constexpr size_t kHugeMin = size_t(4) << 20;
 // Blocks from this size on are never kept: see the header.
 constexpr size_t kReturnMin = size_t(32) << 20;
 constexpr size_t kPrefaultChunk = size_t(8) << 20;
+constexpr size_t kHelperLead = 2;
 // An output image holds the same frames as the file image it may reuse plus its header
 // and INFO list: a few hundred bytes that must not cost a new block.
 constexpr size_t kHeadroom = size_t(4) << 10;
@@ -96,30 +97,44 @@ void FaultIn(char* start, size_t bytes)
 // A load or a save fills its block front to back on one thread, and the first touch of
 // each fresh page is most of what that costs. Two threads faulting the block in by chunks
 // halve it. The calling thread passes a checkpoint before it starts and after each of its
-// chunks, so a paused task stops here too; the helper then only finishes the block's
-// remaining chunks.
+// chunks, so a paused task stops here too; the helper keeps at most kHelperLead chunks
+// ahead of the caller, so it stops soon after.
 void Prefault(void* block, size_t bytes)
 {
     PassCheckpoint();
     char* const start = static_cast<char*>(block);
-    std::atomic<size_t> next{0};
-    auto work = [&](bool passCheckpoints) {
-        for (;;) {
-            const size_t at = next.fetch_add(kPrefaultChunk, std::memory_order_relaxed);
-            if (at >= bytes)
+    const size_t chunks = (bytes + kPrefaultChunk - 1) / kPrefaultChunk;
+    std::atomic<size_t> next{0};         // the next chunk to fault in, whoever takes it
+    std::atomic<size_t> callerDone{0};   // the caller's chunks; `chunks` once it has finished
+    auto faultChunk = [&](size_t chunk) {
+        const size_t at = chunk * kPrefaultChunk;
+        FaultIn(start + at, std::min(kPrefaultChunk, bytes - at));
+    };
+    auto helperWork = [&] {
+        for (size_t done = 0;; ++done) {
+            for (size_t seen = callerDone.load(); seen < chunks && done >= seen + kHelperLead;
+                 seen = callerDone.load())
+                callerDone.wait(seen);
+            const size_t chunk = next.fetch_add(1);
+            if (chunk >= chunks)
                 return;
-            FaultIn(start + at, std::min(kPrefaultChunk, bytes - at));
-            if (passCheckpoints)
-                PassCheckpoint();
+            faultChunk(chunk);
         }
     };
     std::thread helper;
     try {
-        helper = std::thread(work, false);
+        helper = std::thread(helperWork);
     } catch (const std::system_error&) {
         // No thread to be had: the caller faults the whole block in alone.
     }
-    work(true);
+    for (size_t chunk = next.fetch_add(1); chunk < chunks; chunk = next.fetch_add(1)) {
+        faultChunk(chunk);
+        callerDone.fetch_add(1);
+        callerDone.notify_one();
+        PassCheckpoint();
+    }
+    callerDone.store(chunks);
+    callerDone.notify_one();
     if (helper.joinable())
         helper.join();
 }
