@@ -9,8 +9,8 @@
 
 namespace {
 
-// Blocks of CBlockPool::kMinBytes and more come from the pool, which keeps freed ones for
-// the next buffer; smaller ones from the heap. The capacity tells which kind a buffer
+// Blocks of CBlockPool::kMinBytes and more come from the pool (which keeps freed ones for
+// the next buffer, up to a size); smaller ones from the heap. The capacity tells which kind a buffer
 // holds: it is the size asked for when the block was obtained.
 bool IsPooled(size_t capacity)
 {
