@@ -20,6 +20,7 @@
 #include "ByteBuffer.h"
 #include "PointerVector.h"
 #include "SampleChannel.h"
+#include "WavError.h"
 
 class CWaveSound
 {
@@ -66,6 +67,11 @@ public:
                      const std::string& icrdText, const std::string& iengText,
                      const std::string& isftText, const std::string& factText) const;
 
+    // Why the last LoadFromFile or LoadFromBuffer failed (None after a success), and for
+    // OpenFailed and ReadFailed the errno the system gave.
+    EWavError GetLoadError() const { return m_loadError; }
+    int GetLoadErrno() const { return m_loadErrno; }
+
     double SampleRate = 44100.0;
 
 private:
@@ -74,4 +80,6 @@ private:
                      int channelCount) const;
 
     CPointerVector m_channels;  // slots point at owned CSampleChannel objects
+    EWavError m_loadError = EWavError::None;
+    int m_loadErrno = 0;
 };
