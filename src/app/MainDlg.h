@@ -57,6 +57,8 @@ public:
     void OnBrowseFolder();
     void OnExtract();
     void OnAppAbout();
+    // Files and folders dropped on the window, or named on the command line, in order.
+    void OnDropFiles(const std::vector<std::string>& names);
 
     // CExtractSource, read by the extraction job on the runner's worker.
     int GetItemCount() const override;
@@ -91,7 +93,6 @@ protected:
 private:
     bool OnInitDialog();
     void ConnectButtons();
-    void OnDropFiles(const std::vector<std::string>& names);
     void SetControlsEnabled(bool enabled);
     CFileChooser& Chooser();
     std::string GetEditText() const;

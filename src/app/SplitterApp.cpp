@@ -1,11 +1,14 @@
 #include "SplitterApp.h"
 
+#include "LogPlace.h"
 #include "MainDlg.h"
 #include "QtFileChooser.h"
 #include "Resources.h"
 #include "TaskDlg.h"
 
 #include <QIcon>
+
+#include <cstdio>
 
 namespace {
 
@@ -40,9 +43,24 @@ bool CSplitterApp::InitInstance()
     CMainDlg dlg;
     // The file choosers, the boxes and the progress window belong to it.
     CTaskDlg::SetAppMainWindow(&dlg);
+    PrepareMainDlg(dlg, m_startFiles);
     dlg.DoModal();
     CTaskDlg::SetAppMainWindow(nullptr);
     return false;
+}
+
+void CSplitterApp::SetStartFiles(std::vector<std::string> paths)
+{
+    m_startFiles = std::move(paths);
+}
+
+void CSplitterApp::PrepareMainDlg(CMainDlg& dlg, const std::vector<std::string>& paths)
+{
+    // Decided once per run, so that a place that cannot be made is said once.
+    const std::string title = GetTitle().toStdString();
+    dlg.GetTaskDlg().SetProgramFolder(CLogPlace::Prepare(CLogPlace::ThisProcess(), title.c_str(), stderr));
+    if (!paths.empty())
+        dlg.OnDropFiles(paths);
 }
 
 void AfxMessageBox(const std::string& text, QMessageBox::Icon icon)

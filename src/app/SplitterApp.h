@@ -1,7 +1,8 @@
 #pragma once
 // CSplitterApp: the desktop program's application object. It names the application after
 // its executable, gives every window the program's icons and runs the main window
-// (CMainDlg) modally; the program ends when that window closes.
+// (CMainDlg) modally; the program ends when that window closes. Before the window shows,
+// it finds the log's place (CLogPlace) and puts the files named at start into the list.
 //
 // AfxMessageBox: the one way the program shows a message. Every box is captioned with the
 // application's title, has an OK button and is modal; tests put a hook in its place so
@@ -12,6 +13,9 @@
 
 #include <functional>
 #include <string>
+#include <vector>
+
+class CMainDlg;
 
 class CSplitterApp : public QApplication
 {
@@ -25,8 +29,19 @@ public:
     // entering an event loop of its own.
     virtual bool InitInstance();
 
+    // The files and folders that join the list before the window shows (the command line).
+    void SetStartFiles(std::vector<std::string> paths);
+
+    // What InitInstance does to a new main window before it shows: its log goes where
+    // CLogPlace says (a place that cannot be made is said once on stderr), and paths join
+    // the list as dropped files do, in their order.
+    static void PrepareMainDlg(CMainDlg& dlg, const std::vector<std::string>& paths);
+
     // The executable's file name without its extension.
     static QString GetTitle();
+
+private:
+    std::vector<std::string> m_startFiles;
 };
 
 // What a message box would have shown: its caption, text and icon.
