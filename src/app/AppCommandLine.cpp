@@ -39,11 +39,9 @@ SAppCommandLine ParseAppCommandLine(const std::vector<std::string>& args, const 
         } else if (arg == "--") {
             optionsEnded = true;
         } else if (arg == "--help" || arg == "-h") {
-            line.mode = EAppMode::Help;
-            return line;
+            return SAppCommandLine{EAppMode::Help, {}, {}};
         } else if (arg == "--version") {
-            line.mode = EAppMode::Version;
-            return line;
+            return SAppCommandLine{EAppMode::Version, {}, {}};
         } else if (line.error.empty()) {
             line.error = "unknown option '" + arg + "'";   // a later --help still answers
         }
