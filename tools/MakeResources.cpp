@@ -1,9 +1,12 @@
-// Draws the program's pictures: the two application icons and the two animation clips.
+// Draws the program's pictures: the two application icons, the two animation clips and the
+// icon for the desktop's icon theme.
 // Usage: MakeResources OUTPUT_FOLDER
 // Writes icon128.png (32 x 32), icon130.png (16 x 16), clip135.avi (100 frames of 100 x 100,
-// uncompressed 8-bit, 33,000 us a frame) and clip137.avi (6 frames of 48 x 48, 8-bit
-// run-length encoded, 200,000 us a frame). Everything is drawn here; the output depends
-// only on this file and the Qt version, so every build makes the same bytes.
+// uncompressed 8-bit, 33,000 us a frame), clip137.avi (6 frames of 48 x 48, 8-bit
+// run-length encoded, 200,000 us a frame) and theme-16.png, theme-32.png, theme-48.png,
+// theme-256.png (the window icon's art at those sizes, in full colour, for the hicolor
+// theme). Everything is drawn here; the output depends only on this file and the Qt
+// version, so every build makes the same bytes.
 #include <QColor>
 #include <QFile>
 #include <QImage>
@@ -381,9 +384,9 @@ SClip MakeTaskClip()
 
 QImage ToIconColours(const QImage& image);
 
-// The application icon: a white wave that forks into a red and a blue channel on a
-// rounded blue tile. The small icon keeps only the fork.
-QImage DrawIcon(int size)
+// The application icon's art: a white wave that forks into a red and a blue channel on a
+// rounded blue tile. Below 32 pixels only the fork remains, with thicker strokes.
+QImage DrawIconArt(int size)
 {
     QImage image(size, size, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
@@ -408,7 +411,22 @@ QImage DrawIcon(int size)
     p.setPen(QPen(QColor(96, 200, 255), w, Qt::SolidLine, Qt::RoundCap));
     p.drawLine(QPointF(14, 16), QPointF(26, 25));
     p.end();
-    return ToIconColours(image);
+    return image;
+}
+
+// The window's icons keep to 256 colours, as the icon resources did.
+QImage DrawIcon(int size)
+{
+    return ToIconColours(DrawIconArt(size));
+}
+
+// The desktop's theme shows the icon at many sizes and on any background: full colour.
+bool WriteThemeIcons(const QString& dir)
+{
+    for (int size : {16, 32, 48, 256})
+        if (!DrawIconArt(size).save(dir + QString("theme-%1.png").arg(size)))
+            return false;
+    return true;
 }
 
 // 256 colours at most, one of them transparent: the picture's own colours when they fit,
@@ -445,7 +463,8 @@ int main(int argc, char** argv)
     const bool ok = DrawIcon(32).save(dir + "icon128.png") &&
                     DrawIcon(16).save(dir + "icon130.png") &&
                     WriteFile(dir + "clip135.avi", WriteAvi(MakeAboutClip())) &&
-                    WriteFile(dir + "clip137.avi", WriteAvi(MakeTaskClip()));
+                    WriteFile(dir + "clip137.avi", WriteAvi(MakeTaskClip())) &&
+                    WriteThemeIcons(dir);
     if (!ok) {
         std::fprintf(stderr, "MakeResources: cannot write into %s\n", argv[1]);
         return 1;

@@ -1,6 +1,8 @@
 #include "AppCommandLine.h"
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <unistd.h>
 
 #ifndef DUOSPLIT_VERSION
@@ -11,18 +13,26 @@ namespace {
 
 const char kProgram[] = "duosplit";
 
-// "./a.wav" from /home/ann gives /home/ann/a.wav rather than /home/ann/./a.wav; nothing
-// else is rewritten (a ".." may cross a symbolic link, so it stays).
-std::string Absolute(std::string name, const std::string& cwd)
+// A relative name from the current folder, its folder part resolved as the system resolves
+// it, so that "../a.wav" or "./a.wav" shows the real folder (right across symbolic links);
+// the name part stays as given. A folder that does not exist leaves the name as joined.
+std::string Absolute(const std::string& name, const std::string& cwd)
 {
     if (name.front() == '/' || cwd.empty())
         return name;
-    while (name.rfind("./", 0) == 0) {
-        const size_t next = name.find_first_not_of('/', 2);
-        name.erase(0, next == std::string::npos ? name.size() : next);
-    }
-    const std::string folder = cwd.back() == '/' ? cwd : cwd + '/';
-    return name.empty() || name == "." ? folder : folder + name;
+    const std::string joined = (cwd.back() == '/' ? cwd : cwd + '/') + name;
+    size_t split = joined.rfind('/') + 1;
+    const std::string last = joined.substr(split);
+    if (last == "." || last == "..")
+        split = joined.size();   // names a folder as a whole
+    char* real = realpath(joined.substr(0, split).c_str(), nullptr);
+    if (real == nullptr)
+        return joined;
+    std::string folder(real);
+    std::free(real);
+    if (folder.back() != '/')
+        folder += '/';
+    return folder + joined.substr(split);
 }
 
 }   // namespace

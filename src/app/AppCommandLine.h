@@ -3,8 +3,9 @@
 //   duosplit [FILE|FOLDER]...   open the window with these in the source list
 //   duosplit --help | --version
 // Files and folders join the list in the order given, as dropped ones do: a folder as one
-// row ending with '/'. A relative name is taken from the current folder, so that the list
-// shows where the file is. "--" ends the options; "-" alone is a name. Qt's own options
+// row ending with '/'. A relative name is taken from the current folder, its folder part
+// resolved by the system (../a.wav shows the real folder), so that the list shows where
+// the file is. "--" ends the options; "-" alone is a name. Qt's own options
 // (-platform, -style, ...) are taken out by the application object before the names are
 // read. No Qt here: --help and --version answer without a display.
 #include <string>
@@ -20,7 +21,7 @@ struct SAppCommandLine
 };
 
 // Parses the arguments that follow the program's name; cwd is the current folder for
-// relative names (no trailing '/' needed). --help and --version win as soon as they are
+// relative names (no trailing '/' needed; the names' folders are looked up on disk). --help and --version win as soon as they are
 // met, even after an unknown option.
 SAppCommandLine ParseAppCommandLine(const std::vector<std::string>& args, const std::string& cwd);
 

@@ -24,21 +24,23 @@ struct SLineCase
     const char* what;
     Paths args;
     EAppMode mode;
-    Paths paths;
+    Paths paths;   // "@" stands for the current folder
 };
 
 const SLineCase kLineCases[] = {
     // names keep their order; relative ones are taken from the current folder
     {"none", {}, EAppMode::Run, {}},
-    {"relative, in order", {"b.wav", "a.wav"}, EAppMode::Run, {"/home/ann/b.wav", "/home/ann/a.wav"}},
-    {"absolute kept", {"/data/x.wav", "y.wav"}, EAppMode::Run, {"/data/x.wav", "/home/ann/y.wav"}},
-    {"leading ./ dropped", {"./x.wav", ".//sub/y.wav", "."}, EAppMode::Run,
-     {"/home/ann/x.wav", "/home/ann/sub/y.wav", "/home/ann/"}},
-    {"folder keeps its slash", {"sub/", "../up.wav"}, EAppMode::Run, {"/home/ann/sub/", "/home/ann/../up.wav"}},
-    {"- alone is a name", {"-"}, EAppMode::Run, {"/home/ann/-"}},
-    {"empty names nothing", {"", "a.wav"}, EAppMode::Run, {"/home/ann/a.wav"}},
+    {"relative, in order", {"b.wav", "a.wav"}, EAppMode::Run, {"@/b.wav", "@/a.wav"}},
+    {"absolute kept as given", {"/data/./x.wav", "y.wav"}, EAppMode::Run, {"/data/./x.wav", "@/y.wav"}},
+    // the folder part as the system resolves it; the name part as given
+    {"./ and ..", {"./x.wav", ".//sub/y.wav", "sub/../z.wav", "sub/.."}, EAppMode::Run,
+     {"@/x.wav", "@/sub/y.wav", "@/z.wav", "@/"}},
+    {"folders", {".", "sub", "sub/", "sub/."}, EAppMode::Run, {"@/", "@/sub", "@/sub/", "@/sub/"}},
+    {"a folder that is not there", {"gone/./x.wav"}, EAppMode::Run, {"@/gone/./x.wav"}},
+    {"- alone is a name", {"-"}, EAppMode::Run, {"@/-"}},
+    {"empty names nothing", {"", "a.wav"}, EAppMode::Run, {"@/a.wav"}},
     // after "--" everything is a name
-    {"--", {"--", "-odd.wav", "--help"}, EAppMode::Run, {"/home/ann/-odd.wav", "/home/ann/--help"}},
+    {"--", {"--", "-odd.wav", "--help"}, EAppMode::Run, {"@/-odd.wav", "@/--help"}},
     // --help and --version answer as soon as they are met
     {"--help", {"a.wav", "--help", "--bogus"}, EAppMode::Help, {}},
     {"-h", {"-h"}, EAppMode::Help, {}},
@@ -50,11 +52,17 @@ const SLineCase kLineCases[] = {
 
 TEST(AppCommandLine, NamesJoinInOrderAndOptionsAnswer)
 {
+    CTempFolder temp;
+    const std::string cwd = fs::canonical(temp.Path()).string();
+    fs::create_directories(cwd + "/sub");
     for (const SLineCase& c : kLineCases) {
         SCOPED_TRACE(c.what);
-        const SAppCommandLine line = ParseAppCommandLine(c.args, "/home/ann");
+        Paths expected;
+        for (const std::string& path : c.paths)
+            expected.push_back(path[0] == '@' ? cwd + path.substr(1) : path);
+        const SAppCommandLine line = ParseAppCommandLine(c.args, cwd);
         EXPECT_EQ(c.mode, line.mode);
-        EXPECT_EQ(c.paths, line.paths);
+        EXPECT_EQ(expected, line.paths);
     }
     EXPECT_EQ((Paths{"/a.wav"}), ParseAppCommandLine({"a.wav"}, "/").paths);
     EXPECT_EQ("duosplit: unknown option '-x' (try 'duosplit --help')\n",
@@ -65,12 +73,13 @@ TEST(AppCommandLine, NamesJoinInOrderAndOptionsAnswer)
 TEST(AppStart, CommandLineFilesJoinTheListInOrderAsDroppedOnes)
 {
     CTempFolder temp;
-    fs::create_directories(temp.File("folder"));
-    fs::create_directories(temp.File("slashed"));
-    std::ofstream(temp.File("b.wav")) << "RIFF";
-    std::ofstream(temp.File("a.wav")) << "RIFF";
+    const std::string cwd = fs::canonical(temp.Path()).string();
+    fs::create_directories(cwd + "/folder");
+    fs::create_directories(cwd + "/slashed");
+    std::ofstream(cwd + "/b.wav") << "RIFF";
+    std::ofstream(cwd + "/a.wav") << "RIFF";
     const SAppCommandLine line =
-        ParseAppCommandLine({"b.wav", "folder", "missing.wav", temp.File("a.wav"), "slashed/"}, temp.Path());
+        ParseAppCommandLine({"b.wav", "folder", "missing.wav", cwd + "/a.wav", "slashed/"}, cwd);
     ASSERT_EQ(EAppMode::Run, line.mode);
 
     CMainDlg dlg;
@@ -78,8 +87,8 @@ TEST(AppStart, CommandLineFilesJoinTheListInOrderAsDroppedOnes)
     CSplitterApp::PrepareMainDlg(dlg, line.paths);
 
     // Nothing filters the names; a folder gets one trailing separator, as in a drop.
-    const Paths expected{"/earlier.wav",         temp.File("b.wav"), temp.File("folder/"),
-                         temp.File("missing.wav"), temp.File("a.wav"), temp.File("slashed/")};
+    const Paths expected{"/earlier.wav",           cwd + "/b.wav", cwd + "/folder/",
+                         cwd + "/missing.wav", cwd + "/a.wav", cwd + "/slashed/"};
     Paths rows;
     for (int row = 0; row < dlg.GetSourceList().GetItemCount(); ++row)
         rows.push_back(dlg.GetSourceList().GetItemPath(row).m_strPath);
