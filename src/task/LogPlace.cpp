@@ -64,7 +64,7 @@ SLogPlaceFacts CLogPlace::ThisProcess()
     if (const char* state = std::getenv("XDG_STATE_HOME"))
         facts.stateHome = state;
     const char* home = std::getenv("HOME");
-    facts.home = home != nullptr && *home != '\0' ? std::string(home) : HomeFromPasswd();
+    facts.home = home != nullptr && home[0] == '/' ? std::string(home) : HomeFromPasswd();
     return facts;
 }
 

@@ -31,7 +31,7 @@ public:
     static bool IsWritableFolder(const std::string& folder);
 
     // The facts of this process: /proc/self/exe, XDG_STATE_HOME, HOME (or the password
-    // database's home when HOME is unset).
+    // database's home when HOME is unset or not absolute).
     static SLogPlaceFacts ThisProcess();
 
     // Creates folder and the parents it lacks, each with mode 0700 as the state folder's
