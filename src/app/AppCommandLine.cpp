@@ -1,7 +1,6 @@
 #include "AppCommandLine.h"
 
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <unistd.h>
 
