@@ -5,6 +5,7 @@
 #include "ExtractChannelsTask.h"
 #include "PrintablePath.h"
 
+#include <cstring>
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -118,11 +119,18 @@ int RunSplit(const SSplitRequest& request)
     });
     PrintReasons(source, view);
     view.ClearProgress();
-    bool logFailed = false;
+    bool writeFailed = false;   // the log, or stdout
     if (request.hasLogFile && !runner.GetLogSaveError().empty()) {
         view.PrintNote(kProgram + PrintablePath(runner.GetLogFileName()) +
                        ": log not saved: " + runner.GetLogSaveError() + "\n");
-        logFailed = true;
+        writeFailed = true;
+    }
+    // A closed stdout stopped the printing only; it still fails the run, as it would at
+    // its end.
+    if (view.OutputError() != 0) {
+        view.PrintNote(std::string(kProgram) + "error writing to standard output: " +
+                       std::strerror(view.OutputError()) + "\n");
+        writeFailed = true;
     }
     view.ClearProgress();
 
@@ -130,5 +138,5 @@ int RunSplit(const SSplitRequest& request)
         return SignalStatus(CCliSignals::Received());
     if (source.aborted)
         return kSplitAborted;
-    return source.failed || logFailed ? kSplitFailed : kSplitOk;
+    return source.failed || writeFailed ? kSplitFailed : kSplitOk;
 }

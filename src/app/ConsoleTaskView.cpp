@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <stdio_ext.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -91,8 +92,13 @@ void CConsoleTaskView::ShowLog(const std::string&, const std::string& appended, 
         text += appended[i];
     }
     errno = 0;
-    if (std::fwrite(text.data(), 1, text.size(), m_out) != text.size() || std::fflush(m_out) != 0)
-        m_outError = errno != 0 ? errno : EIO;   // the reader has gone: the run goes on unprinted
+    if (std::fwrite(text.data(), 1, text.size(), m_out) != text.size() || std::fflush(m_out) != 0) {
+        // The reader has gone: the run goes on unprinted, and what could not be written
+        // is dropped so that no later flush tries again (the front reports the error).
+        m_outError = errno != 0 ? errno : EIO;
+        __fpurge(m_out);
+        std::clearerr(m_out);
+    }
     RedrawProgress();
 }
 

@@ -34,7 +34,8 @@ public:
     void ClearProgress();
     // Prints text (whole lines) on stderr below the progress line, which is drawn again.
     void PrintNote(const std::string& text);
-    // The errno of the first failed write to stdout; 0 while none failed.
+    // The errno of the failed write to stdout after which printing stopped; 0 while none
+    // failed. The stream itself is left without its error flag: the front reports it.
     int OutputError() const { return m_outError; }
     // The progress line for the given values, cut to width - 1 columns (for tests). The
     // time left is the total estimate less the elapsed time, so that it counts down
