@@ -199,4 +199,33 @@ TEST(ConsoleProgress, OneLineCutToTheTerminal)
               CConsoleTaskView::ProgressLine("0.00 %", "Preparing Extraction", "Getting x Infos", STimeTexts(), 80));
 }
 
+// The console's line follows the elapsed time on every tick, not only the position, and
+// its time left counts down from the last total estimate.
+TEST(ConsoleProgress, RedrawnWhenTheElapsedTimeMoves)
+{
+    CTaskRunner runner;
+    std::FILE* err = std::tmpfile();
+    ASSERT_NE(nullptr, err);
+    CConsoleTaskView view(runner, true, stdout, err);
+    view.ShowTaskName("Extracting");
+    STimeTexts times{"Time Remaining :   0h : 04m : 09s", "Elapsed Time :   0h : 01m : 23s",
+                     "Total Time :   0h : 05m : 32s"};
+    view.ShowTimeTexts(times);
+    const long drawn = std::ftell(err);
+    view.ShowTimeTexts(times);   // nothing moved: nothing drawn
+    EXPECT_EQ(drawn, std::ftell(err));
+    times.elapsed = "Elapsed Time :   0h : 01m : 24s";
+    view.ShowTimeTexts(times);
+    std::string shown(static_cast<size_t>(std::ftell(err)), '\0');
+    std::rewind(err);
+    ASSERT_EQ(shown.size(), std::fread(shown.data(), 1, shown.size(), err));
+    EXPECT_EQ("\r0.00 %  Extracting  elapsed 0h01m24s  left 0h04m08s", shown.substr(drawn));
+    std::fclose(err);
+
+    // past the estimate the time left stays at zero
+    times.elapsed = "Elapsed Time :   0h : 06m : 00s";
+    EXPECT_EQ("0.00 %  Extracting  elapsed 0h06m00s  left 0h00m00s",
+              CConsoleTaskView::ProgressLine("0.00 %", "Extracting", "", times, 80));
+}
+
 }   // namespace
