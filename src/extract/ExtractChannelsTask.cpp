@@ -180,7 +180,7 @@ void CExtractionRun::SaveChannel(const CWaveSound& sound, int channel, const std
     const int rate = static_cast<int>(std::lround(sound.SampleRate));   // halves away from zero
     // Writing over one of the batch's own sources would destroy it: that save fails.
     const bool ownSource = IsBatchSource(output);
-    errno = 0;
+    errno = 0;   // a failed save's reason is the errno its failing call leaves (0: none)
     const bool saved = !ownSource &&
                        sound.SaveToFile(output, 0, frames > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int>(frames),
                                         16, rate, channel, 1, std::string(), m_stamp, std::string(),
