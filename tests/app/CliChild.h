@@ -25,7 +25,6 @@
 
 namespace fs = std::filesystem;
 
-
 // One run of duosplit-cli with its two output streams on pipes. setUp, when given, runs
 // in the child just before the program starts (limits, signal dispositions).
 class CChild
