@@ -60,7 +60,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     runner.SetLogFileName(kName);
     const uint32_t limit = size > 0 ? 64 + 7u * data[size - 1] : 64;
     runner.SetLogOptions(0, 0, limit);
-    Check(runner.GetOldLogText() == fromFile);
+    // Only the tail a save can keep is loaded: all of a text that fits it, less of a longer one.
+    const std::string& old = runner.GetOldLogText();
+    Check(fromFile.size() <= limit + kMarkLength ? old == fromFile : old.size() <= fromFile.size());
     runner.AppendLog("        Processed /tmp/a.wav\r\n");
     Check(runner.SaveLogFile() == 1);
 

@@ -1,9 +1,13 @@
 // duosplit-cli: the console front. See CliOptions.h for its command line.
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "CliInfo.h"
+#include "CliLogCheck.h"
 #include "CliOptions.h"
 #include "CliSplit.h"
 
@@ -18,8 +22,10 @@ int Print(const std::string& text, std::FILE* stream, int status)
 // A full disk or a closed pipe must not pass for success.
 int Finish(int status)
 {
+    errno = 0;
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        std::fputs("duosplit-cli: error writing to standard output\n", stderr);
+        const std::string reason = errno != 0 ? std::string(": ") + std::strerror(errno) : std::string();
+        std::fputs(("duosplit-cli: error writing to standard output" + reason + "\n").c_str(), stderr);
         return status == 0 ? 1 : status;
     }
     return status;
@@ -29,6 +35,9 @@ int Finish(int status)
 
 int main(int argc, char** argv)
 {
+    // A reader that goes away (`| head`) ends the printing, never the batch: writes to
+    // stdout then fail with EPIPE instead of killing the process.
+    std::signal(SIGPIPE, SIG_IGN);
     const SCliOptions options = ParseCliOptions(std::vector<std::string>(argv + 1, argv + argc));
     switch (options.mode) {
     case ECliMode::Help:
@@ -48,5 +57,8 @@ int main(int argc, char** argv)
     request.logFile = options.logFile;
     request.hasLogFile = options.hasLogFile;
     request.quiet = options.quiet;
+    const std::string refusal = RefuseLogFile(request);
+    if (!refusal.empty())
+        return Print(CliUsageErrorText(refusal), stderr, 2);
     return Finish(RunSplit(request));
 }

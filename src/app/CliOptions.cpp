@@ -80,14 +80,17 @@ std::string CliHelpText()
            "channel, TITLE_L.WAV and TITLE_R.WAV for stereo, TITLE_M.WAV for mono.\n"
            "\n"
            "  -d DIR       write the output files into the folder DIR (default: the current one)\n"
-           "  --log FILE   continue the log kept in FILE\n"
+           "  --log FILE   continue the log kept in FILE (never a WAV file or a file of the run)\n"
            "  -q           show no progress line\n"
            "  --info       print each FILE's format summary, one line per file, instead\n"
            "  -h, --help   print this help and exit\n"
            "  --version    print the version and exit\n"
            "\n"
-           "Exit status: 0 when every file went well, 1 when some file failed, 2 on a usage error,\n"
-           "130 when Ctrl-C stopped the split (a second Ctrl-C quits at once).\n";
+           "Each failed file is named on stderr with the reason, one line per failure.\n"
+           "\n"
+           "Exit status: 0 when every file went well, 1 when some file failed or the log could not\n"
+           "be saved, 2 on a usage error; 130, 143 or 129 when SIGINT (Ctrl-C), SIGTERM or SIGHUP\n"
+           "stopped the split after the current file (a second signal quits at once).\n";
 }
 
 std::string CliVersionText()

@@ -1,24 +1,19 @@
 #include "CliSplit.h"
 
+#include "CliSignals.h"
 #include "ConsoleTaskView.h"
 #include "ExtractChannelsTask.h"
+#include "PrintablePath.h"
 
-#include <csignal>
-#include <pthread.h>
 #include <cstring>
+#include <mutex>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
-volatile std::sig_atomic_t g_interrupts = 0;
-
-// First Ctrl-C: only counted, the loop turns it into an abort. Second: end now.
-void OnInterrupt(int)
-{
-    if (g_interrupts > 0)
-        _exit(kSplitAborted);
-    g_interrupts = 1;
-}
+const char kProgram[] = "duosplit-cli: ";
 
 // The console's file list: the arguments, and what went wrong with them.
 class CArgumentSource : public CExtractSource
@@ -35,18 +30,57 @@ public:
         else
             failed = true;
     }
+    // On the worker: the front's thread prints the line (TakeReasons), since it alone
+    // draws the progress line on the same stream.
+    void OnFileFailed(const std::string& path, const std::string& reason) override
+    {
+        std::lock_guard lock(m_mutex);
+        m_reasons.push_back(kProgram + PrintablePath(path) + ": " + reason + "\n");
+    }
+    std::vector<std::string> TakeReasons()
+    {
+        std::lock_guard lock(m_mutex);
+        return std::move(m_reasons);
+    }
 
     bool failed = false;
     bool aborted = false;
 
 private:
     const SSplitRequest& m_request;
+    std::mutex m_mutex;
+    std::vector<std::string> m_reasons;
 };
 
-void WriteNote(const char* text)
+// The classic rule puts the outputs of a destination that is no folder into the folder
+// part of its text (or the current folder): say so, since that is rarely what was meant.
+std::string DestinationNote(const std::string& destination)
 {
-    const ssize_t ignored = write(STDERR_FILENO, text, std::strlen(text));
-    (void)ignored;
+    if (destination.empty() || CFilePath(destination).IsFolder(false))
+        return std::string();
+    struct stat info;
+    const char* what = stat(destination.c_str(), &info) == 0 ? "not a folder" : "no such folder";
+    const std::string folder = CFilePath(destination).GetDirectory();
+    std::string note = kProgram + PrintablePath(destination) + ": " + what;
+    if (folder.empty())
+        note += "; the outputs go into the current folder";
+    else if (CFilePath(folder).IsFolder(false))
+        note += "; the outputs go into " + PrintablePath(folder);
+    return note + "\n";
+}
+
+std::string AbortNote(int signal)
+{
+    if (signal == SIGINT)
+        return std::string(kProgram) + "aborting after the current file (Ctrl-C again to quit now)\n";
+    return std::string(kProgram) + (signal == SIGTERM ? "SIGTERM" : "SIGHUP") +
+           ": aborting after the current file (a second signal quits now)\n";
+}
+
+void PrintReasons(CArgumentSource& source, CConsoleTaskView& view)
+{
+    for (const std::string& line : source.TakeReasons())
+        view.PrintNote(line);
 }
 
 }   // namespace
@@ -56,6 +90,10 @@ int RunSplit(const SSplitRequest& request)
     CTaskRunner runner;
     CArgumentSource source(request);
     CConsoleTaskView view(runner, !request.quiet && isatty(STDERR_FILENO));
+    view.PrintNote(DestinationNote(request.destination));
+    // From here on a signal asks for an abort; the worker, started below, inherits them
+    // blocked so that its file operations are never interrupted.
+    CCliSignals signals;
     runner.SetTaskProc(ExtractChannelsTask, static_cast<CExtractSource*>(&source));
     runner.CloseWhenDone = 0;
     if (request.hasLogFile) {
@@ -64,40 +102,41 @@ int RunSplit(const SSplitRequest& request)
         runner.SetLogOptions(0, 0, 64000);
     }
 
-    // Ctrl-C belongs to this thread only: the worker, which inherits the blocked mask,
-    // must not have a file open or a read interrupted by it.
-    g_interrupts = 0;
-    struct sigaction action {};
-    action.sa_handler = OnInterrupt;
-    action.sa_flags = SA_RESTART;
-    sigemptyset(&action.sa_mask);
-    struct sigaction previous {};
-    sigaction(SIGINT, &action, &previous);
-    sigset_t interrupt, oldMask;
-    sigemptyset(&interrupt);
-    sigaddset(&interrupt, SIGINT);
-    pthread_sigmask(SIG_BLOCK, &interrupt, &oldMask);
-
     bool abortAsked = false;
     bool unblocked = false;
     runner.RunModal(&view, [&] {
-        if (!unblocked) {   // the worker has started by now: take Ctrl-C on this thread
-            pthread_sigmask(SIG_UNBLOCK, &interrupt, nullptr);
+        if (!unblocked) {   // the worker has started by now: take the signals on this thread
+            signals.Unblock();
             unblocked = true;
         }
-        if (g_interrupts > 0 && !abortAsked) {
+        PrintReasons(source, view);
+        if (CCliSignals::Received() != 0 && !abortAsked) {
             abortAsked = true;
-            view.ClearProgress();
-            WriteNote("duosplit-cli: aborting after the current file (Ctrl-C again to quit now)\n");
+            view.PrintNote(AbortNote(CCliSignals::Received()));
             runner.OnAbort();
         }
         return true;   // the console closes as soon as the task has finished
     });
+    PrintReasons(source, view);
     view.ClearProgress();
-    pthread_sigmask(SIG_SETMASK, &oldMask, nullptr);
-    sigaction(SIGINT, &previous, nullptr);
+    bool writeFailed = false;   // the log, or stdout
+    if (request.hasLogFile && !runner.GetLogSaveError().empty()) {
+        view.PrintNote(kProgram + PrintablePath(runner.GetLogFileName()) +
+                       ": log not saved: " + runner.GetLogSaveError() + "\n");
+        writeFailed = true;
+    }
+    // A closed stdout stopped the printing only; it still fails the run, as it would at
+    // its end.
+    if (view.OutputError() != 0) {
+        view.PrintNote(std::string(kProgram) + "error writing to standard output: " +
+                       std::strerror(view.OutputError()) + "\n");
+        writeFailed = true;
+    }
+    view.ClearProgress();
 
+    if (source.aborted && CCliSignals::Received() != 0)
+        return SignalStatus(CCliSignals::Received());
     if (source.aborted)
         return kSplitAborted;
-    return source.failed ? kSplitFailed : kSplitOk;
+    return source.failed || writeFailed ? kSplitFailed : kSplitOk;
 }

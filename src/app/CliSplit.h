@@ -16,9 +16,12 @@ struct SSplitRequest
 enum { kSplitOk = 0, kSplitFailed = 1, kSplitAborted = 130 };
 
 // Splits every file, printing the job's log on stdout and, on a terminal unless quiet, a
-// progress line on stderr. Ctrl-C asks for an abort as the Abort button does (a note on
-// stderr says so); a second Ctrl-C ends the process at once with status 130. With a log
-// file, it continues that file as the desktop program continues its log (earlier text
-// kept but not printed, at most 64000 characters). Returns kSplitOk when every file
-// loaded and every output was written, kSplitAborted after an abort, else kSplitFailed.
+// progress line on stderr. Every failed file gets one line on stderr, quiet or not:
+// "duosplit-cli: PATH: REASON". SIGINT, SIGTERM and SIGHUP ask for an abort as the Abort
+// button does (CCliSignals: a second one ends the process at once). With a log file, it
+// continues that file as the desktop program continues its log (earlier text kept but not
+// printed, at most 64000 characters); a log that cannot be saved is said on stderr and
+// counts as a failure. Returns kSplitOk when every file loaded, every output and the log
+// were written; 128 + the signal after an abort a signal asked for; else kSplitFailed.
+// The caller refuses a log file that is a file of the run first (RefuseLogFile).
 int RunSplit(const SSplitRequest& request);

@@ -1,5 +1,8 @@
 #include "ConsoleTaskView.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <stdio_ext.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -30,6 +33,31 @@ std::string CompactTime(const std::string& text)
     return out;
 }
 
+// "0h01m23s" -> 83; -1 when the text is not of that form.
+long long CompactSeconds(const std::string& compact)
+{
+    unsigned hours = 0, minutes = 0, seconds = 0;
+    char end = 0;
+    if (std::sscanf(compact.c_str(), "%uh%um%us%c", &hours, &minutes, &seconds, &end) != 3)
+        return -1;
+    return (hours * 60LL + minutes) * 60 + seconds;
+}
+
+// The time left: the total estimate less the elapsed time (never below zero); without
+// both, the runner's remaining text as it is.
+std::string TimeLeft(const STimeTexts& times)
+{
+    const std::string remaining = CompactTime(times.remaining);
+    const long long total = CompactSeconds(CompactTime(times.total));
+    const long long elapsed = CompactSeconds(CompactTime(times.elapsed));
+    if (remaining.empty() || total < 0 || elapsed < 0)
+        return remaining;
+    const long long left = total > elapsed ? total - elapsed : 0;
+    char text[48];
+    std::snprintf(text, sizeof text, "%lldh%02lldm%02llds", left / 3600, left / 60 % 60, left % 60);
+    return text;
+}
+
 }   // namespace
 
 CConsoleTaskView::CConsoleTaskView(const CTaskRunner& runner, bool progress, std::FILE* out,
@@ -53,7 +81,7 @@ void CConsoleTaskView::ShowStepName(const std::string& text)
 // Only what the run appends is printed: the box's earlier log is already in the file.
 void CConsoleTaskView::ShowLog(const std::string&, const std::string& appended, bool, bool)
 {
-    if (appended.empty())
+    if (appended.empty() || m_outError != 0)
         return;
     ClearProgress();
     std::string text;
@@ -63,12 +91,34 @@ void CConsoleTaskView::ShowLog(const std::string&, const std::string& appended, 
             continue;
         text += appended[i];
     }
-    std::fwrite(text.data(), 1, text.size(), m_out);
-    std::fflush(m_out);
+    errno = 0;
+    if (std::fwrite(text.data(), 1, text.size(), m_out) != text.size() || std::fflush(m_out) != 0) {
+        // The reader has gone: the run goes on unprinted, and what could not be written
+        // is dropped so that no later flush tries again (the front reports the error).
+        m_outError = errno != 0 ? errno : EIO;
+        __fpurge(m_out);
+        std::clearerr(m_out);
+    }
     RedrawProgress();
 }
 
-void CConsoleTaskView::ShowTimeTexts(const STimeTexts& texts) { m_times = texts; }
+// Called on every refresh tick: the elapsed time moves every second even while the
+// position stands still within a long file.
+void CConsoleTaskView::ShowTimeTexts(const STimeTexts& texts)
+{
+    m_times = texts;
+    RedrawProgress();
+}
+
+void CConsoleTaskView::PrintNote(const std::string& text)
+{
+    if (text.empty())
+        return;
+    ClearProgress();
+    std::fwrite(text.data(), 1, text.size(), m_err);
+    std::fflush(m_err);
+    RedrawProgress();
+}
 
 void CConsoleTaskView::DrawProgress() { RedrawProgress(); }
 
@@ -80,7 +130,7 @@ std::string CConsoleTaskView::ProgressLine(const std::string& percent, const std
     if (!stepName.empty())
         line += ": " + stepName;
     const std::string elapsed = CompactTime(times.elapsed);
-    const std::string remaining = CompactTime(times.remaining);
+    const std::string remaining = TimeLeft(times);
     std::string tail;
     if (!elapsed.empty())
         tail += "  elapsed " + elapsed;
@@ -98,6 +148,8 @@ void CConsoleTaskView::RedrawProgress()
         return;
     const std::string line =
         ProgressLine(m_runner.PercentText(), m_taskName, m_stepName, m_times, TerminalWidth());
+    if (m_shownLength > 0 && line == m_shownLine)
+        return;   // nothing moved: the terminal is spared
     std::string text = "\r";
     text += line;
     if (line.size() < m_shownLength) {
@@ -107,6 +159,7 @@ void CConsoleTaskView::RedrawProgress()
     }
     std::fwrite(text.data(), 1, text.size(), m_err);
     std::fflush(m_err);
+    m_shownLine = line;
     m_shownLength = line.size();
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 // CConsoleTaskView: the task runner's console front. The log goes to stdout as it is
-// written, with "\r\n" written as "\n"; on a terminal a one-line progress display
-// (percentage, phase, step, elapsed and remaining time) is kept on stderr and cleared at
-// the end. Buttons, animation and titles have no console form.
+// written, with "\r\n" written as "\n"; when stdout fails (a pipe whose reader has
+// gone), printing stops and the run goes on. On a terminal a one-line progress display
+// (percentage, phase, step, elapsed and remaining time) is kept on stderr, redrawn
+// whenever it changes (so at least once a second while a run goes) and cleared at the
+// end. Buttons, animation and titles have no console form.
 #include "TaskRunner.h"
 
 #include <cstdio>
@@ -30,7 +32,14 @@ public:
 
     // Removes the progress line, if one is shown.
     void ClearProgress();
-    // The progress line for the given values, cut to width - 1 columns (for tests).
+    // Prints text (whole lines) on stderr below the progress line, which is drawn again.
+    void PrintNote(const std::string& text);
+    // The errno of the failed write to stdout after which printing stopped; 0 while none
+    // failed. The stream itself is left without its error flag: the front reports it.
+    int OutputError() const { return m_outError; }
+    // The progress line for the given values, cut to width - 1 columns (for tests). The
+    // time left is the total estimate less the elapsed time, so that it counts down
+    // between two moves of the position.
     static std::string ProgressLine(const std::string& percent, const std::string& taskName,
                                     const std::string& stepName, const STimeTexts& times,
                                     int width);
@@ -45,5 +54,7 @@ private:
     std::FILE* m_err;
     std::string m_taskName, m_stepName;
     STimeTexts m_times;
-    size_t m_shownLength = 0;
+    std::string m_shownLine;   // what the progress line shows now
+    size_t m_shownLength = 0;  // its length; 0 when nothing is shown
+    int m_outError = 0;
 };

@@ -226,6 +226,10 @@ void CMainDlg::OnExtract()
     m_taskDlg.DoModal();
     m_taskOpen = false;
     SetControlsEnabled(true);
+    // The window saved the log as it closed; a failed save left the old file as it was.
+    if (!m_taskDlg.GetLogSaveError().empty())
+        AfxMessageBox("Can't save the log file " + m_taskDlg.GetLogFileName() + " : " +
+                      m_taskDlg.GetLogSaveError());
 }
 
 void CMainDlg::OnAppAbout()

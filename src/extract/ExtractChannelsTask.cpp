@@ -1,9 +1,12 @@
 #include "ExtractChannelsTask.h"
 
 #include "Checkpoint.h"
+#include "FailureReason.h"
 #include "File.h"
+#include "PrintablePath.h"
 #include "WaveSound.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -62,6 +65,11 @@ private:
                      const char* suffix, const char* stepText);
     bool IsBatchSource(const std::string& output) const;
     void Note(EExtractEvent event) { m_source->OnExtractEvent(event); }
+    void Note(EExtractEvent event, const std::string& path, const std::string& reason)
+    {
+        m_source->OnFileFailed(path, reason);
+        Note(event);
+    }
 
     CTaskRunner* m_task;
     CExtractSource* m_source;
@@ -103,13 +111,13 @@ void CExtractionRun::PassOne()
         if (m_task->AbortRequested)
             break;
         const std::string path = m_source->GetItemPath(i).m_strPath;
-        m_task->SetStepName("Getting " + path + " Infos");
+        m_task->SetStepName("Getting " + PrintablePath(path) + " Infos");
         const uint64_t size = GetFileLength64(path);
         m_total += size;
         FileId id;
         if (GetFileId(path, id))
             m_sources.insert(id);
-        m_task->AppendLog(Format("%s%s = %llu Bytes\r\n", kIndent, path.c_str(),
+        m_task->AppendLog(Format("%s%s = %llu Bytes\r\n", kIndent, PrintablePath(path).c_str(),
                                  static_cast<unsigned long long>(size)));
     }
     m_task->AppendLog(Format("%s-> Total = %llu Bytes\r\n", kIndent,
@@ -137,11 +145,12 @@ bool CExtractionRun::PassTwo()
 
 void CExtractionRun::HandleFile(const CFilePath& path)
 {
-    m_task->SetStepName("Loading " + path.m_strPath);
+    const std::string shown = PrintablePath(path.m_strPath);
+    m_task->SetStepName("Loading " + shown);
     CWaveSound sound;
     if (!sound.LoadFromFile(path.m_strPath)) {
-        m_task->AppendLog(kIndent + std::string("Error When Trying To Load ") + path.m_strPath + "\r\n");
-        Note(EExtractEvent::LoadFailed);
+        m_task->AppendLog(kIndent + std::string("Error When Trying To Load ") + shown + "\r\n");
+        Note(EExtractEvent::LoadFailed, path.m_strPath, LoadFailureReason(sound, path.m_strPath));
         return;
     }
     const std::string title = path.GetTitle();
@@ -154,12 +163,11 @@ void CExtractionRun::HandleFile(const CFilePath& path)
         SaveChannel(sound, 0, title, "_M.WAV", "Saving Mono Audio To ");
         break;
     default:
-        m_task->AppendLog(kIndent + std::string("Number Of Channels Unsupported For ") +
-                          path.m_strPath + "\r\n");
-        Note(EExtractEvent::Unsupported);
+        m_task->AppendLog(kIndent + std::string("Number Of Channels Unsupported For ") + shown + "\r\n");
+        Note(EExtractEvent::Unsupported, path.m_strPath, ChannelCountReason(sound.GetChannelCount()));
         break;
     }
-    m_task->AppendLog(kIndent + std::string("Processed ") + path.m_strPath + "\r\n");
+    m_task->AppendLog(kIndent + std::string("Processed ") + shown + "\r\n");
 }
 
 void CExtractionRun::SaveChannel(const CWaveSound& sound, int channel, const std::string& title,
@@ -167,17 +175,21 @@ void CExtractionRun::SaveChannel(const CWaveSound& sound, int channel, const std
 {
     m_outPath.SetFileName(title + suffix);
     const std::string& output = m_outPath.m_strPath;
-    m_task->SetStepName(stepText + output);
+    m_task->SetStepName(stepText + PrintablePath(output));
     const uint32_t frames = sound.GetLongestLength(channel, 1);
     const int rate = static_cast<int>(std::lround(sound.SampleRate));   // halves away from zero
     // Writing over one of the batch's own sources would destroy it: that save fails.
-    const bool saved = !IsBatchSource(output) &&
+    const bool ownSource = IsBatchSource(output);
+    errno = 0;   // a failed save's reason is the errno its failing call leaves (0: none)
+    const bool saved = !ownSource &&
                        sound.SaveToFile(output, 0, frames > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int>(frames),
                                         16, rate, channel, 1, std::string(), m_stamp, std::string(),
                                         kExtractCreditText, kExtractSoftwareTag);
     if (!saved) {
-        m_task->AppendLog(kIndent + std::string("Error When Trying To Save ") + output + "\r\n");
-        Note(EExtractEvent::SaveFailed);
+        const int error = errno;
+        m_task->AppendLog(kIndent + std::string("Error When Trying To Save ") + PrintablePath(output) + "\r\n");
+        Note(EExtractEvent::SaveFailed, output,
+             ownSource ? "a source file of this run" : SaveFailureReason(error));
     }
 }
 

@@ -23,4 +23,8 @@ public:
     // Told of each failure and of an abort, on the worker, after its log line. The main
     // window has no use for it.
     virtual void OnExtractEvent(EExtractEvent) {}
+    // Told why a file failed, on the worker, before OnExtractEvent: the path concerned (the
+    // source, or the output that could not be written, as given) and the reason in words
+    // ("No such file or directory", "not a RIFF/WAVE file"). The log lines never carry it.
+    virtual void OnFileFailed(const std::string& /*path*/, const std::string& /*reason*/) {}
 };

@@ -1,8 +1,10 @@
 #include "LogFile.h"
 
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <fcntl.h>
-#include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -20,12 +22,6 @@ void AppendLe(std::string& out, uint64_t value, int bytes)
     for (int i = 0; i < bytes; ++i)
         out += static_cast<char>(value >> (8 * i) & 0xFF);
 }
-
-struct SFileCloser
-{
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using FilePtr = std::unique_ptr<std::FILE, SFileCloser>;
 
 // Opens without waiting: a named pipe would otherwise hold the program until some other
 // process opened its far end (for reading, a writer; for writing, a reader, and with none
@@ -46,6 +42,25 @@ std::FILE* OpenNoWait(const std::string& path, bool forWriting)
 
 // The longest prefix: FF FE FF (wide mark), then FF FF FF FF FF FF FF and a u64.
 constexpr size_t kMaxPrefix = 3 + 7 + 8;
+
+const char kTruncatedMark[] = "...Log Truncated...";
+
+// Reads up to size bytes at offset; fewer only where the file ends. -1 on an error.
+ssize_t ReadAt(int fd, uint8_t* data, size_t size, uint64_t offset)
+{
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t got = pread(fd, data + done, size - done, static_cast<off_t>(offset + done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return -1;
+        if (got == 0)
+            break;
+        done += static_cast<size_t>(got);
+    }
+    return static_cast<ssize_t>(done);
+}
 }   // namespace
 
 std::string CLogFile::Encode(const std::string& text)
@@ -172,33 +187,72 @@ int CLogFile::Decode(const uint8_t* data, size_t size, std::string& text)
     return whole ? 1 : 0;
 }
 
-// Reads only the prefix and then as many bytes as it states, so that a damaged prefix
-// claiming gigabytes costs no more than the file's real size.
 int CLogFile::Read(const std::string& path, std::string& text)
 {
+    bool cut = false;
+    return ReadTail(path, UINT64_MAX, text, cut) > 0 ? 1 : 0;
+}
+
+int CLogFile::ReadTail(const std::string& path, uint64_t keep, std::string& text, bool& cut)
+{
     text.clear();
-    FilePtr file(OpenNoWait(path, false));
-    if (!file)
+    cut = false;
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
         return 0;
-    std::vector<uint8_t> bytes(kMaxPrefix);
-    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file.get()));
+    const int result = ReadTail(fd, keep, text, cut);
+    close(fd);
+    return result;
+}
+
+// The prefix gives the stored length; the file's size says how much of it is really
+// there. Only the kept tail is then read, so a log of gigabytes (or a damaged prefix
+// claiming them) costs no more memory than the tail.
+int CLogFile::ReadTail(int fd, uint64_t keep, std::string& text, bool& cut)
+{
+    text.clear();
+    cut = false;
+    struct stat info;
+    if (fstat(fd, &info) != 0)
+        return -1;
+    if (!S_ISREG(info.st_mode))
+        return 0;
+    uint8_t prefix[kMaxPrefix];
+    const ssize_t got = ReadAt(fd, prefix, sizeof prefix, 0);
+    if (got < 0)
+        return -1;
     size_t offset = 0;
     uint64_t count = 0;
     int unitBytes = 1;
-    if (ParsePrefix(bytes.data(), bytes.size(), offset, count, unitBytes)) {
-        const uint64_t most = (UINT64_MAX - offset) / unitBytes;   // no wrap on a wild count
-        const uint64_t wanted = count > most ? UINT64_MAX : offset + count * unitBytes;
-        uint8_t chunk[65536];
-        while (bytes.size() < wanted) {
-            const uint64_t left = wanted - bytes.size();
-            const size_t got = std::fread(chunk, 1, left < sizeof chunk ? left : sizeof chunk,
-                                          file.get());
-            if (got == 0)
-                break;
-            bytes.insert(bytes.end(), chunk, chunk + got);
-        }
-    }
-    return Decode(bytes.data(), bytes.size(), text);
+    if (!ParsePrefix(prefix, static_cast<size_t>(got), offset, count, unitBytes))
+        return 0;
+    const uint64_t fileSize = static_cast<uint64_t>(info.st_size);
+    const uint64_t available = fileSize > offset ? (fileSize - offset) / unitBytes : 0;
+    const bool whole = count <= available;
+    const uint64_t units = whole ? count : available;
+    const uint64_t first = units > keep ? units - keep : 0;
+    const uint64_t bytes = (units - first) * unitBytes;
+    if (bytes > SIZE_MAX / 2)
+        return -1;
+    std::vector<uint8_t> tail(static_cast<size_t>(bytes));
+    const ssize_t read = ReadAt(fd, tail.data(), tail.size(), offset + first * unitBytes);
+    if (read < 0)
+        return -1;
+    const size_t readUnits = static_cast<size_t>(read) / unitBytes;   // the file shrank: less
+    if (unitBytes == 1)
+        text.assign(reinterpret_cast<const char*>(tail.data()), readUnits);
+    else
+        text = Utf16ToUtf8(tail.data(), readUnits);
+    cut = first > 0;
+    return whole && static_cast<size_t>(read) == tail.size() ? 1 : 0;
+}
+
+std::string CLogFile::KeepTail(const std::string& text, bool cutBefore, uint64_t limit)
+{
+    if (!cutBefore && text.size() <= limit)
+        return text;
+    const size_t from = text.size() > limit ? static_cast<size_t>(text.size() - limit) : 0;
+    return kTruncatedMark + text.substr(from);
 }
 
 int CLogFile::Write(const std::string& path, const std::string& text)

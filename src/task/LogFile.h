@@ -7,6 +7,11 @@
 // all little-endian, nothing after the text. On reading, FF FE FF introduces a string of
 // 16-bit (UTF-16LE) code units whose count follows in the same prefix form; it is
 // converted to UTF-8. Bytes after the string are ignored.
+//
+// Saving keeps a log whole whatever happens around it: Save reads only the tail it keeps,
+// holds an exclusive flock on the file while it merges, and replaces the file by renaming
+// a complete temporary file over it, so two programs saving at once keep both their lines
+// and a save that fails (full disk, no permission, a folder) leaves the old file as it was.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -23,9 +28,39 @@ public:
     static int Decode(const uint8_t* data, size_t size, std::string& text);
 
     // Reads the file's stored string into text. Returns 0, with text empty, when the
-    // file cannot be opened; otherwise as Decode. Never reads past what the file holds,
-    // and never waits: a named pipe gives what it holds at once (nothing without a writer).
+    // file cannot be opened or is not a regular file (a named pipe is never waited for);
+    // otherwise as Decode. Never reads past what the file holds.
     static int Read(const std::string& path, std::string& text);
+
+    // Reads the last `keep` units (bytes, or 16-bit code units of the wide form) of the
+    // file's stored string, found through its stored length: only those bytes are read,
+    // whatever the file's size. cut is set when the string holds more before them. Returns
+    // 1 when the string was whole in the file; 0 when the file cannot be opened, is not a
+    // regular file or ends before its stated length (text then holds the tail of what it
+    // does hold); -1 when reading failed (errno tells why; text is empty).
+    static int ReadTail(const std::string& path, uint64_t keep, std::string& text, bool& cut);
+    static int ReadTail(int fd, uint64_t keep, std::string& text, bool& cut);
+
+    // The text a log file keeps: text itself when it is at most limit characters long and
+    // nothing was cut before it; otherwise "...Log Truncated..." and its last limit
+    // characters.
+    static std::string KeepTail(const std::string& text, bool cutBefore, uint64_t limit);
+
+    struct SSave
+    {
+        std::string text;          // this run's lines, appended to the file's
+        uint64_t limit = 1000;     // characters kept (KeepTail)
+        bool continueOld = true;   // false: the file is replaced by this run's text alone
+        // The earlier log to continue when the file does not exist (any more) at the save.
+        std::string oldText;
+        bool oldCut = false;
+    };
+    // Saves the log into path: holding an exclusive flock on the file, reads the tail of
+    // what it holds now, appends save.text, cuts to the limit, writes the result into a
+    // temporary file in the same folder and renames it over the file (a symbolic link is
+    // followed: its target is replaced). Returns 1 on success; 0 when it failed, with the
+    // reason in words in reason and the file as it was.
+    static int Save(const std::string& path, const SSave& save, std::string& reason);
 
     // Creates (or replaces) path holding text in the stored form. Returns 1 on success,
     // 0 when the file could not be created or written (a named pipe without a reader

@@ -13,7 +13,9 @@ const char* const kWeekdays[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
                                  "Thursday", "Friday", "Saturday"};
 const char* const kMonths[] = {"January", "February", "March",     "April",   "May",      "June",
                                "July",    "August",   "September", "October", "November", "December"};
-const char kTruncatedMark[] = "...Log Truncated...";
+// Room for the truncation mark that a saved log begins with, so that a log saved with
+// the same limit is shown whole.
+constexpr uint64_t kMarkLength = 19;
 }   // namespace
 
 // The program's own path, not the current directory: that is where the log file lives.
@@ -46,6 +48,8 @@ void CTaskRunner::SetLogOptions(int showOld, int fresh, uint32_t limit)
 {
     PassGate();
     m_oldLogText.clear();
+    m_oldLogCut = false;
+    m_logSaveError.clear();
     m_boxTextSent = false;
     m_showOldLog = showOld;
     m_freshLog = fresh;
@@ -55,13 +59,16 @@ void CTaskRunner::SetLogOptions(int showOld, int fresh, uint32_t limit)
         m_showOldLog = 0;
         return;
     }
-    CLogFile::Read(m_logFileName, m_oldLogText);   // missing or damaged: what it gives
+    // Only the tail that can be kept is read, whatever the file's size; missing or
+    // damaged: what it gives.
+    CLogFile::ReadTail(m_logFileName, uint64_t(m_logLimit) + kMarkLength, m_oldLogText, m_oldLogCut);
 }
 
 void CTaskRunner::ClearLog()
 {
     PassGate();
     m_oldLogText.clear();
+    m_oldLogCut = false;
     m_boxTextSent = false;
     m_saveLog = 0;
 }
@@ -140,14 +147,21 @@ void CTaskRunner::LogTimeStamped(const char* format)
     AppendLog(line);
 }
 
+// The file is read again under its lock at the save, so that a run that saved meanwhile
+// (another program with the same log) keeps its lines; the text loaded at the start is
+// continued only when the file has gone.
 int CTaskRunner::SaveLogFile()
 {
-    std::string text = m_oldLogText + m_logText;
-    if (text.size() > m_logLimit)
-        text = kTruncatedMark + text.substr(text.size() - m_logLimit);
-    if (!CLogFile::Write(m_logFileName, text))
+    CLogFile::SSave save;
+    save.text = m_logText;
+    save.limit = m_logLimit;
+    save.continueOld = !m_freshLog;
+    save.oldText = m_oldLogText;
+    save.oldCut = m_oldLogCut;
+    if (!CLogFile::Save(m_logFileName, save, m_logSaveError))
         return 0;   // both texts stay and go into the next save
     m_oldLogText.clear();
+    m_oldLogCut = false;
     m_logText.clear();
     m_boxTextSent = false;
     return 1;

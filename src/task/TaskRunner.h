@@ -87,7 +87,8 @@ public:
     // --- Log (TaskLog.cpp) ---
     // LogFileName = program folder + "/" + name.
     virtual void SetLogFileName(const std::string& name);
-    // Show-old flag, fresh flag, limit (at least 64); loads the saved log unless fresh.
+    // Show-old flag, fresh flag, limit (at least 64); loads the saved log unless fresh
+    // (only its last limit + 19 characters: what a save can keep, with its mark).
     virtual void SetLogOptions(int showOld, int fresh, uint32_t limit);
     // Drops the saved log and the save at close; this run's text stays.
     virtual void ClearLog();
@@ -97,9 +98,14 @@ public:
     virtual std::string GetTimeStamp();
     // format holds exactly one "%s", which receives GetTimeStamp(); appends the result.
     virtual void LogTimeStamped(const char* format);
-    // Writes the log file now (what OnDestroy does when SaveLog is set). Returns 1 when
-    // written, 0 when the file could not be created (both texts then stay).
+    // Writes the log file now (what OnDestroy does when SaveLog is set): the file's
+    // current text (the loaded one when the file has gone; none with the fresh flag)
+    // followed by this run's, cut to the limit, written aside and renamed into place under
+    // the file's lock (CLogFile::Save). Returns 1 when written; 0 when not, the file then
+    // as it was, both texts kept and the reason in GetLogSaveError.
     int SaveLogFile();
+    // Why the last save failed, in words ("Permission denied"); empty after a success.
+    const std::string& GetLogSaveError() const { return m_logSaveError; }
 
     const std::string& GetLogFileName() const { return m_logFileName; }
     const std::string& GetLogText() const { return m_logText; }
@@ -203,7 +209,9 @@ private:
     std::string m_programFolder;
     std::string m_logFileName;
     std::string m_oldLogText;
+    bool m_oldLogCut = false;   // the file held more before m_oldLogText
     std::string m_logText;
+    std::string m_logSaveError;
     uint32_t m_logLimit = 1000;
     int m_showOldLog = 1;
     int m_saveLog = 0;

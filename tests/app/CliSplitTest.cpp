@@ -1,141 +1,8 @@
 // duosplit-cli's split mode end to end: the program is run as a child process, its
 // stdout, stderr and exit status read back; Ctrl-C is a real SIGINT.
-#include "ConsoleTaskView.h"
-#include "ExtractTestKit.h"
-#include "LogFile.h"
-
-#include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <filesystem>
-#include <poll.h>
-#include <signal.h>
-#include <sys/ioctl.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-namespace fs = std::filesystem;
+#include "CliChild.h"
 
 namespace {
-
-// One run of duosplit-cli with its two output streams on pipes.
-class CChild
-{
-public:
-    CChild(const std::vector<std::string>& args, const std::string& cwd)
-    {
-        int out[2], err[2];
-        if (pipe(out) != 0 || pipe(err) != 0)
-            return;
-        m_pid = fork();
-        if (m_pid == 0) {
-            dup2(out[1], STDOUT_FILENO);
-            dup2(err[1], STDERR_FILENO);
-            close(out[0]);
-            close(err[0]);
-            if (chdir(cwd.c_str()) != 0)
-                _exit(99);
-            std::vector<char*> argv{const_cast<char*>(DUOSPLIT_CLI)};
-            for (const std::string& a : args)
-                argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            execv(DUOSPLIT_CLI, argv.data());
-            _exit(98);
-        }
-        close(out[1]);
-        close(err[1]);
-        m_out = out[0];
-        m_err = err[0];
-    }
-    ~CChild()
-    {
-        if (m_pid > 0 && !m_reaped) {
-            kill(m_pid, SIGKILL);
-            Wait();
-        }
-        close(m_out);
-        close(m_err);
-    }
-
-    // Reads both streams until `text` shows in the chosen one or both have ended.
-    bool ReadUntil(bool fromErr, const std::string& text)
-    {
-        for (int guard = 0; guard < 6000; ++guard) {   // a hang guard, not a time check
-            if ((fromErr ? err : out).find(text) != std::string::npos)
-                return true;
-            if (!Pump(10))
-                return (fromErr ? err : out).find(text) != std::string::npos;
-        }
-        return false;
-    }
-    // The exit status; a child still running after the hang guard is killed (status 137).
-    int Wait()
-    {
-        bool open = true;
-        for (int guard = 0; guard < 6000 && open; ++guard)   // a hang guard, not a time check
-            open = Pump(10);
-        if (open)
-            kill(m_pid, SIGKILL);
-        int status = 0;
-        waitpid(m_pid, &status, 0);
-        m_reaped = true;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-    void Interrupt() { kill(m_pid, SIGINT); }
-
-    std::string out, err;
-
-private:
-    // Moves what is waiting on the pipes into out and err; false once both have ended.
-    bool Pump(int waitMs)
-    {
-        pollfd fds[2] = {{m_out, POLLIN, 0}, {m_err, POLLIN, 0}};
-        if (poll(fds, 2, waitMs) < 0)
-            return false;
-        bool open = false;
-        std::string* targets[2] = {&out, &err};
-        for (int i = 0; i < 2; ++i) {
-            if (fds[i].fd < 0)
-                continue;
-            if (fds[i].revents & (POLLIN | POLLHUP)) {
-                char buffer[4096];
-                const ssize_t got = read(fds[i].fd, buffer, sizeof buffer);
-                if (got > 0)
-                    targets[i]->append(buffer, static_cast<size_t>(got));
-                else
-                    (i == 0 ? m_out : m_err) = -1;
-            }
-            open = open || (i == 0 ? m_out : m_err) >= 0;
-        }
-        return open;
-    }
-
-    pid_t m_pid = -1;
-    int m_out = -1, m_err = -1;
-    bool m_reaped = false;
-};
-
-class CliSplit : public ::testing::Test
-{
-protected:
-    CTempFolder folder;
-    void SetUp() override { fs::create_directories(folder.File("out")); }
-    std::string Wav(const std::string& name, int channels)
-    {
-        WriteFileBytes(folder.File(name), MakeWav(channels, 16, 8000, std::vector<int>(channels * 4, 100)));
-        return name;
-    }
-    // Lines of out with the time stamps cut off after " at ".
-    static std::string WithoutStamps(std::string text)
-    {
-        for (size_t at = text.find(" at "); at != std::string::npos; at = text.find(" at ", at + 4)) {
-            const size_t end = text.find('\n', at);
-            text.erase(at + 4, end - at - 4);
-        }
-        return text;
-    }
-};
 
 TEST_F(CliSplit, ExitStatusesAndTheLogOnStdout)
 {
@@ -154,7 +21,7 @@ TEST_F(CliSplit, ExitStatusesAndTheLogOnStdout)
         CChild child(c.args, folder.Path());
         EXPECT_EQ(c.status, child.Wait());
         EXPECT_EQ(std::string::npos, child.out.find('\r'));
-        if (c.status != 2) {
+        if (c.status == 0) {
             EXPECT_EQ("", child.err);   // not a terminal: no progress line
         }
     }
@@ -195,15 +62,18 @@ TEST_F(CliSplit, LogFileIsContinuedButNotPrinted)
 }
 
 // A named pipe where the log file goes neither holds the run (opening it for reading
-// would wait for a writer, opening it for writing for a reader) nor is taken for a file.
+// would wait for a writer, opening it for writing for a reader) nor is replaced by a file:
+// the log is not saved, and the run says so.
 TEST_F(CliSplit, LogFileThatIsANamedPipeNeverHoldsTheRun)
 {
     const std::string mo = Wav("mo.wav", 1);
     ASSERT_EQ(0, mkfifo(folder.File("pipe.log").c_str(), 0600));
     CChild child({"--log", "pipe.log", "-d", "out/", mo}, folder.Path());
-    EXPECT_EQ(0, child.Wait());
+    EXPECT_EQ(1, child.Wait());
     EXPECT_NE(std::string::npos, child.out.find("Extraction(s) Ended at "));
+    EXPECT_EQ("duosplit-cli: pipe.log: log not saved: not a regular file\n", child.err);
     EXPECT_TRUE(fs::is_fifo(folder.File("pipe.log")));
+    EXPECT_TRUE(fs::exists(folder.File("out/mo_M.WAV")));
 }
 
 // A source that is a named pipe reads as the empty file it holds instead of waiting for a
@@ -220,75 +90,95 @@ TEST_F(CliSplit, SourceThatIsANamedPipeIsNoWaveFile)
     EXPECT_NE(std::string::npos, split.out.find("        Error When Trying To Load fifo.wav\n"));
 }
 
-// An output that is a named pipe holds the job in pass 2: writing more than the pipe holds
-// waits for a reader, and the test reads only when it lets the job go on. So the interrupt
-// meets a running job whatever the machine's speed.
-class CliInterrupt : public CliSplit
+// The first SIGINT, SIGTERM or SIGHUP aborts after the file in hand, saves the log and
+// exits as a shell expects for that signal.
+TEST_F(CliInterrupt, FirstSignalAbortsLikeTheAbortButtonAndSavesTheLog)
 {
-protected:
-    void SetUp() override
-    {
-        CliSplit::SetUp();
-        Wav("a.wav", 1);
-        // 200 kB of output, more than a pipe holds
-        WriteFileBytes(folder.File("big.wav"), MakeWav(1, 16, 8000, std::vector<int>(100000, 100)));
-        Wav("b.wav", 1);
-        ASSERT_EQ(0, mkfifo(folder.File("out/big_M.WAV").c_str(), 0600));
-        m_pipe = open(folder.File("out/big_M.WAV").c_str(), O_RDONLY | O_NONBLOCK);
-        ASSERT_GE(m_pipe, 0);
+    const struct { int signal; int status; } cases[] = {{SIGINT, 130}, {SIGTERM, 143}, {SIGHUP, 129}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.signal);
+        fs::remove(folder.File("out/a_M.WAV"));
+        fs::remove(folder.File("runs.log"));
+        CChild child({"--log", "runs.log", "-d", "out/", "a.wav", "big.wav", "b.wav"}, folder.Path());
+        ASSERT_TRUE(JobIsHeld());
+        child.Signal(c.signal);
+        ASSERT_TRUE(child.ReadUntil(true, "aborting"));
+        ReleaseJob();
+        EXPECT_EQ(c.status, child.Wait());
+        // the file in hand is finished, the next one is not begun
+        const std::string log = WithoutStamps(child.out);
+        EXPECT_EQ("        Processed big.wav\n*** Extraction(s) Aborted at \n\n",
+                  log.substr(log.rfind("        Processed")));
+        EXPECT_TRUE(fs::exists(folder.File("out/a_M.WAV")));
+        EXPECT_FALSE(fs::exists(folder.File("out/b_M.WAV")));
+        std::string saved;
+        EXPECT_EQ(1, CLogFile::Read(folder.File("runs.log"), saved));
+        EXPECT_NE(std::string::npos, saved.find("*** Extraction(s) Aborted at "));
     }
-    void TearDown() override { close(m_pipe); }
-    // True once the job is writing big_M.WAV, and so is held inside pass 2.
-    bool JobIsHeld()
-    {
-        for (int guard = 0; guard < 6000; ++guard) {   // a hang guard, not a time check
-            int waiting = 0;
-            if (ioctl(m_pipe, FIONREAD, &waiting) == 0 && waiting > 0)
-                return true;
-            poll(nullptr, 0, 10);
-        }
-        return false;
-    }
-    // Reads the pipe until the job has written the whole output and closed it.
-    void ReleaseJob()
-    {
-        char buffer[65536];
-        for (int guard = 0; guard < 6000; ++guard) {
-            if (read(m_pipe, buffer, sizeof buffer) == 0)
-                return;   // the job has closed the output
-            poll(nullptr, 0, 1);
-        }
-    }
-
-private:
-    int m_pipe = -1;
-};
-
-TEST_F(CliInterrupt, CtrlCAbortsLikeTheAbortButton)
-{
-    CChild child({"-d", "out/", "a.wav", "big.wav", "b.wav"}, folder.Path());
-    ASSERT_TRUE(JobIsHeld());
-    child.Interrupt();
-    ASSERT_TRUE(child.ReadUntil(true, "aborting"));
-    ReleaseJob();
-    EXPECT_EQ(130, child.Wait());
-    // the file in hand is finished, the next one is not begun
-    const std::string log = WithoutStamps(child.out);
-    EXPECT_EQ("        Processed big.wav\n*** Extraction(s) Aborted at \n\n",
-              log.substr(log.rfind("        Processed")));
-    EXPECT_TRUE(fs::exists(folder.File("out/a_M.WAV")));
-    EXPECT_FALSE(fs::exists(folder.File("out/b_M.WAV")));
 }
 
-TEST_F(CliInterrupt, SecondCtrlCEndsAtOnce)
+// `timeout -s INT` and a terminal's Ctrl-C reach the process and then its group: the
+// two copies, microseconds apart, are one interrupt.
+TEST_F(CliInterrupt, TwoInterruptsWithin200MsAreOne)
 {
-    CChild child({"-d", "out/", "a.wav", "big.wav", "b.wav"}, folder.Path());
+    CChild child({"--log", "runs.log", "-d", "out/", "a.wav", "big.wav", "b.wav"}, folder.Path());
     ASSERT_TRUE(JobIsHeld());
+    const auto before = std::chrono::steady_clock::now();
     child.Interrupt();
+    child.Interrupt();
+    const auto apart = std::chrono::steady_clock::now() - before;
     ASSERT_TRUE(child.ReadUntil(true, "aborting"));
-    child.Interrupt();   // the job is still held by the pipe: only the second Ctrl-C can end it
-    EXPECT_EQ(130, child.Wait());
-    EXPECT_EQ(std::string::npos, child.out.find("Aborted"));
+    ReleaseJob();
+    const int status = child.Wait();
+    if (apart > std::chrono::milliseconds(150))
+        GTEST_SKIP() << "the machine held the test between the two signals";
+    EXPECT_EQ(130, status);
+    EXPECT_NE(std::string::npos, child.out.find("*** Extraction(s) Aborted at "));
+    EXPECT_TRUE(fs::exists(folder.File("runs.log")));
+}
+
+// A second signal ends the process at once, with the status of that signal.
+TEST_F(CliInterrupt, SecondSignalEndsAtOnce)
+{
+    const struct { int first, second, status; } cases[] = {
+        {SIGINT, SIGINT, 130}, {SIGTERM, SIGTERM, 143}, {SIGINT, SIGHUP, 129}, {SIGHUP, SIGINT, 130},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.first) + " then " + std::to_string(c.second));
+        CChild child({"-d", "out/", "a.wav", "big.wav", "b.wav"}, folder.Path());
+        ASSERT_TRUE(JobIsHeld());
+        child.Signal(c.first);
+        ASSERT_TRUE(child.ReadUntil(true, "aborting"));
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));   // past the one-interrupt window
+        child.Signal(c.second);   // the job is still held by the pipe: only this can end it
+        EXPECT_EQ(c.status, child.Wait());
+        EXPECT_EQ(std::string::npos, child.out.find("Aborted"));
+        ReleaseJob();
+    }
+}
+
+// What a second signal leaves: no temporary file that was being written.
+TEST(CliSignals, SecondSignalRemovesTheTemporaryFilesBeingWritten)
+{
+    CTempFolder folder;
+    const std::string temporary = folder.File(".runs.log.abcdef");
+    WriteFileBytes(temporary, "half a log");
+    const pid_t pid = fork();
+    if (pid == 0) {
+        CCliSignals signals;
+        signals.Unblock();
+        CPendingFile pending(temporary);
+        raise(SIGTERM);   // asks for an abort only
+        if (CCliSignals::Received() != SIGTERM || access(temporary.c_str(), F_OK) != 0)
+            _exit(1);
+        raise(SIGTERM);   // ends the process
+        _exit(2);
+    }
+    int status = 0;
+    ASSERT_EQ(pid, waitpid(pid, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(143, WEXITSTATUS(status));
+    EXPECT_FALSE(fs::exists(temporary));
 }
 
 TEST(ConsoleProgress, OneLineCutToTheTerminal)
@@ -307,6 +197,35 @@ TEST(ConsoleProgress, OneLineCutToTheTerminal)
     // no estimate yet: no remaining time
     EXPECT_EQ("0.00 %  Preparing Extraction: Getting x Infos",
               CConsoleTaskView::ProgressLine("0.00 %", "Preparing Extraction", "Getting x Infos", STimeTexts(), 80));
+}
+
+// The console's line follows the elapsed time on every tick, not only the position, and
+// its time left counts down from the last total estimate.
+TEST(ConsoleProgress, RedrawnWhenTheElapsedTimeMoves)
+{
+    CTaskRunner runner;
+    std::FILE* err = std::tmpfile();
+    ASSERT_NE(nullptr, err);
+    CConsoleTaskView view(runner, true, stdout, err);
+    view.ShowTaskName("Extracting");
+    STimeTexts times{"Time Remaining :   0h : 04m : 09s", "Elapsed Time :   0h : 01m : 23s",
+                     "Total Time :   0h : 05m : 32s"};
+    view.ShowTimeTexts(times);
+    const long drawn = std::ftell(err);
+    view.ShowTimeTexts(times);   // nothing moved: nothing drawn
+    EXPECT_EQ(drawn, std::ftell(err));
+    times.elapsed = "Elapsed Time :   0h : 01m : 24s";
+    view.ShowTimeTexts(times);
+    std::string shown(static_cast<size_t>(std::ftell(err)), '\0');
+    std::rewind(err);
+    ASSERT_EQ(shown.size(), std::fread(shown.data(), 1, shown.size(), err));
+    EXPECT_EQ("\r0.00 %  Extracting  elapsed 0h01m24s  left 0h04m08s", shown.substr(drawn));
+    std::fclose(err);
+
+    // past the estimate the time left stays at zero
+    times.elapsed = "Elapsed Time :   0h : 06m : 00s";
+    EXPECT_EQ("0.00 %  Extracting  elapsed 0h06m00s  left 0h00m00s",
+              CConsoleTaskView::ProgressLine("0.00 %", "Extracting", "", times, 80));
 }
 
 }   // namespace

@@ -547,3 +547,26 @@ TEST_F(MainDlgTest, ExtractSplitsTheListedFilesAndTheNextRunContinuesTheLog)
     EXPECT_EQ(2, Count(log, "Extraction(s) Started at "));
     EXPECT_LT(log.find("Processed " + stereo), log.rfind("Extraction(s) Started at "));
 }
+
+// A log that cannot be saved stays as it was, and a box says why once the progress window
+// has closed.
+TEST_F(MainDlgTest, FailedLogSaveIsSaidAfterTheProgressWindowCloses)
+{
+    const std::string mono = WriteWav("in/voice.wav", 1, 16, 8000, {1, 2, 3});
+    const std::string logFile = m_temp.File("Duosplits.LOG");
+    fs::create_directories(logFile);   // a folder where the log goes
+    bool windowClosed = false;
+    SetMessageBoxHook([&](const std::string& caption, const std::string& text, QMessageBox::Icon icon) {
+        windowClosed = m_dlg->GetTaskDlg().GetWindow() == nullptr;
+        m_messages.push_back({caption, text, icon});
+    });
+    m_chooser.answers = {Paths{mono}};
+    Click(kIdAddFiles);
+    Edit()->setText(QString::fromStdString(m_temp.File("in") + "/"));
+    EXPECT_TRUE(RunExtract().finished);
+    ASSERT_EQ(1u, m_messages.size());
+    EXPECT_EQ("Can't save the log file " + logFile + " : Is a directory", m_messages[0].text);
+    EXPECT_TRUE(windowClosed);
+    EXPECT_TRUE(fs::is_directory(logFile));
+    EXPECT_TRUE(fs::exists(m_temp.File("in/voice_M.WAV")));
+}

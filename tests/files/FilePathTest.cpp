@@ -1,5 +1,6 @@
 #include "FilePath.h"
 #include "FilePathArray.h"
+#include "PrintablePath.h"
 
 #include <gtest/gtest.h>
 
@@ -238,5 +239,20 @@ TEST(FilePathArray, SortsIgnoringCase)
         CFilePathArray a = Make(c.in);
         a.Sort(c.ascending);
         EXPECT_EQ(c.out, Texts(a));
+    }
+}
+
+TEST(PrintablePath, ControlCharactersShowAsQuestionMarks)
+{
+    const struct { std::string path, shown; } cases[] = {
+        // names without control characters are shown as they are, UTF-8 included
+        {"/in/take 1.wav", "/in/take 1.wav"}, {"caf\xC3\xA9.wav", "caf\xC3\xA9.wav"}, {"", ""},
+        // line ends, tabs, escapes, DEL and NUL: one '?' each
+        {"a\r\nProcessed b.wav", "a??Processed b.wav"}, {"\t\x1b[2J\x7f", "??[2J?"},
+        {std::string("a\0b", 3), "a?b"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(c.shown, PrintablePath(c.path));
     }
 }

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -116,6 +119,67 @@ TEST(LogFile, ReadAndWriteFiles)
     EXPECT_EQ("tail", text);
 
     EXPECT_EQ(0, CLogFile::Write(folder.File("no/such/folder.log"), "x"));
+}
+
+// Only the kept end of the stored string is read: the stored length says where it is.
+TEST(LogFile, ReadTailKeepsTheEndOfTheStoredString)
+{
+    CTempFolder folder;
+    const std::string path = folder.File("tail.log");
+    const struct { const char* what; std::string bytes; uint64_t keep; int result; std::string text; bool cut; } cases[] = {
+        {"shorter than kept", Bytes({6}) + "abcdef", 10, 1, "abcdef", false},
+        {"exactly kept", Bytes({6}) + "abcdef", 6, 1, "abcdef", false},
+        {"longer than kept", Bytes({6}) + "abcdef", 3, 1, "def", true},
+        {"bytes after the string", Bytes({3}) + "abcXYZ", 2, 1, "bc", true},
+        {"ends before its length", Bytes({10}) + "abc", 2, 0, "bc", true},
+        {"16-bit form", Bytes({0xFF, 0xFE, 0xFF, 3, 'a', 0, 'b', 0, 0xE9, 0}), 2, 1, "b\xC3\xA9", true},
+        {"empty file", "", 5, 0, "", false},
+        {"cut prefix", Bytes({0xFF, 0x10}), 5, 0, "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << c.bytes;
+        std::string text = "stale";
+        bool cut = !c.cut;
+        EXPECT_EQ(c.result, CLogFile::ReadTail(path, c.keep, text, cut));
+        EXPECT_EQ(c.text, text);
+        EXPECT_EQ(c.cut, cut);
+    }
+    // a named pipe is never waited for, and holds no log
+    ASSERT_EQ(0, mkfifo(folder.File("pipe.log").c_str(), 0600));
+    std::string text = "stale";
+    bool cut = true;
+    EXPECT_EQ(0, CLogFile::ReadTail(folder.File("pipe.log"), 5, text, cut));
+    EXPECT_EQ("", text);
+}
+
+// Six gigabytes of stored text in a sparse file: the tail comes back at once, in a buffer
+// of the kept size.
+TEST(LogFile, ReadTailOfAHugeSparseLog)
+{
+    CTempFolder folder;
+    const std::string path = folder.File("huge.log");
+    const uint64_t length = uint64_t(6) << 30;
+    std::string prefix(7, '\xFF');
+    for (int i = 0; i < 8; ++i)
+        prefix += static_cast<char>(length >> (8 * i) & 0xFF);
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ssize_t(prefix.size()), pwrite(fd, prefix.data(), prefix.size(), 0));
+    ASSERT_EQ(4, pwrite(fd, "END\n", 4, off_t(prefix.size() + length - 4)));
+    close(fd);
+    std::string text;
+    bool cut = false;
+    EXPECT_EQ(1, CLogFile::ReadTail(path, 6, text, cut));
+    EXPECT_EQ(std::string("\0\0END\n", 6), text);
+    EXPECT_TRUE(cut);
+}
+
+TEST(LogFile, KeepTailAddsTheMarkWhenAnythingIsCut)
+{
+    EXPECT_EQ("abc", CLogFile::KeepTail("abc", false, 64));
+    EXPECT_EQ("...Log Truncated...abc", CLogFile::KeepTail("abc", true, 64));
+    EXPECT_EQ("...Log Truncated...cd", CLogFile::KeepTail("abcd", false, 2));
 }
 
 }   // namespace

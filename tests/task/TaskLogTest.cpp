@@ -150,8 +150,70 @@ TEST_F(TaskLog, FailedSaveKeepsBothTextsForTheNextSave)
     runner.SetProgramFolder(folder.File("missing"));
     runner.SetLogFileName("Test.LOG");
     EXPECT_EQ(0, runner.SaveLogFile());
+    EXPECT_EQ("No such file or directory", runner.GetLogSaveError());
     EXPECT_EQ("OLD\r\n", runner.GetOldLogText());
     EXPECT_EQ("new\r\n", runner.GetLogText());
+}
+
+// The save merges with what the file holds when it saves, so that a run that saved in
+// between keeps its lines; a file that has gone is continued from the loaded text.
+TEST_F(TaskLog, SaveContinuesWhatTheFileHoldsAtTheSave)
+{
+    ASSERT_EQ(1, CLogFile::Write(runner.GetLogFileName(), "OLD\r\n"));
+    runner.SetLogOptions(0, 0, 64000);
+    ASSERT_EQ(1, CLogFile::Write(runner.GetLogFileName(), "OLD\r\nOTHER RUN\r\n"));
+    runner.AppendLog("mine\r\n");
+    ASSERT_EQ(1, runner.SaveLogFile());
+    EXPECT_EQ("OLD\r\nOTHER RUN\r\nmine\r\n", Saved());
+    EXPECT_EQ("", runner.GetLogSaveError());
+
+    runner.SetLogOptions(0, 0, 64000);
+    std::filesystem::remove(runner.GetLogFileName());
+    runner.AppendLog("again\r\n");
+    ASSERT_EQ(1, runner.SaveLogFile());
+    EXPECT_EQ("OLD\r\nOTHER RUN\r\nmine\r\nagain\r\n", Saved());
+}
+
+// The file is replaced whole: a link keeps pointing at it, its mode stays, and a log the
+// save cannot replace is left as it was.
+TEST_F(TaskLog, SaveReplacesTheLinkedFileAndKeepsItsMode)
+{
+    namespace fs = std::filesystem;
+    const std::string real = folder.File("real.log");
+    ASSERT_EQ(1, CLogFile::Write(real, "OLD\r\n"));
+    fs::permissions(real, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    fs::create_symlink(real, runner.GetLogFileName());
+    runner.SetLogOptions(0, 0, 64000);
+    runner.AppendLog("new\r\n");
+    ASSERT_EQ(1, runner.SaveLogFile());
+    EXPECT_TRUE(fs::is_symlink(runner.GetLogFileName()));
+    EXPECT_EQ("OLD\r\nnew\r\n", Saved());
+    EXPECT_EQ(fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read,
+              fs::status(real).permissions() & fs::perms::mask);
+
+    fs::remove(runner.GetLogFileName());
+    fs::create_directory(runner.GetLogFileName());
+    runner.AppendLog("lost?\r\n");
+    EXPECT_EQ(0, runner.SaveLogFile());
+    EXPECT_EQ("Is a directory", runner.GetLogSaveError());
+    EXPECT_EQ("lost?\r\n", runner.GetLogText());   // kept for the next save
+    for (const auto& entry : fs::directory_iterator(folder.Path()))   // no temporary left
+        EXPECT_NE('.', entry.path().filename().string()[0]) << entry.path();
+}
+
+// A log far past its limit is loaded and continued from its tail: the box shows what a
+// save would keep, and the saved file is cut to the limit with its mark.
+TEST_F(TaskLog, HugeLogIsLoadedAndSavedFromItsTail)
+{
+    std::string text;
+    for (int i = 0; text.size() < 3000; ++i)
+        text += "earlier line " + std::to_string(i) + "\r\n";
+    ASSERT_EQ(1, CLogFile::Write(runner.GetLogFileName(), text));
+    runner.SetLogOptions(1, 0, 100);
+    EXPECT_EQ(text.substr(text.size() - 119), runner.GetOldLogText());
+    runner.AppendLog("new\r\n");
+    ASSERT_EQ(1, runner.SaveLogFile());
+    EXPECT_EQ("...Log Truncated..." + (text + "new\r\n").substr(text.size() + 5 - 100), Saved());
 }
 
 TEST_F(TaskLog, LogFileNameLiesInTheProgramFolder)

@@ -1,0 +1,88 @@
+#include "CliLogCheck.h"
+
+#include "ExtractChannelsTask.h"
+#include "FilePath.h"
+#include "PrintablePath.h"
+
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+struct SFileKey
+{
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    std::string path;   // absolute, normalised, links resolved as far as it exists
+};
+
+SFileKey KeyOf(const std::string& path)
+{
+    SFileKey key;
+    struct stat info;
+    if (stat(path.c_str(), &info) == 0) {
+        key.exists = true;
+        key.device = info.st_dev;
+        key.inode = info.st_ino;
+    }
+    std::error_code error;
+    std::filesystem::path full = std::filesystem::weakly_canonical(std::filesystem::absolute(path, error), error);
+    key.path = error ? path : full.lexically_normal().string();
+    return key;
+}
+
+bool SameFile(const SFileKey& a, const SFileKey& b)
+{
+    if (a.exists && b.exists)
+        return a.device == b.device && a.inode == b.inode;
+    return a.path == b.path;
+}
+
+// A regular file that begins as a RIFF, RF64 or BW64 file does; never waits on a pipe.
+bool IsWaveFile(const std::string& path)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat info;
+    char head[4] = {};
+    const bool regular = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    const bool read4 = regular && pread(fd, head, sizeof head, 0) == 4;
+    close(fd);
+    return read4 && (std::memcmp(head, "RIFF", 4) == 0 || std::memcmp(head, "RF64", 4) == 0 ||
+                     std::memcmp(head, "BW64", 4) == 0);
+}
+
+std::string Refusal(const std::string& log, const char* what)
+{
+    return "--log file '" + PrintablePath(log) + "' " + what;
+}
+
+}   // namespace
+
+std::string RefuseLogFile(const SSplitRequest& request)
+{
+    if (!request.hasLogFile)
+        return std::string();
+    const SFileKey log = KeyOf(request.logFile);
+    const char* const suffixes[] = {"_L.WAV", "_R.WAV", "_M.WAV"};
+    // The outputs go where the job puts them: every one into the first one's folder.
+    CFilePath output(NormaliseDestFolder(request.destination));
+    for (const std::string& source : request.files) {
+        if (SameFile(log, KeyOf(source)))
+            return Refusal(request.logFile, "is a source file of this run");
+        const std::string title = CFilePath(source).GetTitle();
+        for (const char* suffix : suffixes) {
+            output.SetFileName(title + suffix);
+            if (SameFile(log, KeyOf(output.m_strPath)))
+                return Refusal(request.logFile, "is an output file of this run");
+        }
+    }
+    if (IsWaveFile(request.logFile))
+        return Refusal(request.logFile, "is a WAV file, not a log");
+    return std::string();
+}
