@@ -121,7 +121,7 @@ TEST_F(ExtractJob, MoreThanTwoChannelsGoToNumberedFiles)
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.channels);
-        const std::string title = "c" + std::to_string(c.channels);
+        const std::string title = std::to_string(c.channels) + "ch";
         std::vector<int> frames;
         for (int frame = 0; frame < 2; ++frame)
             for (int channel = 0; channel < c.channels; ++channel)
@@ -254,8 +254,12 @@ TEST_F(ExtractJob, AnOutputNeverOverwritesASourceOfTheBatch)
 // Counts past 4 GiB are 64-bit and printed unsigned; a sparse file costs no disk space.
 TEST_F(ExtractJob, ByteCountsPastFourGibibytes)
 {
+    // A WAV header whose data runs to the end of the file (sparse, 5 GiB): the whole-file
+    // loader cannot hold it and refuses it with the load error line.
     const std::string big = In("big.wav");
-    WriteFileBytes(big, "");
+    std::string header = MakeWav(2, 16, 8000, {});
+    header.replace(40, 4, 4, '\xFF');
+    WriteFileBytes(big, header);
     fs::resize_file(big, 5368709120ull);
     source.paths.push_back(big);
     const std::string small = Add("small.wav", MakeWav(1, 16, 8000, {1}));
