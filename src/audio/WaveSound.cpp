@@ -155,9 +155,10 @@ int CWaveSound::LoadFromFile(const std::string& path)
     CByteBuffer image;  // released on return, before the caller goes on with the channels
     if (!image.SetSize(uint32_t(length)))
         return Fail(EWavError::NoMemory);
+    errno = 0;
     if (!file.ReadAll(image.data, length)) {
         const int error = errno;
-        return Fail(EWavError::ReadFailed, error != 0 ? error : EIO);  // 0: the file shrank
+        return Fail(EWavError::ReadFailed, error != 0 ? error : EIO);  // no error: the file shrank
     }
     file.Close();
     return LoadFromBuffer(&image);

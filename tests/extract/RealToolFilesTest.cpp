@@ -156,10 +156,16 @@ bool RunAll(const std::vector<std::string>& commands, const std::string& folder)
     return std::system(("sh '" + path + "'").c_str()) == 0 && !fs::exists(folder + "/failed");
 }
 
-// ffmpeg's decoding of every channel, interleaved, as normalised doubles (written by RunAll).
-std::string FfmpegDecodeCommand(const std::string& path)
+// One ffmpeg run decodes every file to PATH.f64: all channels, interleaved, as normalised
+// doubles (one process for all, as starting ffmpeg costs more than decoding these files).
+std::string FfmpegDecodeCommand(const std::vector<std::string>& paths)
 {
-    return "ffmpeg -v error -i '" + path + "' -f f64le -c:a pcm_f64le '" + path + ".f64'";
+    std::string inputs, outputs;
+    for (size_t i = 0; i < paths.size(); ++i) {
+        inputs += " -i '" + paths[i] + "'";
+        outputs += " -map " + std::to_string(i) + ":a -f f64le -c:a pcm_f64le '" + paths[i] + ".f64'";
+    }
+    return "ffmpeg -v error" + inputs + outputs;
 }
 
 std::vector<double> ReadDoubles(const std::string& path)
@@ -220,7 +226,7 @@ TEST(RealToolFiles, SplitSampleBySampleAsFfmpegAndLibsndfileDecodeThem)
 {
     CTempFolder folder;
     const std::string in = folder.File("in"), out = folder.File("out");
-    for (const std::string& dir : {in, out, folder.File("make"), folder.File("decode")})
+    for (const std::string& dir : {in, out, folder.File("make")})
         fs::create_directories(dir);
     WriteFileBytes(in + "/pywave.py", kPyWave);
     WriteFileBytes(in + "/layout.py", kLayout);
@@ -229,15 +235,14 @@ TEST(RealToolFiles, SplitSampleBySampleAsFfmpegAndLibsndfileDecodeThem)
 
     CListSource source;
     source.dest = out + "/";
-    std::vector<std::string> make, decode;
+    std::vector<std::string> make;
     for (const SToolFile& f : kFiles) {
         const std::string path = in + "/" + f.name;
         make.push_back(Fill(f.command, master, path, in));
-        decode.push_back(FfmpegDecodeCommand(path));
         source.paths.push_back(path);
     }
     ASSERT_TRUE(RunAll(make, folder.File("make"))) << "sox, ffmpeg, sndfile-convert and python3 are needed";
-    ASSERT_TRUE(RunAll(decode, folder.File("decode")));
+    ASSERT_EQ(0, std::system(FfmpegDecodeCommand(source.paths).c_str()));
     SExtractRun run;
     const std::vector<std::string> log = run.Run(source);
     EXPECT_TRUE(source.events.empty()) << "a file failed to load or save";
