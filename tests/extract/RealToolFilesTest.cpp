@@ -82,6 +82,9 @@ const SToolFile kFiles[] = {
     {"bwf-s24-ext.wav", "python3 {d}/layout.py {o} bwf24", EKind::I24},
     {"bw64-s24.wav", "python3 {d}/layout.py {o} bw64", EKind::I24, false},
     {"rf64-f32.wav", "python3 {d}/layout.py {o} rf64float", EKind::Float, false},
+    // every G.711 code once, against both decoders' tables
+    {"alaw-all.wav", "python3 {d}/layout.py {o} alaw", EKind::G711},
+    {"ulaw-all.wav", "python3 {d}/layout.py {o} ulaw", EKind::G711},
 };
 
 const char* const kPyWave = R"(import random, sys, wave
@@ -125,6 +128,10 @@ elif kind == "bw64":
     data = frames(200, 2, 3)
     body = [chunk(b"ds64", struct.pack("<QQQI", len(data) + 200, len(data), 200, 0)), fmt(1, 2, 24),
             chunk(b"chna", bytes(41)), chunk(b"data", data, 0xFFFFFFFF), chunk(b"axml", b"<x/>")]
+elif kind in ("alaw", "ulaw"):
+    riff, size = b"RIFF", None
+    body = [fmt(6 if kind == "alaw" else 7, 1, 8, rate=8000), chunk(b"fact", struct.pack("<I", 256)),
+            chunk(b"data", bytes(range(256)))]
 else:
     riff, size = b"RF64", 0xFFFFFFFF
     data = floats(2 * 150)
