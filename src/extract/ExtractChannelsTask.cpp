@@ -63,6 +63,7 @@ private:
     void HandleFile(const CFilePath& path);
     void SaveChannel(const CWaveSound& sound, int channel, const std::string& title,
                      const char* suffix, const char* stepText);
+    void SaveNumberedChannels(const CWaveSound& sound, const std::string& title);
     bool IsBatchSource(const std::string& output) const;
     void Note(EExtractEvent event) { m_source->OnExtractEvent(event); }
     void Note(EExtractEvent event, const std::string& path, const std::string& reason)
@@ -162,9 +163,12 @@ void CExtractionRun::HandleFile(const CFilePath& path)
     case 1:
         SaveChannel(sound, 0, title, "_M.WAV", "Saving Mono Audio To ");
         break;
-    default:
+    case 0:
         m_task->AppendLog(kIndent + std::string("Number Of Channels Unsupported For ") + shown + "\r\n");
         Note(EExtractEvent::Unsupported, path.m_strPath, ChannelCountReason(sound.GetChannelCount()));
+        break;
+    default:
+        SaveNumberedChannels(sound, title);
         break;
     }
     m_task->AppendLog(kIndent + std::string("Processed ") + shown + "\r\n");
@@ -190,6 +194,19 @@ void CExtractionRun::SaveChannel(const CWaveSound& sound, int channel, const std
         m_task->AppendLog(kIndent + std::string("Error When Trying To Save ") + PrintablePath(output) + "\r\n");
         Note(EExtractEvent::SaveFailed, output,
              ownSource ? "a source file of this run" : SaveFailureReason(error));
+    }
+}
+
+// Three channels and more: title_1.WAV .. title_N.WAV, the number padded with zeros to the
+// digits of N so that the files sort in channel order (_01 .. _12).
+void CExtractionRun::SaveNumberedChannels(const CWaveSound& sound, const std::string& title)
+{
+    const int count = sound.GetChannelCount();
+    const int digits = static_cast<int>(std::to_string(count).size());
+    for (int channel = 0; channel < count; ++channel) {
+        const std::string suffix = Format("_%0*d.WAV", digits, channel + 1);
+        const std::string step = Format("Saving Channel %d Audio Part To ", channel + 1);
+        SaveChannel(sound, channel, title, suffix.c_str(), step.c_str());
     }
 }
 

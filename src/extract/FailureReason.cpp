@@ -43,5 +43,5 @@ std::string SaveFailureReason(int errorNumber)
 
 std::string ChannelCountReason(int channels)
 {
-    return std::to_string(channels) + " channels: only mono and stereo files are split";
+    return std::to_string(channels) + " channels: nothing to split";
 }

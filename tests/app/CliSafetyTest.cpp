@@ -76,14 +76,18 @@ TEST_F(CliSplit, LogThatIsAFileOfTheRunOrAWavIsAUsageError)
 
 TEST_F(CliSplit, EveryFailureSaysWhyOnStderr)
 {
-    const std::string mo = Wav("mo.wav", 1), six = Wav("six.wav", 6), st = Wav("st.wav", 2);
+    const std::string mo = Wav("mo.wav", 1), st = Wav("st.wav", 2);
+    // a header that counts no channels loads, and is the one count left unsplit
+    std::string none = MakeWav(1, 16, 8000, std::vector<int>(4, 100));
+    none[22] = 0;
+    WriteFileBytes(folder.File("none.wav"), none);
     Wav("st_L.WAV", 1);
     const std::string longTitle(250, 'n');
     Wav(longTitle + ".wav", 1);
     const struct { const char* what; std::vector<std::string> args; std::string err; } cases[] = {
         {"a missing file", {"nothing.wav"}, "duosplit-cli: nothing.wav: No such file or directory\n"},
-        {"-q hides the progress, not the reasons", {"-q", "-d", "out/", six},
-         "duosplit-cli: six.wav: 6 channels: only mono and stereo files are split\n"},
+        {"-q hides the progress, not the reasons", {"-q", "-d", "out/", "none.wav"},
+         "duosplit-cli: none.wav: 0 channels: nothing to split\n"},
         {"a missing destination", {"-d", "missing/folder/", mo},
          "duosplit-cli: missing/folder/: no such folder\n"
          "duosplit-cli: missing/folder/mo_M.WAV: No such file or directory\n"},
@@ -96,9 +100,9 @@ TEST_F(CliSplit, EveryFailureSaysWhyOnStderr)
          "duosplit-cli: newdir: no such folder; the outputs go into the current folder\n"},
         {"a destination inside a folder", {"-d", "out/sub", mo},
          "duosplit-cli: out/sub: no such folder; the outputs go into out/\n"},
-        {"a file as the destination", {"-d", "mo.wav", six},
+        {"a file as the destination", {"-d", "mo.wav", "none.wav"},
          "duosplit-cli: mo.wav: not a folder; the outputs go into the current folder\n"
-         "duosplit-cli: six.wav: 6 channels: only mono and stereo files are split\n"},
+         "duosplit-cli: none.wav: 0 channels: nothing to split\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

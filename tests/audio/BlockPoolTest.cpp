@@ -117,12 +117,12 @@ TEST_F(BlockPool, BlocksAreKeptPerThread)
     int keptOnWorker = -1, keptAfterRelease = -1;
     std::thread worker([&] {
         CByteBuffer b;
-        b.SetSize(kMiB);
+        EXPECT_EQ(1, b.SetSize(kMiB));
         b.Free();
         keptOnWorker = CBlockPool::GetKeptCount();
         CBlockPool::ReleaseKept();
         keptAfterRelease = CBlockPool::GetKeptCount();
-        b.SetSize(kMiB);
+        EXPECT_EQ(1, b.SetSize(kMiB));
     });   // b's block is released while the thread ends
     worker.join();
     EXPECT_EQ(1, keptOnWorker);

@@ -200,8 +200,9 @@ double SplitOnce(const std::string& input, const std::string& dir)
         return -1;
     for (int c = 0; c < sound.GetChannelCount() && c < 2; ++c) {
         const int frames = int(sound.GetLongestLength(c, 1));
-        sound.SaveToFile(dir + (c == 0 ? "/cost_L.WAV" : "/cost_R.WAV"), 0, frames, 16,
-                         int(sound.SampleRate), c, 1, "", "stamp", "", kExtractCreditText, kExtractSoftwareTag);
+        if (!sound.SaveToFile(dir + (c == 0 ? "/cost_L.WAV" : "/cost_R.WAV"), 0, frames, 16,
+                              int(sound.SampleRate), c, 1, "", "stamp", "", kExtractCreditText, kExtractSoftwareTag))
+            return -1;
     }
     return MillisecondsSince(start);
 }
