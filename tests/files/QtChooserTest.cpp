@@ -19,7 +19,6 @@
 #include <QTimer>
 #include <QUrl>
 #include <QWidget>
-#include <QWindow>
 
 #include <unistd.h>
 
@@ -287,14 +286,14 @@ TEST_F(QtFiles, ATypedFolderOpensItWithoutAPopupAndTheFolderChooserAcceptsIt)
         WhenDialogShows([&](QFileDialog* dialog) {
             auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
             ASSERT_NE(nullptr, edit);
+            // Typed whole (keystrokes would race the completer's model), with the pop-up open
+            // as typing leaves it; Enter goes through the window, to the pop-up, as the
+            // platform delivers it, and on to the name box.
             edit->setFocus();
-            edit->selectAll();
-            // Through the window, as the platform delivers keys: to the completer's pop-up
-            // while it is open, which passes them on to the name box.
-            QWindow* window = dialog->windowHandle();
-            for (const QChar ch : folder + "/")
-                QTest::keyClick(window, ch.toLatin1());
-            QTest::keyClick(window, Qt::Key_Return);
+            edit->setText(folder + "/");
+            edit->completer()->setCompletionPrefix(folder + "/");
+            edit->completer()->complete();
+            QTest::keyClick(dialog->windowHandle(), Qt::Key_Return);
             QTest::qWait(50);
             opened = dialog->directory().absolutePath();
             popupLeft = edit->completer() && edit->completer()->popup()->isVisible();
