@@ -4,11 +4,11 @@
 #include <QComboBox>
 #include <QCompleter>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QDateTime>
 #include <QFileSystemModel>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -107,6 +107,7 @@ public:
     {
         dialog.setOption(QFileDialog::DontUseNativeDialog);   // the widget dialog lets "*.*" list every file
         SetSize(dialog);
+        SetColumns(dialog);
         QObject::connect(&dialog, &QDialog::finished, &dialog, [&dialog] { LastGeometry() = dialog.saveGeometry(); });
         if (auto* model = dialog.findChild<QFileSystemModel*>())
             QObject::connect(model, &QFileSystemModel::rootPathChanged, &dialog, [&dialog] {
@@ -145,9 +146,9 @@ public:
         header->setSectionResizeMode(0, QHeaderView::Stretch);
     }
 
+    // The size the user last gave a chooser, or one large enough for the detail view.
     static void SetSize(QFileDialog& dialog)
     {
-        SetColumns(dialog);
         if (!LastGeometry().isEmpty() && dialog.restoreGeometry(LastGeometry()))
             return;
         QSize size(kChooserWidth, kChooserHeight);
