@@ -10,6 +10,7 @@
 #include "SplitterApp.h"
 
 #include <QAbstractButton>
+#include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
@@ -17,8 +18,10 @@
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
+#include <QShortcut>
 
 namespace {
 
@@ -83,6 +86,10 @@ CMainDlg::~CMainDlg() = default;
 // A missing list placeholder is a broken window: say so and let DoModal end at once.
 bool CMainDlg::OnInitDialog()
 {
+    // The system menu belongs to the window manager: the About entry goes into the window's
+    // context menu (contextMenuEvent), and F1 opens the box as well.
+    connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, this,
+            &CMainDlg::OnAppAbout);
     QIcon icon(m_hIcon);
     icon.addPixmap(m_hSmallIcon);
     setWindowIcon(icon);
@@ -289,6 +296,18 @@ void CMainDlg::keyPressEvent(QKeyEvent* event)
         return;
     }
     QDialog::keyPressEvent(event);
+}
+
+// A right click anywhere but on the list (which keeps its right button for the selection).
+void CMainDlg::contextMenuEvent(QContextMenuEvent* event)
+{
+    const std::string text = LoadResString(kAboutMenuTextId);
+    if (m_taskOpen || text.empty())
+        return;
+    QMenu menu(this);
+    const QAction* about = menu.addAction(QString::fromStdString(text));
+    if (menu.exec(event->globalPos()) == about)
+        OnAppAbout();
 }
 
 void CMainDlg::accept() {}

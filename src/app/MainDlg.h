@@ -7,7 +7,7 @@
 //   Play / Stop                              the file at the list's cursor row -> player
 //   "..."                                    folder chooser -> the destination edit box
 //   Extract                                  the extraction job under the task runner
-//   About                                    the About box
+//   About, F1, the context menu's About      the About box
 //   Exit, Escape, the close box              end the window (DoModal returns)
 // Files and folders dropped on the window join the list in the drop's order. Enter never
 // closes the window: on a focused button it presses that button, elsewhere it does
@@ -82,6 +82,8 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    // "&About Duosplit..." (string 101), the entry the system menu would carry.
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;

@@ -1,13 +1,21 @@
 #include "QtFileChooser.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QCompleter>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QHeaderView>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QScreen>
+#include <QTimer>
+#include <QTreeView>
 
 namespace {
 
@@ -25,11 +33,23 @@ QStringList FilterTexts(const FileFilterList& filters)
 }
 
 // The path dialog refuses a name in a folder that does not exist, as the user expects of a
-// chooser whose only answer is a folder.
+// chooser whose only answer is a folder. The proposed name comes back into the name box
+// whenever the user opens another folder and leaves no name of a file there, so the
+// folder shown can be accepted as it is.
 class CPathDialog : public QFileDialog
 {
 public:
     using QFileDialog::QFileDialog;
+
+    void Propose(const QString& name)
+    {
+        m_proposed = name;
+        selectFile(name);
+        if (auto* model = findChild<QFileSystemModel*>())
+            QObject::connect(model, &QFileSystemModel::rootPathChanged, this, [this] {
+                QTimer::singleShot(0, this, [this] { ProposeAgain(); });
+            });
+    }
 
     void accept() override
     {
@@ -44,7 +64,41 @@ public:
         }
         QFileDialog::accept();
     }
+
+private:
+    // An empty box, or one that still holds the folder just typed and opened.
+    void ProposeAgain()
+    {
+        auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (edit == nullptr || m_proposed.isEmpty())
+            return;
+        const QString typed = edit->text();
+        if (typed.isEmpty() || QFileInfo(directory().filePath(typed)).isDir())
+            edit->setText(m_proposed);
+    }
+
+    QString m_proposed;
 };
+
+// The size the user last gave a chooser, kept while the program runs; empty until then.
+QByteArray& LastGeometry()
+{
+    static QByteArray geometry;
+    return geometry;
+}
+
+// Large enough for the detail view's name, size, type and date columns.
+constexpr int kChooserWidth = 860;
+constexpr int kChooserHeight = 540;
+
+// A folder path typed into the name box and accepted opens that folder: the completer's
+// pop-up, opened while typing, has nothing more to offer there.
+void HideCompleterPopup(QFileDialog& dialog)
+{
+    if (auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+        if (edit->completer() && edit->completer()->popup())
+            edit->completer()->popup()->hide();
+}
 
 class CDialogSetup
 {
@@ -52,6 +106,13 @@ public:
     CDialogSetup(QFileDialog& dialog, const SChooserRequest& request) : m_dialog(dialog), m_filters(request.filters)
     {
         dialog.setOption(QFileDialog::DontUseNativeDialog);   // the widget dialog lets "*.*" list every file
+        SetSize(dialog);
+        SetColumns(dialog);
+        QObject::connect(&dialog, &QDialog::finished, &dialog, [&dialog] { LastGeometry() = dialog.saveGeometry(); });
+        if (auto* model = dialog.findChild<QFileSystemModel*>())
+            QObject::connect(model, &QFileSystemModel::rootPathChanged, &dialog, [&dialog] {
+                QTimer::singleShot(0, &dialog, [&dialog] { HideCompleterPopup(dialog); });
+            });
         dialog.setWindowTitle(QString::fromStdString(request.title));
         if (!request.startFolder.empty())
             dialog.setDirectory(FromBytes(request.startFolder));
@@ -65,6 +126,35 @@ public:
         // Connected after the dialog's own handler, so this runs after it has set the patterns.
         if (auto* combo = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo")))
             QObject::connect(combo, &QComboBox::activated, &dialog, [this] { WidenAllFiles(); });
+    }
+
+    // The detail view's size, type and date columns as wide as their texts; the name
+    // column takes the rest.
+    static void SetColumns(QFileDialog& dialog)
+    {
+        auto* tree = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+        if (tree == nullptr || tree->header()->count() < 4)
+            return;
+        QHeaderView* header = tree->header();
+        const QFontMetrics metrics(tree->font());
+        const int padding = metrics.horizontalAdvance(QStringLiteral("MMM"));
+        const QString date = QLocale::system().toString(QDateTime(QDate(2000, 12, 28), QTime(23, 58, 58)),
+                                                         QLocale::ShortFormat);
+        header->resizeSection(1, metrics.horizontalAdvance(QStringLiteral("1 023.99 KiB")) + padding);
+        header->resizeSection(2, metrics.horizontalAdvance(QStringLiteral("Folder Folder")) + padding);
+        header->resizeSection(3, metrics.horizontalAdvance(date) + padding);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+    }
+
+    // The size the user last gave a chooser, or one large enough for the detail view.
+    static void SetSize(QFileDialog& dialog)
+    {
+        if (!LastGeometry().isEmpty() && dialog.restoreGeometry(LastGeometry()))
+            return;
+        QSize size(kChooserWidth, kChooserHeight);
+        if (const QScreen* screen = dialog.screen())
+            size = size.boundedTo(screen->availableGeometry().size());
+        dialog.resize(size);
     }
 
     int SelectedFilterIndex() const
@@ -116,7 +206,7 @@ bool CQtFileChooser::ChoosePath(const SChooserRequest& request, SChooserAnswer& 
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     const CDialogSetup setup(dialog, request);
     if (!request.proposedName.empty())
-        dialog.selectFile(FromBytes(request.proposedName));
+        dialog.Propose(FromBytes(request.proposedName));
     return Run(dialog, setup, answer);
 }
 

@@ -27,8 +27,11 @@ CGridListCtrl::CGridListCtrl()
     , m_header(new QHeaderView(Qt::Horizontal, this))
 {
     // Focus comes from Tab and from the left button (OnLButtonDown); a right click leaves it.
+    // The viewport passes its focus on to the control, and setting a policy on it would set
+    // the control's too, so only the control's own is set.
     setFocusPolicy(Qt::TabFocus);
-    viewport()->setFocusPolicy(Qt::NoFocus);
+    // A right click toggles a row: it opens no menu here, nor the parent's.
+    setContextMenuPolicy(Qt::PreventContextMenu);
     setFrameStyle(QFrame::NoFrame);
 
     m_header->setModel(m_headerModel);

@@ -15,7 +15,8 @@ class QStandardItemModel;
 // the control: the list underneath only knows how many rows there are. On top of a plain
 // scrolling list it adds
 //  - a cell cursor (one row, one column) moved by the keyboard and the left button; the cursor
-//    row is drawn lighter and, while the control has the keyboard focus, the cursor cell red;
+//    row is drawn lighter and, while the control has the keyboard focus, the cursor cell red
+//    (in an empty list, the cell the cursor will take is outlined in red);
 //  - a selected flag per row, stored by the subclass (IsSelected / SetSelected), toggled by
 //    Space and the right button and changed in bulk by Ctrl+A, Ctrl+0 and Ctrl+I;
 //  - sorting by a column when its header is clicked, through CompareRows and SwapRows;
@@ -159,6 +160,7 @@ private:
     void OnColumnClick(int column);
     void OnRButtonDown(const QPoint& point);
     void DrawItem(QPainter& dc, int row, const QRect& rowRect);
+    void DrawEmptyFocusCue(QPainter& dc);
     void RedrawRow(int row);
     QRect RowBounds(int row) const;
     int ColumnWidthAt(int position) const;

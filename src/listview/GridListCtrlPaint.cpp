@@ -136,6 +136,20 @@ void CGridListCtrl::paintEvent(QPaintEvent* event)
         if (event->region().intersects(bounds))
             DrawItem(dc, row, bounds);
     }
+    if (m_rowCount == 0 && m_columnCount > 0 && hasFocus())
+        DrawEmptyFocusCue(dc);
+}
+
+// Without a row there is no cursor cell to paint red: the cell the cursor will take is
+// outlined in red instead, so that a keyboard user still sees where the focus went.
+void CGridListCtrl::DrawEmptyFocusCue(QPainter& dc)
+{
+    const QRect cell = GetCellRect(0, m_cursorColumn);
+    dc.save();
+    dc.setPen(QPen(kCursorCellColour, 1));
+    dc.setBrush(Qt::NoBrush);
+    dc.drawRect(cell.x(), cell.y(), cell.width() - 2, cell.height() - 2);
+    dc.restore();
 }
 
 void CGridListCtrl::DrawItem(QPainter& dc, int row, const QRect& rowRect)

@@ -1,8 +1,11 @@
 #include "SourceFileList.h"
 
+#include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 
 #include <algorithm>
+#include <cmath>
 #include <mutex>
 #include <numeric>
 #include <utility>
@@ -21,6 +24,28 @@ const SColumn kColumns[] = {
     {"WAV Format", 330},
     {"Nb Bytes", 70},
 };
+
+// The widths above were drawn for a dialog font whose average character is 6 pixels wide.
+constexpr int kDesignedCharWidth = 6;
+
+// The widest texts that the format and size columns must show whole: the summary of a
+// 10-minute 16-bit stereo file, and a 100 MB file's size.
+const char kWidestSummary[] = "16 Bits, 2 Channels, 44100 Hz, 26 460 000 Samples, Time 10:00.000";
+const char kWidestSize[] = "105 840 044 ";
+
+// The average character width as the dialogs measure it: the mean of the Latin letters.
+int AverageCharWidth(const QFontMetrics& metrics)
+{
+    const QString letters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+    return std::max(1, static_cast<int>(std::lround(metrics.horizontalAdvance(letters) / 52.0)));
+}
+
+// A cell's text starts at its left edge, and its last pixel column is the grid line.
+int WidthToShow(const QFont& font, const char* text)
+{
+    const double advance = QFontMetricsF(font).horizontalAdvance(QString::fromUtf8(text));
+    return static_cast<int>(std::ceil(advance)) + 1;
+}
 
 constexpr int kFolderColumn = 0;
 constexpr int kNameColumn = 1;
@@ -51,8 +76,17 @@ int CSourceFileList::InitControl()
 {
     if (!CGridListCtrl::InitControl())
         return 0;
-    for (int column = 0; column < int(std::size(kColumns)); ++column)
-        InsertColumnAt(column, kColumns[column].width, kColumns[column].heading);
+    const QFont font = viewport()->font();   // the font the cells are drawn in
+    const int charWidth = AverageCharWidth(QFontMetrics(font));
+    for (int column = 0; column < int(std::size(kColumns)); ++column) {
+        int width = static_cast<int>(
+            std::lround(double(kColumns[column].width) * charWidth / kDesignedCharWidth));
+        if (column == kFormatColumn)
+            width = std::max(width, WidthToShow(font, kWidestSummary));
+        else if (column == kSizeColumn)
+            width = std::max(width, WidthToShow(font, kWidestSize));
+        InsertColumnAt(column, width, kColumns[column].heading);
+    }
     return 1;
 }
 
@@ -170,7 +204,7 @@ int CSourceFileList::CompareEntries(int rowA, int rowB, int column) const
 
 void CSourceFileList::SwapRows(int rowA, int rowB)
 {
-    if (m_sort.active) {  // SortByColumn holds the lock and moves the entries at the end
+    if (m_sort.active) {  // SortByColumn moves the entries at the end, under the lock
         const size_t count = m_sort.keys.size();
         if (size_t(rowA) < count && size_t(rowB) < count) {
             std::swap(m_sort.keys[size_t(rowA)], m_sort.keys[size_t(rowB)]);
@@ -224,7 +258,6 @@ void CSourceFileList::SortByColumn(int column)
     const int ascending = column != m_sortColumn ? 1 : 0;
     m_sortColumn = ascending ? column : -1;
 
-    std::unique_lock lock(m_entriesLock);
     if (column >= kFolderColumn && column <= kSizeColumn) {
         m_sort.active = true;
         m_sort.column = column;
@@ -232,8 +265,11 @@ void CSourceFileList::SortByColumn(int column)
         m_sort.order.resize(m_entries.size());
         std::iota(m_sort.order.begin(), m_sort.order.end(), 0);
     }
+    // A column without keys swaps the entries themselves, each swap under the lock; so the
+    // lock is taken only here, where a keyed sort moves the entries at once.
     SortRows(column, ascending);
     if (m_sort.active) {
+        std::unique_lock lock(m_entriesLock);
         CSourceFileEntryArray sorted;
         sorted.reserve(m_entries.size());
         for (int entry : m_sort.order)

@@ -11,9 +11,11 @@
 
 // The list of source files: a grid with four columns, "File Folder" (180 pixels),
 // "Filename" (200), "WAV Format" (330) and "Nb Bytes" (70), and one row per file, each backed
-// by a CSourceFileEntry. Keys of its own, with or without Ctrl: Insert (the Add command),
-// Delete (RemoveSelected), 0 (SelectNone), A (SelectAll) and I (InvertSelection); the rest
-// are the grid's.
+// by a CSourceFileEntry. The widths are those of a font whose average character is 6 pixels
+// wide, scaled to the list's font when it is created; the format and size columns are made
+// wide enough for a 10-minute 16-bit stereo file's summary and a 100 MB file's size. Keys of
+// its own, with or without Ctrl: Insert (the Add command), Delete (RemoveSelected), 0
+// (SelectNone), A (SelectAll) and I (InvertSelection); the rest are the grid's.
 //
 // Sorting (a header click): the first click on a column sorts it ascending, the next click on
 // the same column descending, and so on; another column starts ascending. The folder, name

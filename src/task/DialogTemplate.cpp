@@ -4,6 +4,8 @@
 #include "Resources.h"
 
 #include <QFontMetrics>
+#include <QFontMetricsF>
+#include <QTextDocumentFragment>
 #include <QFrame>
 #include <QKeySequence>
 #include <QLabel>
@@ -20,6 +22,11 @@
 
 namespace {
 
+// The table's font comes first. Where it is missing, this packaged sans-serif font stands in:
+// at 8 points and 96 dots per inch its average character is 6 pixels wide and its line 13
+// pixels high, as the dialogs were drawn for, so the windows keep their designed sizes.
+const char kDialogFallbackFont[] = "DejaVu Sans Condensed";
+
 QString ControlName(int id)
 {
     return QStringLiteral("control%1").arg(id);
@@ -34,6 +41,38 @@ int MulDiv(int a, int b, int c)
 bool Has(const SDialogControl& control, uint32_t flag)
 {
     return (control.style & flag) != 0;
+}
+
+// A static text with an access key as rich text, the key's letter underlined as the
+// buttons show theirs; an empty string when the text has no access key. "&&" is one "&",
+// and a further lone "&" disappears, as in StaticText.
+QString AccessKeyHtml(const char* text)
+{
+    const QString source = QString::fromUtf8(text);
+    QString html;
+    bool underlined = false;
+    for (qsizetype i = 0; i < source.size(); ++i) {
+        const QChar c = source[i];
+        if (c == u'&') {
+            if (i + 1 >= source.size())
+                continue;
+            const QString next = QString(source[++i]).toHtmlEscaped();
+            if (source[i] == u'&')
+                html += next;
+            else if (!underlined)
+                html += QStringLiteral("<u>") + next + QStringLiteral("</u>");
+            else
+                html += next;
+            underlined = underlined || source[i] != u'&';
+        } else if (c == u'\n') {
+            html += QStringLiteral("<br>");
+        } else if (c == u' ' && i > 0 && source[i - 1] == u' ') {
+            html += QStringLiteral("&nbsp;");   // rich text would fold a run of blanks
+        } else {
+            html += QString(c).toHtmlEscaped();
+        }
+    }
+    return underlined ? html : QString();
 }
 
 Qt::Alignment TextAlignment(const SDialogControl& control)
@@ -59,8 +98,14 @@ QWidget* CreateStatic(const SDialogControl& control, QWidget* parent)
         label->setPixmap(LoadResIcon(std::atoi(control.text)));
         return label;
     }
-    label->setTextFormat(Qt::PlainText);
-    label->setText(CDialogTemplate::StaticText(control.text, Has(control, StyleNoPrefix)));
+    const QString underlined = Has(control, StyleNoPrefix) ? QString() : AccessKeyHtml(control.text);
+    if (underlined.isEmpty()) {
+        label->setTextFormat(Qt::PlainText);
+        label->setText(CDialogTemplate::StaticText(control.text, Has(control, StyleNoPrefix)));
+    } else {
+        label->setTextFormat(Qt::RichText);
+        label->setText(underlined);
+    }
     label->setAlignment(TextAlignment(control));
     label->setWordWrap(!Has(control, StyleVCenter));   // a centred line stays one line
     if (Has(control, StyleSunken))
@@ -110,6 +155,9 @@ bool IsTabStop(const SDialogControl& control)
 CDialogTemplate::CDialogTemplate(const SDialogTable& table)
     : m_table(table), m_font(QString::fromUtf8(table.fontName), table.fontPoints)
 {
+    // A substitute, not a second family of this font: the child controls inherit the
+    // family the table names, and each of them looks for the substitute in its place.
+    QFont::insertSubstitution(m_font.family(), QString::fromUtf8(kDialogFallbackFont));
     m_font.setStyleHint(QFont::SansSerif);
     const QFontMetrics metrics(m_font);
     // The mean of the Latin letters, the measure the layouts were drawn against; a font's
@@ -185,8 +233,35 @@ void CDialogTemplate::Build(QWidget* dialog) const
     for (size_t i = 0; i < m_table.controlCount; ++i)
         made.push_back(CreateControl(m_table.controls[i], dialog));
     AddAccessKeys(dialog, made);
+    for (QWidget* widget : made)
+        if (auto* label = qobject_cast<QLabel*>(widget); label && label->wordWrap())
+            FitStaticText(label, made, dialog->width());
     if (m_table.style & DialogCentered)
         CenterOnScreen(dialog);
+}
+
+// The substitute font is not the designed one, and a text that filled its box may need a
+// few pixels more: rather than lose its last line to the wrap, the box grows to the right
+// as far as its lines need, when that much room is free before the next control on its
+// lines and the dialog's edge. A text that fits, or that would need more, stays as it is.
+void CDialogTemplate::FitStaticText(QLabel* label, const std::vector<QWidget*>& made, int dialogWidth)
+{
+    const QRect box = label->geometry();
+    if (label->text().isEmpty() || label->heightForWidth(box.width()) <= box.height())
+        return;
+    const QFontMetricsF metrics(label->font());
+    double widest = 0;
+    for (const QString& line : label->text().split(label->textFormat() == Qt::RichText ? "<br>" : "\n"))
+        widest = std::max(widest, metrics.horizontalAdvance(QTextDocumentFragment::fromHtml(line).toPlainText()));
+    const int needed = static_cast<int>(std::ceil(widest)) + 1;
+    int room = dialogWidth - box.left();
+    for (const QWidget* other : made) {
+        const QRect r = other->geometry();
+        if (other != label && r.left() >= box.right() && r.top() < box.bottom() && r.bottom() > box.top())
+            room = std::min(room, r.left() - box.left());
+    }
+    if (needed <= room && label->heightForWidth(needed) <= box.height())
+        label->resize(needed, box.height());
 }
 
 // A static text's access key moves the focus to the next tab stop of the table, as the

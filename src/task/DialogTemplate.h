@@ -4,10 +4,11 @@
 // Positions and sizes are in dialog units, converted through the dialog font's metrics:
 // a horizontal unit is a quarter of the font's average character width, a vertical unit
 // an eighth of its character height, so a layout keeps its proportions whatever font
-// the system substitutes for the one the table names.
+// the system substitutes for the one the table names. Where the table's font is missing,
+// DejaVu Sans Condensed stands in: its units at 8 points match the designed 6 x 13 pixels.
 //
 // Controls become: static texts QLabel (with "&&" shown as "&", a lone "&" marking the
-// access key that moves the focus to the next tab stop), black frames QFrame, icons a
+// access key that moves the focus to the next tab stop, shown underlined), black frames QFrame, icons a
 // QLabel with the icon at its own size, buttons QPushButton, multi-line edit boxes
 // QPlainTextEdit, one-line edit boxes QLineEdit, animations CAnimateCtrl. Each control
 // with an id can be found again with GetItem.
@@ -19,6 +20,7 @@
 
 #include <vector>
 
+class QLabel;
 class QWidget;
 
 class CDialogTemplate
@@ -55,6 +57,7 @@ public:
 private:
     QWidget* CreateControl(const SDialogControl& control, QWidget* parent) const;
     void AddAccessKeys(QWidget* dialog, const std::vector<QWidget*>& made) const;
+    static void FitStaticText(QLabel* label, const std::vector<QWidget*>& made, int dialogWidth);
 
     const SDialogTable& m_table;
     QFont m_font;

@@ -7,6 +7,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
@@ -76,8 +77,13 @@ CTaskWindow::~CTaskWindow()
     Destroy();
 }
 
+// Enter presses none of the buttons while the task runs: a focused button takes only
+// Space, and Enter goes on to the window as the OK command, which the completion view's
+// Close button then carries as the default button.
 void CTaskWindow::ConnectButtons()
 {
+    for (QPushButton* button : findChildren<QPushButton*>(Qt::FindDirectChildrenOnly))
+        button->setAutoDefault(false);
     const auto onClick = [this](int id, auto handler) {
         if (auto* button = qobject_cast<QAbstractButton*>(GetItem(id)))
             connect(button, &QAbstractButton::clicked, this, handler);
@@ -141,7 +147,8 @@ void CTaskWindow::OnCancel()
 void CTaskWindow::reject() { OnCancel(); }
 void CTaskWindow::accept() { OnOK(); }
 
-// A focused push button takes Enter itself; anywhere else Enter is the OK command.
+// No button takes Enter itself (none is auto-default): wherever the focus is, Enter is the
+// OK command.
 void CTaskWindow::keyPressEvent(QKeyEvent* event)
 {
     const int key = event->key();
@@ -270,8 +277,24 @@ void CTaskWindow::SetText(int id, const std::string& text)
     }
 }
 
+// A step name is an action followed by a file name: one too long for its line loses its
+// middle, so that both ends stay, and the whole text shows as the tool tip.
+void CTaskWindow::ShowStepName(const std::string& text)
+{
+    auto* label = qobject_cast<QLabel*>(GetItem(kIdStepName));
+    if (label == nullptr)
+        return;
+    const QString full = TaskText(text);
+    const QFontMetrics metrics = label->fontMetrics();
+    // A framed label may indent its text by half an "x" on either side.
+    const int room = label->contentsRect().width() - 2 * label->margin() - metrics.horizontalAdvance(u'x');
+    const QString shown = metrics.elidedText(full, Qt::ElideMiddle, room);
+    if (label->text() != shown)
+        label->setText(shown);
+    label->setToolTip(shown == full ? QString() : full);
+}
+
 void CTaskWindow::ShowTaskName(const std::string& text) { SetText(kIdTaskName, text); }
-void CTaskWindow::ShowStepName(const std::string& text) { SetText(kIdStepName, text); }
 
 void CTaskWindow::ShowTimeTexts(const STimeTexts& texts)
 {
@@ -326,14 +349,15 @@ void CTaskWindow::ShowButtons(const STaskButtons& buttons)
         }
     }
     // A button that went away with the focus leaves it with the window, where Enter is
-    // the OK command, rather than passing it on to Minimize; the Close button takes it
-    // when it appears.
+    // the OK command, rather than passing it on to Minimize; the Close button takes it,
+    // and becomes the default button, when it appears.
     if (focus && focus != this && (!focus->isEnabled() || focus->isHidden()))
         setFocus();
-    QWidget* close = GetItem(kIdOk);
-    QWidget* now = focusWidget();
-    if (buttons.closeShown && close && (now == nullptr || now == this))
+    auto* close = qobject_cast<QPushButton*>(GetItem(kIdOk));
+    if (buttons.closeShown && close) {
+        close->setDefault(true);
         close->setFocus();
+    }
 }
 
 void CTaskWindow::ShowAnimation(bool playing)

@@ -11,6 +11,9 @@
 //
 // Escape, Enter and close requests do nothing until the task has finished; then Escape and
 // close requests end the window with kIdCancel, Enter and the Close button with kIdOk.
+// Enter never presses Minimize, Pause, Continue or Abort (Space on a focused button does);
+// the completion view gives the focus to the Close button and makes it the default.
+// A step name too long for its line is shortened in its middle, whole in the tool tip.
 #include "TaskView.h"
 
 #include <QDialog>

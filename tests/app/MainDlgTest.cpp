@@ -15,6 +15,8 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QElapsedTimer>
+#include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -569,4 +571,132 @@ TEST_F(MainDlgTest, FailedLogSaveIsSaidAfterTheProgressWindowCloses)
     EXPECT_TRUE(windowClosed);
     EXPECT_TRUE(fs::is_directory(logFile));
     EXPECT_TRUE(fs::exists(m_temp.File("in/voice_M.WAV")));
+}
+
+namespace {
+
+// The pixels of one colour in a part of the list's viewport.
+int CountColour(CSourceFileList& list, const QRect& area, QRgb colour)
+{
+    const QImage image = list.viewport()->grab().toImage();
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            count += (image.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF);
+    return count;
+}
+
+} // namespace
+
+// Tab and Shift+Tab reach the list as the last stop of the tab order; there it shows the
+// focus, with the red cursor cell, or in an empty list the red outline of that cell.
+TEST_F(MainDlgTest, TabReachesTheListLastAndTheListShowsItsFocus)
+{
+    CSourceFileList& list = m_dlg->GetSourceList();
+    const QRgb red = qRgb(255, 0, 0);
+    const QRect firstCell = list.GetCellRect(0, 0);
+    const auto tab = [](Qt::KeyboardModifiers modifiers) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, modifiers);
+    };
+    ASSERT_EQ(Button(kIdAddFiles), QApplication::focusWidget());
+    tab(Qt::ShiftModifier);
+    EXPECT_EQ(&list, QApplication::focusWidget());
+    // The outline: the cell's edges, not its inside.
+    const int outline = CountColour(list, firstCell, red);
+    EXPECT_GE(outline, firstCell.width());
+    EXPECT_LT(outline, firstCell.width() * firstCell.height() / 2);
+    tab(Qt::NoModifier);
+    EXPECT_EQ(Button(kIdAddFiles), QApplication::focusWidget());
+    EXPECT_EQ(0, CountColour(list, firstCell, red));
+
+    list.AddFile(m_temp.File("a.wav"));
+    list.AddFile(m_temp.File("b.wav"));
+    std::vector<QWidget*> stops;
+    for (int i = 0; i < 9; ++i) {
+        tab(Qt::NoModifier);
+        stops.push_back(QApplication::focusWidget());
+    }
+    const std::vector<QWidget*> expected = {
+        Button(kIdRemoveFiles), Button(kIdPlay), Button(kIdStop), Edit(), Button(kIdBrowseFolder),
+        Button(kIdExtract), Button(kIdAppAbout), Button(kIdCancel), &list};
+    EXPECT_EQ(expected, stops);
+    // The cursor cell is filled red while the list has the focus; keys reach the list.
+    const QRect inside = firstCell.adjusted(0, 0, -1, -1);
+    EXPECT_GT(CountColour(list, inside, red), inside.width() * inside.height() / 2);   // under the text
+    QTest::keyClick(&list, Qt::Key_Space);
+    EXPECT_EQ(1, list.IsSelected(0));
+    EXPECT_EQ(1, list.GetCursorRow());
+    tab(Qt::NoModifier);
+    EXPECT_EQ(0, CountColour(list, list.GetCellRect(1, 0), red));
+}
+
+// Acts on the first widget that find gives, looking every few milliseconds for five seconds:
+// a menu or a box may open at once or after the event that asks for it has gone round.
+void WhenFound(QObject* context, std::function<QWidget*()> find, std::function<void(QWidget*)> act)
+{
+    auto* timer = new QTimer(context);
+    auto* elapsed = new QElapsedTimer;
+    elapsed->start();
+    QObject::connect(timer, &QTimer::timeout, context, [=] {
+        QWidget* found = find();
+        if (found == nullptr && elapsed->elapsed() < 5000)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        delete elapsed;
+        if (found)
+            act(found);
+    });
+    timer->start(10);
+}
+
+// The About box from the window's context menu (a right click outside the list) and from
+// F1; a right click on the list opens no menu and toggles its row.
+TEST_F(MainDlgTest, ContextMenuAndF1OpenTheAboutBox)
+{
+    std::string menuText;
+    int opened = 0;
+    const auto acceptAbout = [&] {
+        WhenFound(m_dlg.get(), [] { return qobject_cast<CAboutDlg*>(QApplication::activeModalWidget()); },
+                  [&](QWidget* about) {
+                      ++opened;
+                      QTest::keyClick(about, Qt::Key_Return);
+                  });
+    };
+    const struct { const char* what; std::function<void()> act; } cases[] = {
+        {"right click beside the list", [&] {
+             WhenFound(m_dlg.get(), [] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); },
+                       [&](QWidget* menu) {
+                           menuText = menu->actions().value(0)->text().toStdString();
+                           acceptAbout();
+                           QTest::keyClick(menu, Qt::Key_Down);
+                           QTest::keyClick(menu, Qt::Key_Return);
+                       });
+             // Through the window, as the platform delivers it: the press makes the menu event.
+             QTest::mouseClick(m_dlg->windowHandle(), Qt::RightButton, {}, QPoint(5, m_dlg->height() - 5));
+         }},
+        {"F1", [&] {
+             acceptAbout();
+             QTest::keyClick(Edit(), Qt::Key_F1);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        opened = 0;
+        m_dlg->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(m_dlg.get()));
+        Edit()->setFocus();
+        c.act();
+        EXPECT_TRUE(WaitFor([&] { return opened == 1 && QApplication::activeModalWidget() == nullptr; }));
+        EXPECT_TRUE(m_dlg->isVisible());
+    }
+    EXPECT_EQ("&About Duosplit...", menuText);
+
+    CSourceFileList& list = m_dlg->GetSourceList();
+    list.AddFile(m_temp.File("a.wav"));
+    const QPoint onRow = list.viewport()->mapTo(m_dlg.get(), list.GetCellRect(0, 1).center());
+    QTest::mouseClick(m_dlg->windowHandle(), Qt::RightButton, {}, onRow);
+    QTest::qWait(50);
+    EXPECT_EQ(nullptr, QApplication::activePopupWidget());
+    EXPECT_EQ(1, list.IsSelected(0));
 }

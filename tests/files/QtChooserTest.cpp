@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCompleter>
+#include <QScreen>
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileSystemModel>
@@ -236,4 +239,82 @@ TEST_F(QtFiles, DroppedFilesAndFoldersJoinInDropOrder)
     QDragEnterEvent enter(QPoint(1, 1), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&other, &enter);
     EXPECT_FALSE(enter.isAccepted());
+}
+
+// The choosers open large enough for the detail view's columns and keep the size the user
+// gives them while the program runs.
+TEST_F(QtFiles, ChoosersOpenLargeAndKeepTheirSize)
+{
+    CQtFileChooser chooser;
+    SChooserAnswer answer;
+    const SChooserRequest request{"Add WAV File(s)", WavFileFilters(), 0, Dir() + "/", ""};
+    QSize first;
+    WhenDialogShows([&](QFileDialog* dialog) {
+        first = dialog->size();
+        dialog->resize(first - QSize(40, 30));   // as the user drags its corner
+        dialog->reject();
+    });
+    EXPECT_FALSE(chooser.ChooseFiles(request, answer));
+    const QSize screen = QApplication::primaryScreen()->availableGeometry().size();
+    EXPECT_EQ(QSize(860, 540).boundedTo(screen), first);
+    for (int i = 0; i < 2; ++i) {
+        QSize next;
+        WhenDialogShows([&](QFileDialog* dialog) {
+            next = dialog->size();
+            dialog->reject();
+        });
+        if (i == 0)
+            EXPECT_FALSE(chooser.ChooseFiles(request, answer));
+        else
+            EXPECT_FALSE(CQtFileChooser().ChoosePath(request, answer));
+        EXPECT_EQ(first - QSize(40, 30), next);
+    }
+}
+
+// A folder typed into the name box and entered opens that folder and leaves no completer
+// pop-up over the dialog; in the folder chooser "Directory" is proposed again there, so a
+// second Enter accepts the folder shown.
+TEST_F(QtFiles, ATypedFolderOpensItWithoutAPopupAndTheFolderChooserAcceptsIt)
+{
+    const QString folder = QString::fromStdString(Dir() + "/folder");
+    struct SCase { bool folderChooser; };
+    for (const SCase c : {SCase{false}, SCase{true}}) {
+        SCOPED_TRACE(c.folderChooser);
+        bool popupLeft = true;
+        QString opened;
+        QString proposed;
+        WhenDialogShows([&](QFileDialog* dialog) {
+            auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(nullptr, edit);
+            // Typed whole (keystrokes would race the completer's model), with the pop-up open
+            // as typing leaves it; Enter goes through the window, to the pop-up, as the
+            // platform delivers it, and on to the name box.
+            edit->setFocus();
+            edit->setText(folder + "/");
+            edit->completer()->setCompletionPrefix(folder + "/");
+            edit->completer()->complete();
+            QTest::keyClick(dialog->windowHandle(), Qt::Key_Return);
+            QTest::qWait(50);
+            opened = dialog->directory().absolutePath();
+            popupLeft = edit->completer() && edit->completer()->popup()->isVisible();
+            proposed = edit->text();
+            if (c.folderChooser)
+                QTest::keyClick(dialog->windowHandle(), Qt::Key_Return);
+            else
+                dialog->reject();
+        });
+        CQtFileChooser chooser;
+        if (c.folderChooser) {
+            CFilePath path(Dir() + "/");
+            int filterIndex = 0;
+            EXPECT_EQ(1, path.SelectFolder("Select Destination Folder", WavFileFilters(), filterIndex, chooser));
+            EXPECT_EQ(Dir() + "/folder/", path.GetDirectory());
+            EXPECT_EQ("Directory", proposed);
+        } else {
+            SChooserAnswer answer;
+            EXPECT_FALSE(chooser.ChooseFiles({"Add WAV File(s)", WavFileFilters(), 0, Dir() + "/", ""}, answer));
+        }
+        EXPECT_EQ(folder, opened);
+        EXPECT_FALSE(popupLeft);
+    }
 }

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -42,8 +43,8 @@ protected:
         m_list = std::make_unique<CSourceFileList>();
         m_other = std::make_unique<QLineEdit>(&m_window);
         m_other->setGeometry(0, 0, 50, 20);
-        ASSERT_EQ(1, m_list->Create(&m_window, QRect(0, 30, 900, 300)));
-        m_window.resize(1000, 400);
+        ASSERT_EQ(1, m_list->Create(&m_window, QRect(0, 30, 1100, 300)));   // every column in view
+        m_window.resize(1200, 400);
         m_window.show();
         m_window.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&m_window));
@@ -98,17 +99,54 @@ protected:
     std::unique_ptr<CSourceFileList> m_list;
 };
 
-TEST_F(SourceFileListTest, HasFourColumnsWithTheirHeadingsAndWidths)
+// The designed widths are for a 6-pixel average character: they follow the list's font, and
+// the format and size columns always hold a 10-minute 16-bit stereo file's summary and a
+// 100 MB file's size whole.
+TEST_F(SourceFileListTest, ColumnWidthsFollowTheFontAndHoldTheWidestTexts)
 {
-    const std::pair<const char*, int> expected[] = {
-        {"File Folder", 180}, {"Filename", 200}, {"WAV Format", 330}, {"Nb Bytes", 70}};
-    QHeaderView* header = m_list->GetHeader();
-    ASSERT_EQ(4, m_list->GetColumnCount());
-    for (int column = 0; column < 4; ++column) {
-        SCOPED_TRACE(column);
-        EXPECT_EQ(expected[column].first,
-                  header->model()->headerData(column, Qt::Horizontal).toString());
-        EXPECT_EQ(expected[column].second, header->sectionSize(column));
+    const char* const headings[] = {"File Folder", "Filename", "WAV Format", "Nb Bytes"};
+    const int designed[] = {180, 200, 330, 70};
+    const char* const widest[] = {nullptr, nullptr,
+                                  "16 Bits, 2 Channels, 44100 Hz, 26 460 000 Samples, Time 10:00.000",
+                                  "105 840 044 "};
+    for (const char* family : {"DejaVu Sans Condensed", "DejaVu Sans", "DejaVu Sans Mono"}) {
+        for (int points : {8, 12}) {
+            SCOPED_TRACE(testing::Message() << family << " " << points);
+            QWidget window;
+            window.setFont(QFont(family, points));
+            CSourceFileList list;
+            ASSERT_EQ(1, list.Create(&window, QRect(0, 0, 600, 200)));
+            const QFontMetrics metrics(list.viewport()->font());
+            const int charWidth = int(std::lround(
+                metrics.horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") / 52.0));
+            QHeaderView* header = list.GetHeader();
+            ASSERT_EQ(4, list.GetColumnCount());
+            for (int column = 0; column < 4; ++column) {
+                SCOPED_TRACE(column);
+                EXPECT_EQ(headings[column], header->model()->headerData(column, Qt::Horizontal).toString());
+                const int width = header->sectionSize(column);
+                const int scaled = int(std::lround(designed[column] * charWidth / 6.0));
+                if (widest[column] == nullptr) {
+                    EXPECT_EQ(scaled, width);
+                    continue;
+                }
+                EXPECT_GE(width, scaled);
+                // Whole, and clear of the grid line in the cell's last pixel column.
+                const QString text = widest[column];
+                EXPECT_EQ(text, metrics.elidedText(text, Qt::ElideRight, width - 1));
+                EXPECT_LE(metrics.horizontalAdvance(text), width - 1);
+            }
+        }
+    }
+    // The designed font's widths stand as they are unless a text needs more.
+    QWidget window;
+    window.setFont(QFont("DejaVu Sans Condensed", 8));
+    CSourceFileList list;
+    ASSERT_EQ(1, list.Create(&window, QRect(0, 0, 600, 200)));
+    if (QFontInfo(list.font()).family() == "DejaVu Sans Condensed") {
+        EXPECT_EQ(180, list.GetHeader()->sectionSize(0));
+        EXPECT_EQ(200, list.GetHeader()->sectionSize(1));
+        EXPECT_EQ(70, list.GetHeader()->sectionSize(3));
     }
 }
 
@@ -375,6 +413,32 @@ TEST_F(SourceFileListTest, HeaderSortsGiveWhatTheExchangeSortGivesRowByRow)
                     << "row " << row;
         }
     }
+}
+
+// A column the list has no key for compares 0 for every pair: the exchange sort leaves the
+// order ascending and, exchanging equal rows in descending order, reverses it. Neither call
+// may take the entries' lock while it already holds it.
+TEST_F(SourceFileListTest, AColumnItDoesNotKnowSortsWithoutLockingTwice)
+{
+    Add("d/a.wav", "1");
+    Add("d/b.wav", "22");
+    Add("d/c.wav", "333");
+    m_list->SetSelected(1, 1);
+    struct SStep { int column; const char* names; };
+    const SStep steps[] = {
+        {7, "a.wav b.wav* c.wav"},    // ascending: nothing compares less
+        {7, "c.wav b.wav* a.wav"},    // descending: every pair is exchanged
+        {7, "c.wav b.wav* a.wav"},    // ascending again
+        {-1, "c.wav b.wav* a.wav"},
+        {-1, "a.wav b.wav* c.wav"},
+        {1, "a.wav b.wav* c.wav"},    // a known column after them sorts as before
+    };
+    for (const SStep& s : steps) {
+        SCOPED_TRACE(s.column);
+        EXPECT_NO_THROW(m_list->SortByColumn(s.column));
+        EXPECT_EQ(s.names, Names());
+    }
+    EXPECT_EQ(nullptr, QApplication::overrideCursor());
 }
 
 // The white pixels of one cell, and those of the expected text drawn alone at x in a cell

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <QDialog>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -82,4 +84,54 @@ TEST(DialogTemplate, StaticAccessKeyFocusesTheNextTabStop)
     for (const QLabel* label : dialog.findChildren<QLabel*>())
         found |= label->text().startsWith("This application splits left & right audio channels");
     EXPECT_TRUE(found);
+}
+
+// Where the table's "MS Sans Serif" is missing, DejaVu Sans Condensed stands in: at 8 points
+// and 96 dots per inch its units are the designed 6 x 13 pixels, so each window has its
+// designed size in pixels.
+TEST(DialogTemplate, TheStandInFontGivesTheDesignedPixelSizes)
+{
+    if (!QFontDatabase::families().contains("DejaVu Sans Condensed"))
+        GTEST_SKIP() << "fonts-dejavu-extra is not installed";
+    if (QFontDatabase::families().contains("MS Sans Serif"))
+        GTEST_SKIP() << "the designed font itself is installed";
+    const struct { int id; QSize size; } cases[] = {
+        {kMainDialogId, {518, 406}}, {kTaskDialogId, {401, 296}}, {kAboutDialogId, {410, 140}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        const CDialogTemplate layout(*FindDialogTable(c.id));
+        EXPECT_EQ("MS Sans Serif", layout.GetFont().family());   // still the first choice
+        EXPECT_EQ("DejaVu Sans Condensed", QFontInfo(layout.GetFont()).family());
+        EXPECT_EQ(6, layout.GetBaseUnitX());
+        EXPECT_EQ(13, layout.GetBaseUnitY());
+        QDialog dialog;
+        layout.Build(&dialog);
+        EXPECT_EQ(c.size, dialog.size());
+        EXPECT_EQ("DejaVu Sans Condensed", QFontInfo(dialog.findChild<QLabel*>()->font()).family());
+    }
+}
+
+// Static texts underline their access keys as the buttons do, and no text loses a line to
+// its box, in whatever font stands in.
+TEST(DialogTemplate, StaticTextsUnderlineTheirAccessKeysAndShowWhole)
+{
+    for (int id : {kAboutDialogId, kMainDialogId, kTaskDialogId}) {
+        SCOPED_TRACE(id);
+        QDialog dialog;
+        CDialogTemplate(*FindDialogTable(id)).Build(&dialog);
+        for (const QLabel* label : dialog.findChildren<QLabel*>()) {
+            SCOPED_TRACE(label->text().toStdString());
+            if (label->wordWrap()) {
+                EXPECT_LE(label->heightForWidth(label->width()), label->height());
+            }
+            EXPECT_LE(label->geometry().right(), dialog.width());
+        }
+    }
+    QDialog dialog;
+    CDialogTemplate(*FindDialogTable(kMainDialogId)).Build(&dialog);
+    QStringList underlined;
+    for (const QLabel* label : dialog.findChildren<QLabel*>())
+        if (label->textFormat() == Qt::RichText)
+            underlined << label->text();
+    EXPECT_EQ((QStringList{"<u>S</u>ource<br>Files<br>List:", "Destination <u>F</u>older"}), underlined);
 }

@@ -18,6 +18,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextDocument>
+#include <QToolTip>
 
 #include <atomic>
 #include <functional>
@@ -348,5 +349,91 @@ TEST_F(TaskWindowTest, StaticTextsShowDoubledAmpersandsOnceAndLoneOnesAsTheyAre)
         SCOPED_TRACE(c.step);
         m_task.SetStepName(c.step);
         EXPECT_EQ(c.shown, text(kIdStepName));
+    }
+}
+
+// Enter is never a press of Minimize, Pause, Continue or Abort, wherever the focus stands;
+// Space on a focused button still presses it. At the end the Close button takes the focus
+// and is the default, so Enter closes the window.
+TEST_F(TaskWindowTest, EnterPressesNoTaskButtonAndClosesTheFinishedWindow)
+{
+    CTaskWindow* window = Open();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    const auto focusOn = [&](int id) {
+        for (int i = 0; i < 12 && QApplication::focusWidget() != Button(window, id); ++i)
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window, Qt::Key_Tab);
+        return QApplication::focusWidget() == Button(window, id);
+    };
+    const auto enter = [&] {
+        for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter})
+            QTest::keyClick(QApplication::focusWidget(), key);
+        QCoreApplication::processEvents();
+    };
+    EXPECT_EQ(Button(window, kIdMinimize), QApplication::focusWidget());
+    for (int id : {kIdMinimize, kIdPause, kIdAbort}) {
+        SCOPED_TRACE(id);
+        ASSERT_TRUE(focusOn(id));
+        enter();
+        EXPECT_FALSE(window->isMinimized());
+        EXPECT_EQ(TaskRunning, m_task.GetState());
+        EXPECT_EQ(0, int(m_task.AbortRequested));
+        EXPECT_TRUE(window->isVisible());
+    }
+    ASSERT_TRUE(focusOn(kIdPause));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_EQ(TaskPaused, m_task.GetState());
+    ASSERT_TRUE(focusOn(kIdContinue));
+    enter();
+    EXPECT_EQ(TaskPaused, m_task.GetState());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_EQ(TaskRunning, m_task.GetState());
+
+    ASSERT_TRUE(focusOn(kIdMinimize));
+    Finish();
+    QPushButton* close = Button(window, kIdOk);
+    EXPECT_EQ(close, QApplication::focusWidget());
+    EXPECT_TRUE(close->isDefault());
+    for (QPushButton* button : window->findChildren<QPushButton*>())
+        EXPECT_EQ(button == close, button->isDefault()) << button->text().toStdString();
+    // Enter from another button closes it too.
+    ASSERT_TRUE(focusOn(kIdMinimize));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(kIdOk, window->result());
+}
+
+// A step name too long for its line keeps its start (the action) and its end (the file),
+// with "…" in between, and shows whole as the tool tip.
+TEST_F(TaskWindowTest, LongStepNamesLoseTheirMiddleAndShowWholeAsToolTip)
+{
+    CTaskWindow* window = Open();
+    auto* step = qobject_cast<QLabel*>(window->GetItem(kIdStepName));
+    ASSERT_NE(nullptr, step);
+    const std::string longName = "Saving Left Audio Part To /a/long/path/" + std::string(200, 'd') +
+                                 "/Rock & Roll_L.WAV";
+    struct SCase { std::string step; bool cut; };
+    const SCase cases[] = {{"Saving Left Audio Part To /out/a_L.WAV", false}, {longName, true}};
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.step);
+        m_task.SetStepName(c.step);
+        const QString full = QString::fromStdString(c.step);
+        const QString shown = step->text();
+        EXPECT_LE(step->fontMetrics().horizontalAdvance(shown), step->contentsRect().width());
+        if (!c.cut) {
+            EXPECT_EQ(full, shown);
+            EXPECT_TRUE(step->toolTip().isEmpty());
+            continue;
+        }
+        EXPECT_TRUE(shown.startsWith("Saving Left Audio Part To /a/")) << shown.toStdString();
+        EXPECT_TRUE(shown.endsWith("/Rock & Roll_L.WAV")) << shown.toStdString();
+        EXPECT_TRUE(shown.contains(QChar(0x2026)));
+        EXPECT_EQ(full, step->toolTip());
+        // The tool tip shows when the pointer rests on the line.
+        QTest::mouseMove(step, step->rect().center());
+        QHelpEvent help(QEvent::ToolTip, step->rect().center(), step->mapToGlobal(step->rect().center()));
+        QApplication::sendEvent(step, &help);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QToolTip::isVisible(); }, 3000));
+        EXPECT_EQ(full, QToolTip::text());
+        QToolTip::hideText();
     }
 }
