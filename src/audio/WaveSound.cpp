@@ -1,6 +1,10 @@
 #include "WaveSound.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
+
+#include "WavWriter.h"
 
 namespace {
 
@@ -13,18 +17,6 @@ uint32_t ReadU32(const uint8_t* p)
 {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
-void WriteU16(uint8_t* p, uint32_t v)
-{
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-}
-void WriteU32(uint8_t* p, uint32_t v)
-{
-    WriteU16(p, v);
-    WriteU16(p + 2, v >> 16);
-}
-void WriteTag(uint8_t* p, const char* tag) { std::memcpy(p, tag, 4); }
-
 bool HasTag(const uint8_t* p, const char* tag) { return std::memcmp(p, tag, 4) == 0; }
 
 bool IsSupportedBits(uint32_t bits) { return bits == 8 || bits == 16 || bits == 32 || bits == 64; }
@@ -61,62 +53,15 @@ bool IsFloatFormat(const uint8_t* p, uint32_t fmtSize, uint32_t bits)
     return tag == kFormatExtensible && fmtSize >= 40 && p[44] == 3 && p[45] == 0;
 }
 
-// INFO sub-chunks in the order they are written.
-struct SInfoText
+// The clipped run of a save: which channels, which samples, in which layout. Reading
+// and saving clip alike; SaveToBuffer and SaveToFile check alike.
+struct SSaveRun
 {
-    const char* id;
-    const std::string* text;
+    int firstChannel = 0;
+    int channelCount = 0;
+    uint32_t start = 0;
+    SWavOutputFormat format;
 };
-
-uint64_t PaddedTextSize(const std::string& text) { return (uint64_t(text.size()) + 3) & ~uint64_t(3); }
-
-uint64_t SubChunkSize(const std::string& text) { return text.empty() ? 0 : 8 + PaddedTextSize(text); }
-
-// Writes the sub-chunk of a non-empty text at p, its padding zeros included; returns the
-// byte after it.
-uint8_t* WriteSubChunk(uint8_t* p, const SInfoText& info)
-{
-    const std::string& text = *info.text;
-    if (text.empty())
-        return p;
-    const uint32_t padded = uint32_t(PaddedTextSize(text));
-    WriteTag(p, info.id);
-    WriteU32(p + 4, padded);
-    std::memcpy(p + 8, text.data(), text.size());
-    std::memset(p + 8 + text.size(), 0, padded - text.size());
-    return p + 8 + padded;
-}
-
-// The canonical 44-byte header: format chunk of 16 bytes, tag 1 (PCM) for every bits value.
-void WriteHeader(uint8_t* out, uint32_t riffSize, uint16_t channels, uint32_t rate, uint32_t blockAlign,
-                 uint16_t bits, uint32_t dataSize)
-{
-    WriteTag(out, "RIFF");
-    WriteU32(out + 4, riffSize);
-    WriteTag(out + 8, "WAVE");
-    WriteTag(out + 12, "fmt ");
-    WriteU32(out + 16, 16);
-    WriteU16(out + 20, 1);
-    WriteU16(out + 22, channels);
-    WriteU32(out + 24, rate);
-    WriteU32(out + 28, blockAlign * rate);
-    WriteU16(out + 32, blockAlign);
-    WriteU16(out + 34, bits);
-    WriteTag(out + 36, "data");
-    WriteU32(out + 40, dataSize);
-}
-
-// "LIST", its size, "INFO", then the sub-chunks of the non-empty texts; the list is
-// written even when every text is empty.
-void WriteInfoList(uint8_t* out, uint32_t listSize, const SInfoText (&infos)[5])
-{
-    WriteTag(out, "LIST");
-    WriteU32(out + 4, listSize);
-    WriteTag(out + 8, "INFO");
-    uint8_t* next = out + 12;
-    for (const SInfoText& info : infos)
-        next = WriteSubChunk(next, info);
-}
 
 }  // namespace
 
@@ -225,16 +170,58 @@ int CWaveSound::LoadFromBuffer(const CByteBuffer* buffer)
     return 1;
 }
 
+// start and frames compare as unsigned values: a negative start fails, a negative frame
+// count asks for everything that remains. False when the save must fail.
+static bool ClipSaveRun(const CWaveSound& sound, int start, int frames, int bits, int rate, int firstChannel,
+                        int channelCount, SSaveRun& run)
+{
+    if (channelCount < 1)
+        return false;
+    ClipChannelRun(sound.GetChannelCount(), firstChannel, channelCount);
+    const uint16_t sampleBits = uint16_t(bits);
+    if (!IsSupportedBits(sampleBits) || channelCount > UINT16_MAX)
+        return false;
+    const uint32_t longest = sound.GetLongestLength(firstChannel, channelCount);
+    const uint32_t first = uint32_t(start);
+    uint32_t count = uint32_t(frames);
+    if (longest == 0 || count == 0 || first >= longest)
+        return false;
+    if (count >= longest - first)
+        count = longest - first;
+    run.firstChannel = firstChannel;
+    run.channelCount = channelCount;
+    run.start = first;
+    run.format.channels = uint16_t(channelCount);
+    run.format.bits = sampleBits;
+    run.format.rate = uint32_t(rate);
+    run.format.frames = count;
+    return true;
+}
+
+// The file is written block by block through the same writer as the extraction job's
+// outputs, under a temporary name until it is complete.
 int CWaveSound::SaveToFile(const std::string& path, int start, int frames, int bits, int rate,
                            int firstChannel, int channelCount, const std::string& icopText,
                            const std::string& icrdText, const std::string& iengText,
                            const std::string& isftText, const std::string& factText) const
 {
-    CByteBuffer image;
-    if (!SaveToBuffer(&image, start, frames, bits, rate, firstChannel, channelCount, icopText, icrdText,
-                      iengText, isftText, factText))
+    SSaveRun run;
+    if (!ClipSaveRun(*this, start, frames, bits, rate, firstChannel, channelCount, run))
         return 0;
-    return image.WriteFile(path);
+    CWavWriter writer;
+    if (!writer.Open(path, run.format, {icopText, icrdText, iengText, isftText, factText}))
+        return 0;
+    constexpr uint32_t kBlockFrames = 65536;
+    const uint32_t blockAlign = run.format.BlockAlign();
+    std::vector<uint8_t> block(size_t(std::min<uint64_t>(run.format.frames, kBlockFrames)) * blockAlign);
+    for (uint64_t done = 0; done < run.format.frames; done += kBlockFrames) {
+        const uint32_t n = uint32_t(std::min<uint64_t>(run.format.frames - done, kBlockFrames));
+        WriteFrames(block.data(), run.start + uint32_t(done), n, run.format.bits, run.firstChannel,
+                    run.channelCount);
+        if (!writer.WriteData(block.data(), uint64_t(n) * blockAlign))
+            return 0;
+    }
+    return writer.Finish();
 }
 
 int CWaveSound::SaveToBuffer(CByteBuffer* buffer, int start, int frames, int bits, int rate,
@@ -242,45 +229,20 @@ int CWaveSound::SaveToBuffer(CByteBuffer* buffer, int start, int frames, int bit
                              const std::string& icrdText, const std::string& iengText,
                              const std::string& isftText, const std::string& factText) const
 {
-    if (buffer == nullptr || channelCount < 1)
+    SSaveRun run;
+    if (buffer == nullptr || !ClipSaveRun(*this, start, frames, bits, rate, firstChannel, channelCount, run))
         return 0;
-    ClipChannelRun(GetChannelCount(), firstChannel, channelCount);
-    const uint16_t sampleBits = uint16_t(bits);
-    if (!IsSupportedBits(sampleBits) || channelCount > UINT16_MAX)
+    const SWavInfoTexts texts{icopText, icrdText, iengText, isftText, factText};
+    const SWavOutputSizes sizes = GetWavOutputSizes(run.format, texts);
+    // The buffer's size is a 32-bit count: an image it cannot hold is refused.
+    if (sizes.rf64 || sizes.FileSize() > UINT32_MAX || !buffer->SetSize(uint32_t(sizes.FileSize())))
         return 0;
-    // start and frames compare as unsigned values: a negative start fails, a negative
-    // frame count asks for everything that remains.
-    const uint32_t longest = GetLongestLength(firstChannel, channelCount);
-    const uint32_t first = uint32_t(start);
-    uint32_t count = uint32_t(frames);
-    if (longest == 0 || count == 0 || first >= longest)
-        return 0;
-    if (count >= longest - first)
-        count = longest - first;
-
-    const SInfoText infos[] = {
-        {"ICOP", &icopText}, {"ICRD", &icrdText}, {"IENG", &iengText}, {"ISFT", &isftText}, {"fact", &factText},
-    };
-    const uint32_t blockAlign = (uint32_t(uint16_t(channelCount)) * sampleBits) / 8;
-    const uint64_t dataSize = uint64_t(blockAlign) * count;
-    const uint64_t paddedDataSize = dataSize + (dataSize & 1);
-    uint64_t listSize = 4;
-    for (const SInfoText& info : infos)
-        listSize += SubChunkSize(*info.text);
-    const uint64_t riffSize = 44 + paddedDataSize + listSize;
-    // Sizes are 32-bit fields: an image they cannot describe is refused.
-    if (riffSize + 8 > UINT32_MAX || !buffer->SetSize(uint32_t(riffSize + 8)))
-        return 0;
-
     uint8_t* out = buffer->data;
-    WriteHeader(out, uint32_t(riffSize), uint16_t(channelCount), uint32_t(rate), blockAlign, sampleBits,
-                uint32_t(dataSize));
-    uint8_t* frameData = out + 44;
-    WriteFrames(frameData, first, count, sampleBits, firstChannel, channelCount);
-    if (dataSize & 1)
-        frameData[dataSize] = 0;
-
-    WriteInfoList(frameData + paddedDataSize, uint32_t(listSize), infos);
+    WriteWavHeader(out, run.format, sizes);
+    uint8_t* frameData = out + sizes.headerSize;
+    WriteFrames(frameData, run.start, uint32_t(run.format.frames), run.format.bits, run.firstChannel,
+                run.channelCount);
+    WriteWavTrailer(frameData + sizes.dataSize, texts, sizes);
     return 1;
 }
 

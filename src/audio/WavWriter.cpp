@@ -1,0 +1,235 @@
+#include "WavWriter.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr uint64_t kClassicHeaderSize = 44;
+constexpr uint64_t kRF64HeaderSize = 80;   // 12 + ds64 (8 + 28) + fmt (8 + 16) + data (8)
+constexpr uint32_t kDs64Size = 28;
+constexpr uint32_t kSizeInDs64 = 0xFFFFFFFF;
+
+void WriteU16(uint8_t* p, uint32_t v)
+{
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+}
+void WriteU32(uint8_t* p, uint32_t v)
+{
+    WriteU16(p, v);
+    WriteU16(p + 2, v >> 16);
+}
+void WriteU64(uint8_t* p, uint64_t v)
+{
+    WriteU32(p, uint32_t(v));
+    WriteU32(p + 4, uint32_t(v >> 32));
+}
+void WriteTag(uint8_t* p, const char* tag) { std::memcpy(p, tag, 4); }
+
+struct SInfoText
+{
+    const char* id;
+    const std::string* text;
+};
+
+uint64_t PaddedTextSize(const std::string& text) { return (uint64_t(text.size()) + 3) & ~uint64_t(3); }
+
+uint64_t SubChunkSize(const std::string& text) { return text.empty() ? 0 : 8 + PaddedTextSize(text); }
+
+// The sub-chunk of a non-empty text at p, its padding zeros included; returns the byte
+// after it.
+uint8_t* WriteSubChunk(uint8_t* p, const SInfoText& info)
+{
+    const std::string& text = *info.text;
+    if (text.empty())
+        return p;
+    const uint32_t padded = uint32_t(PaddedTextSize(text));
+    WriteTag(p, info.id);
+    WriteU32(p + 4, padded);
+    std::memcpy(p + 8, text.data(), text.size());
+    std::memset(p + 8 + text.size(), 0, padded - text.size());
+    return p + 8 + padded;
+}
+
+// The format chunk, tag 1 (PCM) for every bits value; the byte rate keeps its low 32 bits.
+void WriteFormatChunk(uint8_t* out, const SWavOutputFormat& format)
+{
+    WriteTag(out, "fmt ");
+    WriteU32(out + 4, 16);
+    WriteU16(out + 8, 1);
+    WriteU16(out + 10, format.channels);
+    WriteU32(out + 12, format.rate);
+    WriteU32(out + 16, format.BlockAlign() * format.rate);
+    WriteU16(out + 20, format.BlockAlign());
+    WriteU16(out + 22, format.bits);
+}
+
+// A name in the destination's folder that no output takes: outputs end in ".WAV", this
+// one in a counter after ".part". A name too long for the folder falls back to a short one.
+std::string TempPathBeside(const std::string& path, unsigned attempt)
+{
+    static std::atomic<unsigned> s_counter{0};
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    const std::string name = path.substr(folder.size());
+    char suffix[48];
+    std::snprintf(suffix, sizeof suffix, ".part-%ld-%u-%u", long(getpid()), s_counter++, attempt);
+    constexpr size_t kNameMax = 255;
+    if (1 + name.size() + std::strlen(suffix) <= kNameMax)
+        return folder + "." + name + suffix;
+    return folder + ".duosplit" + suffix;
+}
+
+}  // namespace
+
+SWavOutputSizes GetWavOutputSizes(const SWavOutputFormat& format, const SWavInfoTexts& texts,
+                                  uint64_t classicLimit)
+{
+    SWavOutputSizes sizes;
+    sizes.dataSize = format.DataSize();
+    uint64_t listSize = 4;
+    for (const std::string* text : {&texts.icop, &texts.icrd, &texts.ieng, &texts.isft, &texts.fact})
+        listSize += SubChunkSize(*text);
+    sizes.listSize = uint32_t(listSize);
+    sizes.trailerSize = (sizes.dataSize & 1) + 8 + listSize;
+    const uint64_t classicRiff = kClassicHeaderSize - 8 + sizes.dataSize + sizes.trailerSize;
+    sizes.rf64 = classicRiff > classicLimit;
+    sizes.headerSize = sizes.rf64 ? kRF64HeaderSize : kClassicHeaderSize;
+    sizes.riffSize = sizes.headerSize - 8 + sizes.dataSize + sizes.trailerSize;
+    return sizes;
+}
+
+void WriteWavHeader(uint8_t* out, const SWavOutputFormat& format, const SWavOutputSizes& sizes)
+{
+    if (!sizes.rf64) {
+        WriteTag(out, "RIFF");
+        WriteU32(out + 4, uint32_t(sizes.riffSize));
+        WriteTag(out + 8, "WAVE");
+        WriteFormatChunk(out + 12, format);
+        WriteTag(out + 36, "data");
+        WriteU32(out + 40, uint32_t(sizes.dataSize));
+        return;
+    }
+    WriteTag(out, "RF64");
+    WriteU32(out + 4, kSizeInDs64);
+    WriteTag(out + 8, "WAVE");
+    WriteTag(out + 12, "ds64");
+    WriteU32(out + 16, kDs64Size);
+    WriteU64(out + 20, sizes.riffSize);
+    WriteU64(out + 28, sizes.dataSize);
+    WriteU64(out + 36, format.frames);   // the sample count, per channel
+    WriteU32(out + 44, 0);               // no table of other chunk sizes
+    WriteFormatChunk(out + 48, format);
+    WriteTag(out + 72, "data");
+    WriteU32(out + 76, kSizeInDs64);
+}
+
+void WriteWavTrailer(uint8_t* out, const SWavInfoTexts& texts, const SWavOutputSizes& sizes)
+{
+    if (sizes.dataSize & 1)
+        *out++ = 0;
+    const SInfoText infos[] = {
+        {"ICOP", &texts.icop}, {"ICRD", &texts.icrd}, {"IENG", &texts.ieng}, {"ISFT", &texts.isft}, {"fact", &texts.fact},
+    };
+    WriteTag(out, "LIST");
+    WriteU32(out + 4, sizes.listSize);
+    WriteTag(out + 8, "INFO");
+    uint8_t* next = out + 12;
+    for (const SInfoText& info : infos)
+        next = WriteSubChunk(next, info);
+}
+
+CWavWriter::~CWavWriter()
+{
+    Discard();
+}
+
+int CWavWriter::Open(const std::string& path, const SWavOutputFormat& format, const SWavInfoTexts& texts,
+                     uint64_t classicLimit)
+{
+    Discard();
+    for (unsigned attempt = 0; m_fd < 0 && attempt < 100; ++attempt) {
+        m_tempPath = TempPathBeside(path, attempt);
+        m_fd = ::open(m_tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (m_fd < 0 && errno != EEXIST)
+            break;
+    }
+    if (m_fd < 0) {
+        m_tempPath.clear();
+        return 0;
+    }
+    m_path = path;
+    m_texts = texts;
+    m_sizes = GetWavOutputSizes(format, texts, classicLimit);
+    m_written = 0;
+    uint8_t header[kRF64HeaderSize];
+    WriteWavHeader(header, format, m_sizes);
+    if (!WriteRaw(header, m_sizes.headerSize)) {
+        Discard();
+        return 0;
+    }
+    return 1;
+}
+
+int CWavWriter::WriteData(const uint8_t* bytes, uint64_t count)
+{
+    if (m_fd < 0 || count > m_sizes.dataSize - m_written)
+        return 0;
+    if (!WriteRaw(bytes, count))
+        return 0;
+    m_written += count;
+    return 1;
+}
+
+int CWavWriter::Finish()
+{
+    if (m_fd < 0)
+        return 0;
+    // The trailer is a few hundred bytes: the texts are short by design.
+    std::string trailer(size_t(m_sizes.trailerSize), '\0');
+    WriteWavTrailer(reinterpret_cast<uint8_t*>(trailer.data()), m_texts, m_sizes);
+    const bool complete = m_written == m_sizes.dataSize &&
+                          WriteRaw(reinterpret_cast<const uint8_t*>(trailer.data()), trailer.size());
+    const int closed = ::close(m_fd);
+    m_fd = -1;
+    if (!complete || closed != 0 || ::rename(m_tempPath.c_str(), m_path.c_str()) != 0) {
+        ::unlink(m_tempPath.c_str());
+        m_tempPath.clear();
+        return 0;
+    }
+    m_tempPath.clear();
+    return 1;
+}
+
+void CWavWriter::Discard()
+{
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+    if (!m_tempPath.empty()) {
+        ::unlink(m_tempPath.c_str());
+        m_tempPath.clear();
+    }
+}
+
+// A transfer that stops part way (a full disk, an error) is a failure, never a short file.
+int CWavWriter::WriteRaw(const uint8_t* bytes, uint64_t count)
+{
+    while (count > 0) {
+        const size_t chunk = size_t(count < (uint64_t(1) << 30) ? count : (uint64_t(1) << 30));
+        const ssize_t put = ::write(m_fd, bytes, chunk);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            return 0;
+        bytes += put;
+        count -= uint64_t(put);
+    }
+    return 1;
+}
