@@ -3,7 +3,6 @@
 #include <QKeyEvent>
 
 #include <algorithm>
-#include <mutex>
 #include <numeric>
 #include <utility>
 
@@ -60,15 +59,10 @@ int CSourceFileList::InitControl()
 
 int CSourceFileList::AddFile(const std::string& path)
 {
-    CSourceFileEntry entry = CSourceFileEntry::FromFile(path);
-    {
-        std::unique_lock lock(m_entriesLock);
-        m_entries.push_back(std::move(entry));
-    }
+    m_entries.push_back(CSourceFileEntry::FromFile(path));
     if (InsertRow(GetItemCount()))
         return 1;
     // The list refused the row: drop the entry so that entry i stays row i.
-    std::unique_lock lock(m_entriesLock);
     m_entries.pop_back();
     return 0;
 }
@@ -83,14 +77,12 @@ void CSourceFileList::RemoveSelected()
             ++row;
             continue;
         }
-        std::unique_lock lock(m_entriesLock);
         m_entries.erase(m_entries.begin() + row);  // the next row moved into this index
     }
 }
 
 CFilePath CSourceFileList::GetItemPath(int row) const
 {
-    std::shared_lock lock(m_entriesLock);
     if (row < 0 || size_t(row) >= m_entries.size())
         return CFilePath();
     return m_entries[size_t(row)].m_path;
@@ -98,7 +90,6 @@ CFilePath CSourceFileList::GetItemPath(int row) const
 
 CSourceFileEntry CSourceFileList::GetItemEntry(int row) const
 {
-    std::shared_lock lock(m_entriesLock);
     if (row < 0 || size_t(row) >= m_entries.size())
         return CSourceFileEntry();
     return m_entries[size_t(row)];
@@ -120,7 +111,6 @@ int CSourceFileList::SetSelected(int row, int flag)
 {
     if (!HasEntry(row))
         return 0;
-    // No lock: the worker never reads the flag, only the path beside it.
     m_entries[size_t(row)].m_selected = flag;
     return CGridListCtrl::SetSelected(row, flag);
 }
@@ -170,7 +160,7 @@ int CSourceFileList::CompareEntries(int rowA, int rowB, int column) const
 
 void CSourceFileList::SwapRows(int rowA, int rowB)
 {
-    if (m_sort.active) {  // SortByColumn holds the lock and moves the entries at the end
+    if (m_sort.active) {  // SortByColumn moves the entries at the end
         const size_t count = m_sort.keys.size();
         if (size_t(rowA) < count && size_t(rowB) < count) {
             std::swap(m_sort.keys[size_t(rowA)], m_sort.keys[size_t(rowB)]);
@@ -185,7 +175,6 @@ void CSourceFileList::SwapEntries(int rowA, int rowB)
 {
     if (rowA == rowB || !HasEntry(rowA) || !HasEntry(rowB))
         return;
-    std::unique_lock lock(m_entriesLock);
     std::swap(m_entries[size_t(rowA)], m_entries[size_t(rowB)]);
 }
 
@@ -224,7 +213,6 @@ void CSourceFileList::SortByColumn(int column)
     const int ascending = column != m_sortColumn ? 1 : 0;
     m_sortColumn = ascending ? column : -1;
 
-    std::unique_lock lock(m_entriesLock);
     if (column >= kFolderColumn && column <= kSizeColumn) {
         m_sort.active = true;
         m_sort.column = column;
