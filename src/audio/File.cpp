@@ -38,6 +38,7 @@ int CFile::OpenRead(const std::string& path)
     // Linux opens a folder for reading; the platform we mirror never takes one for a file.
     if (IsFolder(fd)) {
         ::close(fd);
+        errno = EISDIR;
         return 0;
     }
     const int flags = ::fcntl(fd, F_GETFL);
@@ -89,6 +90,27 @@ int CFile::ReadAll(void* target, uint64_t count)
         out += got;
         count -= uint64_t(got);
         PassCheckpoint();
+    }
+    return 1;
+}
+
+int CFile::ReadAt(uint64_t offset, void* target, uint64_t count)
+{
+    if (m_fd < 0)
+        return count == 0 ? 1 : 0;
+    auto* out = static_cast<uint8_t*>(target);
+    while (count > 0) {
+        const size_t block = size_t(count < kBlockBytes ? count : kBlockBytes);
+        const ssize_t got = ::pread(m_fd, out, block, off_t(offset));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got == 0)
+            errno = EIO;  // the file ended before the count: it shrank under us
+        if (got <= 0)
+            return 0;
+        out += got;
+        offset += uint64_t(got);
+        count -= uint64_t(got);
     }
     return 1;
 }

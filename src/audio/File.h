@@ -30,6 +30,9 @@ public:
     // Reads exactly count bytes from the current position. Returns 1 when all were read,
     // 0 on an error or when the file ends first.
     int ReadAll(void* target, uint64_t count);
+    // Reads exactly count bytes at offset without using or moving the file position.
+    // Returns 1 when all were read, 0 on an error (errno set) or when the file ends first.
+    int ReadAt(uint64_t offset, void* target, uint64_t count);
     // Writes exactly count bytes at the current position. Returns 1 when all were written.
     int WriteAll(const void* source, uint64_t count);
 

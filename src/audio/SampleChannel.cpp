@@ -1,6 +1,7 @@
 #include "SampleChannel.h"
 
 #include "Checkpoint.h"
+#include "PcmDecode.h"
 
 #include <algorithm>
 #include <bit>
@@ -12,19 +13,8 @@
 
 namespace {
 
-// The reading factors are reciprocals held as constants and multiplied: dividing gives
-// different last bits for some samples, and the outputs must match to the byte.
-constexpr double kInv127 = 0.007874015748031496;         // 1/127
-constexpr double kInv32767 = 3.051850947599719e-05;      // 1/32767
-constexpr float kInv32767Single = 3.0518509447574615e-05f;  // 1/32767 in single precision
+using PcmDecode::kCheckpointSamples;
 
-// Explicit little-endian decoding; compilers turn each into one load on this platform.
-inline uint16_t LoadU16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-inline uint32_t LoadU32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-inline uint64_t LoadU64(const uint8_t* p) { return LoadU32(p) | uint64_t(LoadU32(p + 4)) << 32; }
 // Little-endian stores: one plain store on a little-endian host, which lets the loops
 // vectorise; byte by byte elsewhere.
 template <class T>
@@ -61,27 +51,8 @@ inline int RoundAway(double v)
     return int(v + std::copysign(0.5, v));
 }
 
-// One pass over the frames with a fixed stride. The common strides (mono and stereo) are
-// compile-time constants so that the loops vectorise; the decoder is inlined, never called
-// through a pointer.
-template <size_t Stride, class Decode>
-void GatherFixed(double* out, const uint8_t* in, uint32_t count, Decode decode)
-{
-    for (uint32_t i = 0; i < count; ++i)
-        out[i] = decode(in + size_t(i) * Stride);
-}
-
-template <size_t Width, class Decode>
-void GatherBlock(double* out, const uint8_t* in, size_t stride, uint32_t count, Decode decode)
-{
-    if (stride == Width)
-        return GatherFixed<Width>(out, in, count, decode);
-    if (stride == 2 * Width)
-        return GatherFixed<2 * Width>(out, in, count, decode);
-    for (uint32_t i = 0; i < count; ++i)
-        out[i] = decode(in + size_t(i) * stride);
-}
-
+// The writers' pass over the frames, shaped as the readers' (PcmDecode.h): the common
+// strides are compile-time constants so that the loops vectorise.
 template <size_t Stride, class Encode>
 void ScatterFixed(uint8_t* out, const double* in, uint32_t count, Encode encode)
 {
@@ -100,20 +71,8 @@ void ScatterBlock(uint8_t* out, const double* in, size_t stride, uint32_t count,
         encode(out + size_t(i) * stride, in[i]);
 }
 
-// Long conversions go in blocks with a checkpoint between them, so that a paused task
-// stops within a block (64k samples) even in the middle of a big file.
-constexpr uint32_t kCheckpointSamples = 65536;
-
-template <size_t Width, class Decode>
-void Gather(double* out, const uint8_t* in, size_t stride, uint32_t count, Decode decode)
-{
-    for (uint32_t done = 0; done < count; done += kCheckpointSamples) {
-        const uint32_t n = count - done < kCheckpointSamples ? count - done : kCheckpointSamples;
-        GatherBlock<Width>(out + done, in + size_t(done) * stride, stride, n, decode);
-        PassCheckpoint();
-    }
-}
-
+// Long conversions go in blocks with a checkpoint between them (as the readers do), so
+// that a paused task stops within a block even in the middle of a big file.
 template <size_t Width, class Encode>
 void Scatter(uint8_t* out, const double* in, size_t stride, uint32_t count, Encode encode)
 {
@@ -254,34 +213,29 @@ int CSampleChannel::ReadPCM(const uint8_t* source, uint32_t startFrame, uint32_t
     const uint8_t* in = source + PcmOffset(startFrame, bits, channel, channels);
     const size_t stride = PcmStride(bits, channels);
     double* out = m_samples + startSample;
+    using namespace PcmDecode;
     switch (bits) {
     case 8:
         if (fullScaleFloat)
             return 0;
-        Gather<1>(out, in, stride, count, [](const uint8_t* p) { return (int(p[0]) - 128) * kInv127; });
+        Gather<1>(out, in, stride, count, U8);
         return 1;
     case 16:
         if (fullScaleFloat)
             return 0;
-        Gather<2>(out, in, stride, count,
-                  [](const uint8_t* p) { return int16_t(LoadU16(p)) * kInv32767; });
+        Gather<2>(out, in, stride, count, S16);
         return 1;
     case 32:
         if (fullScaleFloat)
-            Gather<4>(out, in, stride, count,
-                      [](const uint8_t* p) { return double(std::bit_cast<float>(LoadU32(p))); });
-        else   // the product of two singles is exact in double precision
-            Gather<4>(out, in, stride, count, [](const uint8_t* p) {
-                return double(std::bit_cast<float>(LoadU32(p))) * double(kInv32767Single);
-            });
+            Gather<4>(out, in, stride, count, F32);
+        else
+            Gather<4>(out, in, stride, count, F32At32767);
         return 1;
     case 64:
         if (fullScaleFloat)
-            Gather<8>(out, in, stride, count,
-                      [](const uint8_t* p) { return std::bit_cast<double>(LoadU64(p)); });
+            Gather<8>(out, in, stride, count, F64);
         else
-            Gather<8>(out, in, stride, count,
-                      [](const uint8_t* p) { return std::bit_cast<double>(LoadU64(p)) * kInv32767; });
+            Gather<8>(out, in, stride, count, F64At32767);
         return 1;
     default:
         return 0;

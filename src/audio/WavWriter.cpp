@@ -1,5 +1,7 @@
 #include "WavWriter.h"
 
+#include "WavFormat.h"
+
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -9,27 +11,23 @@
 
 namespace {
 
-constexpr uint64_t kClassicHeaderSize = 44;
-constexpr uint64_t kRF64HeaderSize = 80;   // 12 + ds64 (8 + 28) + fmt (8 + 16) + data (8)
-constexpr uint32_t kDs64Size = 28;
-constexpr uint32_t kSizeInDs64 = 0xFFFFFFFF;
+// The RF64 header: "RF64" size "WAVE", "ds64" with its 28-byte body (RIFF size, data size,
+// sample count, table length), then the canonical format chunk and the data chunk's header.
+constexpr uint32_t kDs64At = 12;
+constexpr uint32_t kDs64BodyBytes = 28;
+constexpr uint32_t kDs64RiffSize = 0;
+constexpr uint32_t kDs64SampleCount = 16;
+constexpr uint32_t kDs64TableLength = 24;
+constexpr uint32_t kRF64FmtAt = kDs64At + kChunkHeaderBytes + kDs64BodyBytes;
+constexpr uint32_t kRF64HeaderBytes = kRF64FmtAt + kChunkHeaderBytes + kCanonicalFmtSize + kChunkHeaderBytes;
+static_assert(kRF64HeaderBytes == 80);
+static_assert(kFirstChunkAt + kChunkHeaderBytes + kCanonicalFmtSize + kChunkHeaderBytes == kCanonicalHeaderBytes);
 
-void WriteU16(uint8_t* p, uint32_t v)
-{
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-}
-void WriteU32(uint8_t* p, uint32_t v)
-{
-    WriteU16(p, v);
-    WriteU16(p + 2, v >> 16);
-}
 void WriteU64(uint8_t* p, uint64_t v)
 {
     WriteU32(p, uint32_t(v));
     WriteU32(p + 4, uint32_t(v >> 32));
 }
-void WriteTag(uint8_t* p, const char* tag) { std::memcpy(p, tag, 4); }
 
 struct SInfoText
 {
@@ -56,17 +54,22 @@ uint8_t* WriteSubChunk(uint8_t* p, const SInfoText& info)
     return p + 8 + padded;
 }
 
-// The format chunk, tag 1 (PCM) for every bits value; the byte rate keeps its low 32 bits.
-void WriteFormatChunk(uint8_t* out, const SWavOutputFormat& format)
+// The format chunk of 16 bytes, then the data chunk's header: tag 1 (PCM) for every bits
+// value; the byte rate keeps its low 32 bits.
+void WriteFormatAndData(uint8_t* out, const SWavOutputFormat& format, uint32_t dataSize)
 {
     WriteTag(out, "fmt ");
-    WriteU32(out + 4, 16);
-    WriteU16(out + 8, 1);
-    WriteU16(out + 10, format.channels);
-    WriteU32(out + 12, format.rate);
-    WriteU32(out + 16, format.BlockAlign() * format.rate);
-    WriteU16(out + 20, format.BlockAlign());
-    WriteU16(out + 22, format.bits);
+    WriteU32(out + 4, kCanonicalFmtSize);
+    uint8_t* body = out + kChunkHeaderBytes;
+    WriteU16(body + kFmtTag, kWavFormatPcm);
+    WriteU16(body + kFmtChannels, format.channels);
+    WriteU32(body + kFmtRate, format.rate);
+    WriteU32(body + kFmtByteRate, format.BlockAlign() * format.rate);
+    WriteU16(body + kFmtBlockAlign, format.BlockAlign());
+    WriteU16(body + kFmtBits, format.bits);
+    uint8_t* data = body + kCanonicalFmtSize;
+    WriteTag(data, "data");
+    WriteU32(data + 4, dataSize);
 }
 
 // A name in the destination's folder that no output takes: outputs end in ".WAV", this
@@ -97,9 +100,9 @@ SWavOutputSizes GetWavOutputSizes(const SWavOutputFormat& format, const SWavInfo
         listSize += SubChunkSize(*text);
     sizes.listSize = uint32_t(listSize);
     sizes.trailerSize = (sizes.dataSize & 1) + 8 + listSize;
-    const uint64_t classicRiff = kClassicHeaderSize - 8 + sizes.dataSize + sizes.trailerSize;
+    const uint64_t classicRiff = kCanonicalHeaderBytes - 8 + sizes.dataSize + sizes.trailerSize;
     sizes.rf64 = classicRiff > classicLimit;
-    sizes.headerSize = sizes.rf64 ? kRF64HeaderSize : kClassicHeaderSize;
+    sizes.headerSize = sizes.rf64 ? kRF64HeaderBytes : kCanonicalHeaderBytes;
     sizes.riffSize = sizes.headerSize - 8 + sizes.dataSize + sizes.trailerSize;
     return sizes;
 }
@@ -108,25 +111,22 @@ void WriteWavHeader(uint8_t* out, const SWavOutputFormat& format, const SWavOutp
 {
     if (!sizes.rf64) {
         WriteTag(out, "RIFF");
-        WriteU32(out + 4, uint32_t(sizes.riffSize));
-        WriteTag(out + 8, "WAVE");
-        WriteFormatChunk(out + 12, format);
-        WriteTag(out + 36, "data");
-        WriteU32(out + 40, uint32_t(sizes.dataSize));
+        WriteU32(out + kRiffSizeAt, uint32_t(sizes.riffSize));
+        WriteTag(out + kWaveTagAt, "WAVE");
+        WriteFormatAndData(out + kFirstChunkAt, format, uint32_t(sizes.dataSize));
         return;
     }
     WriteTag(out, "RF64");
-    WriteU32(out + 4, kSizeInDs64);
-    WriteTag(out + 8, "WAVE");
-    WriteTag(out + 12, "ds64");
-    WriteU32(out + 16, kDs64Size);
-    WriteU64(out + 20, sizes.riffSize);
-    WriteU64(out + 28, sizes.dataSize);
-    WriteU64(out + 36, format.frames);   // the sample count, per channel
-    WriteU32(out + 44, 0);               // no table of other chunk sizes
-    WriteFormatChunk(out + 48, format);
-    WriteTag(out + 72, "data");
-    WriteU32(out + 76, kSizeInDs64);
+    WriteU32(out + kRiffSizeAt, kWavSizeUnknown);
+    WriteTag(out + kWaveTagAt, "WAVE");
+    WriteTag(out + kDs64At, "ds64");
+    WriteU32(out + kDs64At + 4, kDs64BodyBytes);
+    uint8_t* ds64 = out + kDs64At + kChunkHeaderBytes;
+    WriteU64(ds64 + kDs64RiffSize, sizes.riffSize);
+    WriteU64(ds64 + kDs64DataSize, sizes.dataSize);
+    WriteU64(ds64 + kDs64SampleCount, format.frames);   // per channel
+    WriteU32(ds64 + kDs64TableLength, 0);              // no other chunk's size kept here
+    WriteFormatAndData(out + kRF64FmtAt, format, kWavSizeUnknown);
 }
 
 void WriteWavTrailer(uint8_t* out, const SWavInfoTexts& texts, const SWavOutputSizes& sizes)
@@ -167,7 +167,7 @@ int CWavWriter::Open(const std::string& path, const SWavOutputFormat& format, co
     m_texts = texts;
     m_sizes = GetWavOutputSizes(format, texts, classicLimit);
     m_written = 0;
-    uint8_t header[kRF64HeaderSize];
+    uint8_t header[kRF64HeaderBytes];
     WriteWavHeader(header, format, m_sizes);
     if (!WriteRaw(header, m_sizes.headerSize)) {
         Discard();

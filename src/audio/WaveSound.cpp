@@ -1,24 +1,18 @@
 #include "WaveSound.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
+#include "File.h"
+#include "WavFormat.h"
+#include "WavReader.h"
 #include "WavWriter.h"
 
 namespace {
 
 constexpr double kDefaultRate = 44100.0;
-constexpr uint16_t kFormatFloat = 3;
-constexpr uint16_t kFormatExtensible = 0xFFFE;
-
-uint16_t ReadU16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-uint32_t ReadU32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-bool HasTag(const uint8_t* p, const char* tag) { return std::memcmp(p, tag, 4) == 0; }
-
 bool IsSupportedBits(uint32_t bits) { return bits == 8 || bits == 16 || bits == 32 || bits == 64; }
 
 // Clips a run of channels to the sound's: the first index into 0 to channels-1, the count to
@@ -33,28 +27,8 @@ void ClipChannelRun(int channels, int& first, int& count)
         count = channels - first;
 }
 
-// True when bytes [offset, offset + count) lie inside the buffer; 64-bit so that no header
-// value can wrap the sum.
-bool Fits(const CByteBuffer& buffer, uint64_t offset, uint64_t count)
-{
-    return offset <= buffer.size && count <= buffer.size - offset;
-}
-
-// Audio editors write float WAVs at full scale +-1.0, marked by format tag 3 or by the
-// extensible tag with a float sub-format GUID (its first two bytes 3, 0). Read with the
-// integer scale such a file would come out near silent, so it gets its own reading.
-bool IsFloatFormat(const uint8_t* p, uint32_t fmtSize, uint32_t bits)
-{
-    if (bits != 32 && bits != 64)
-        return false;
-    const uint16_t tag = ReadU16(p + 20);
-    if (tag == kFormatFloat)
-        return true;
-    return tag == kFormatExtensible && fmtSize >= 40 && p[44] == 3 && p[45] == 0;
-}
-
-// The clipped run of a save: which channels, which samples, in which layout. Reading
-// and saving clip alike; SaveToBuffer and SaveToFile check alike.
+// The clipped run of a save: which channels, which samples, in which layout. SaveToBuffer
+// and SaveToFile check alike.
 struct SSaveRun
 {
     int firstChannel = 0;
@@ -121,53 +95,57 @@ uint32_t CWaveSound::GetLongestLength(int first, int count) const
 
 int CWaveSound::LoadFromFile(const std::string& path)
 {
+    CFile file;
+    if (!file.OpenRead(path))
+        return Fail(EWavError::OpenFailed, errno);
+    const uint64_t length = file.GetLength();
+    // The whole-file loader holds a file image of 32-bit size. A bigger file is refused
+    // before anything is read; its header tells whether it would have been a WAV at all.
+    if (length > UINT32_MAX) {
+        CWavFileSource source(file);
+        const SWavLayout layout = ReadWavLayout(source);
+        if (layout.error == EWavError::ReadFailed)
+            return Fail(layout.error, errno);
+        return Fail(layout.error != EWavError::None ? layout.error : EWavError::TooLarge);
+    }
     CByteBuffer image;  // released on return, before the caller goes on with the channels
-    if (!image.ReadFile(path))
-        return 0;
+    if (!image.SetSize(uint32_t(length)))
+        return Fail(EWavError::NoMemory);
+    if (!file.ReadAll(image.data, length)) {
+        const int error = errno;
+        return Fail(EWavError::ReadFailed, error != 0 ? error : EIO);  // 0: the file shrank
+    }
+    file.Close();
     return LoadFromBuffer(&image);
 }
 
 int CWaveSound::LoadFromBuffer(const CByteBuffer* buffer)
 {
     if (buffer == nullptr)
-        return 0;
+        return Fail(EWavError::NotWave);
     Clear();
-    const uint8_t* p = buffer->data;
-    // The tags and the format fields read below end at byte 36.
-    if (!Fits(*buffer, 0, 36) || !HasTag(p, "RIFF") || !HasTag(p + 8, "WAVE") || !HasTag(p + 12, "fmt "))
-        return 0;
-    const uint32_t fmtSize = ReadU32(p + 16);
-    const uint16_t channels = ReadU16(p + 22);
-    const uint32_t rate = ReadU32(p + 24);
-    const uint16_t blockAlign = ReadU16(p + 32);
-    const uint16_t bits = ReadU16(p + 34);
-    // No other chunk is skipped: "data" must follow the format chunk directly.
-    const uint64_t dataTag = 20 + uint64_t(fmtSize);
-    if (!Fits(*buffer, dataTag, 8) || !HasTag(p + dataTag, "data") || blockAlign == 0)
-        return 0;
-    const uint32_t frames = ReadU32(p + dataTag + 4) / blockAlign;  // a partial frame is ignored
-    if (channels == 0)
-        return 1;
-    // Everything is checked before any channel is sized, so a header that claims more
-    // frames than the buffer holds fails at once instead of allocating first.
-    const uint64_t frameBytes = (uint64_t(channels) * bits) / 8;
-    if (!IsSupportedBits(bits) || !Fits(*buffer, dataTag + 8, uint64_t(frames) * frameBytes))
-        return 0;
-    const bool isFloat = IsFloatFormat(p, fmtSize, bits);
-    const uint8_t* frameData = p + dataTag + 8;
-    for (uint16_t c = 0; c < channels; ++c) {
+    CWavMemorySource source(buffer->data, buffer->size);
+    const SWavLayout layout = ReadWavLayout(source);
+    if (layout.error != EWavError::None)
+        return Fail(layout.error);
+    // Every channel holds 8 bytes a frame in a buffer of 32-bit size.
+    if (layout.frames > UINT32_MAX / sizeof(double))
+        return Fail(EWavError::TooLarge);
+    const uint32_t frames = uint32_t(layout.frames);
+    const uint8_t* frameData = buffer->data + layout.dataOffset;
+    for (uint16_t c = 0; c < layout.channels; ++c) {
         CSampleChannel* channel = AddChannel();
-        // Every sample is converted right after, so the channel is not zero-filled first;
-        // with no frames the channel stays empty and the conversion fails.
+        // Every sample is converted right after, so the channel is not zero-filled first.
         if (channel == nullptr || !channel->Resize(frames, 0))
-            return 0;
-        SampleRate = double(rate);
-        const int converted = isFloat ? channel->FromFloatPCM(frameData, 0, 0, frames, bits, c, channels)
-                                      : channel->FromPCM(frameData, 0, 0, frames, bits, c, channels);
-        if (!converted)
-            return 0;
+            return Fail(EWavError::NoMemory);
+        // With no frames the channel stays empty: a file without one whole frame fails.
+        if (frames == 0)
+            return Fail(EWavError::NoFrames);
+        SampleRate = double(layout.rate);
+        if (!ConvertWavFrames(layout, frameData, frames, c, channel->GetSamples()))
+            return Fail(EWavError::Unsupported);
     }
-    return 1;
+    return Succeed();
 }
 
 // start and frames compare as unsigned values: a negative start fails, a negative frame

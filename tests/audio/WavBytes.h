@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,69 @@ inline Bytes MakeWav(const SWavHeader& h, const Bytes& payload, int64_t dataSize
     for (size_t i = 0; i < payload.size(); ++i)
         b[frames + i] = payload[i];
     PutU32(b, 4, uint32_t(b.size() - 8));
+    return b;
+}
+
+// One chunk of a walked layout: its ID, its body and the size its header states (the
+// body's size unless given). An odd body is followed by a pad byte.
+struct SChunk
+{
+    const char* id;
+    Bytes body;
+    int64_t size = -1;
+};
+
+// The body of a "fmt " chunk: the 16 basic bytes, or 40 for the extensible tag with
+// subTag as the first two bytes of its sub-format GUID. blockAlign is channels * bits / 8.
+inline Bytes FmtBody(uint16_t tag, uint16_t channels, uint32_t rate, uint16_t bits, uint16_t subTag = 0)
+{
+    Bytes b(tag == 0xFFFE ? 40 : 16, 0);
+    const uint16_t blockAlign = uint16_t(channels * bits / 8);
+    PutU16(b, 0, tag);
+    PutU16(b, 2, channels);
+    PutU32(b, 4, rate);
+    PutU32(b, 8, rate * blockAlign);
+    PutU16(b, 12, blockAlign);
+    PutU16(b, 14, bits);
+    if (tag == 0xFFFE) {
+        PutU16(b, 16, 22);
+        PutU16(b, 18, bits);
+        PutU16(b, 24, subTag);
+        const uint8_t guidTail[] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+        std::copy(std::begin(guidTail), std::end(guidTail), b.begin() + 26);
+    }
+    return b;
+}
+
+// riffId ("RIFF", "RF64", "BW64") size "WAVE" and the chunks in order; the size at 4 is the
+// file's size minus 8 unless riffSize is given.
+inline Bytes MakeChunkedWav(const char* riffId, std::initializer_list<SChunk> chunks, int64_t riffSize = -1)
+{
+    Bytes b(12, 0);
+    PutTag(b, 0, riffId);
+    PutTag(b, 8, "WAVE");
+    for (const SChunk& c : chunks) {
+        const size_t at = b.size();
+        b.resize(at + 8);
+        PutTag(b, at, c.id);
+        PutU32(b, at + 4, c.size < 0 ? uint32_t(c.body.size()) : uint32_t(c.size));
+        b.insert(b.end(), c.body.begin(), c.body.end());
+        if (c.body.size() % 2)
+            b.push_back(0);
+    }
+    PutU32(b, 4, riffSize < 0 ? uint32_t(b.size() - 8) : uint32_t(riffSize));
+    return b;
+}
+
+// The body of an RF64 "ds64" chunk stating the given data size (the RIFF size and the
+// sample count are filled alike; the reader uses only the data size).
+inline Bytes Ds64Body(uint64_t dataSize)
+{
+    Bytes b(28, 0);
+    for (int i = 0; i < 8; ++i) {
+        b[size_t(i)] = uint8_t((dataSize + 36) >> (8 * i));
+        b[size_t(8 + i)] = uint8_t(dataSize >> (8 * i));
+    }
     return b;
 }
 

@@ -200,24 +200,29 @@ TEST(WaveSoundLoad, StereoSixteenBits)
 
 TEST(WaveSoundLoad, HeaderVariants)
 {
-    struct SCase { const char* what; SWavHeader h; Bytes payload; int result; int channels; uint32_t frames; };
+    using enum EWavError;
+    struct SCase { const char* what; SWavHeader h; Bytes payload; EWavError error; int channels; uint32_t frames; };
     const SCase cases[] = {
-        {"an 18-byte format chunk", {1, 8000, 16, 2, 1, 18}, Le16({5, 6}), 1, 1, 2},
-        {"8-bit stereo", {2, 8000, 8, 2, 1, 16}, {128, 255, 1, 128}, 1, 2, 2},
-        {"a partial frame is ignored", {2, 8000, 16, 4, 1, 16}, Le16({1, 2, 3}), 1, 2, 1},
-        {"0 channels", {0, 8000, 16, 4, 1, 16}, Le16({1, 2}), 1, 0, 0},
-        {"24 bits", {1, 8000, 24, 3, 1, 16}, {1, 2, 3}, 0, 0, 0},
-        {"block align 0", {1, 8000, 16, 0, 1, 16}, Le16({1}), 0, 0, 0},
-        {"less than one frame", {2, 8000, 16, 4, 1, 16}, Le16({1}), 0, 1, 0},
-        {"a block align that overstates frames", {2, 8000, 16, 2, 1, 16}, Le16({1, 2, 3, 4}), 0, 0, 0},
-        {"a wider block align reads fewer frames", {1, 8000, 16, 4, 1, 16}, Le16({1, 2, 3, 4}), 1, 1, 2},
+        {"an 18-byte format chunk", {1, 8000, 16, 2, 1, 18}, Le16({5, 6}), None, 1, 2},
+        {"8-bit stereo", {2, 8000, 8, 2, 1, 16}, {128, 255, 1, 128}, None, 2, 2},
+        {"a partial frame is ignored", {2, 8000, 16, 4, 1, 16}, Le16({1, 2, 3}), None, 2, 1},
+        {"0 channels", {0, 8000, 16, 4, 1, 16}, Le16({1, 2}), None, 0, 0},
+        {"0 channels whatever the bits", {0, 8000, 12, 4, 1, 16}, Le16({1, 2}), None, 0, 0},
+        {"24 bits", {1, 8000, 24, 3, 1, 16}, {1, 2, 3}, None, 1, 1},
+        {"24 bits with a tag other than PCM", {1, 8000, 24, 3, 2, 16}, {1, 2, 3}, Unsupported, 0, 0},
+        {"12 bits", {1, 8000, 12, 3, 1, 16}, {1, 2, 3}, Unsupported, 0, 0},
+        {"block align 0", {1, 8000, 16, 0, 1, 16}, Le16({1}), Unsupported, 0, 0},
+        {"less than one frame", {2, 8000, 16, 4, 1, 16}, Le16({1}), NoFrames, 1, 0},
+        {"a block align that overstates frames", {2, 8000, 16, 2, 1, 16}, Le16({1, 2, 3, 4}), Truncated, 0, 0},
+        {"a wider block align reads fewer frames", {1, 8000, 16, 4, 1, 16}, Le16({1, 2, 3, 4}), None, 1, 2},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.what);
         CWaveSound s;
-        EXPECT_EQ(c.result, Load(s, MakeWav(c.h, c.payload)));
+        EXPECT_EQ(c.error == None ? 1 : 0, Load(s, MakeWav(c.h, c.payload)));
+        EXPECT_EQ(c.error, s.GetLoadError());
         EXPECT_EQ(c.channels, s.GetChannelCount());
-        if (c.result == 1) {
+        if (c.error == None) {
             EXPECT_EQ(c.channels > 0 ? 8000.0 : 44100.0, s.SampleRate);
             if (c.channels > 0) {
                 EXPECT_EQ(c.frames, s.GetChannel(c.channels - 1)->GetCount());
@@ -235,9 +240,10 @@ TEST(WaveSoundLoad, HeaderVariants)
 TEST(WaveSoundLoad, TagsAndChunkOrder)
 {
     const Bytes good = MakeWav({}, Le16({1, 2}));
-    struct SCase { const char* what; size_t at; const char* tag; };
+    struct SCase { const char* what; size_t at; const char* tag; EWavError error; };
     const SCase cases[] = {
-        {"RIFX", 0, "RIFX"}, {"lower-case wave", 8, "wave"}, {"no fmt", 12, "fmt_"}, {"no data", 36, "DATA"},
+        {"RIFX", 0, "RIFX", EWavError::NotWave}, {"lower-case wave", 8, "wave", EWavError::NotWave},
+        {"no fmt", 12, "fmt_", EWavError::NoFormat}, {"no data", 36, "DATA", EWavError::NoData},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -245,13 +251,16 @@ TEST(WaveSoundLoad, TagsAndChunkOrder)
         PutTag(bad, c.at, c.tag);
         CWaveSound s;
         EXPECT_EQ(0, Load(s, bad));
+        EXPECT_EQ(c.error, s.GetLoadError());
     }
-    // A chunk between "fmt " and "data" is not skipped.
+    // A chunk between "fmt " and "data" is skipped.
     Bytes withList = good;
     const Bytes list = Cat({"LIST", SPiece::U32(4), "INFO"});
     withList.insert(withList.begin() + 36, list.begin(), list.end());
     CWaveSound s;
-    EXPECT_EQ(0, Load(s, withList));
+    EXPECT_EQ(1, Load(s, withList));
+    EXPECT_EQ(EWavError::None, s.GetLoadError());
+    EXPECT_EQ((std::vector<double>{k16}), Samples(s, 0));
     EXPECT_EQ(0, s.LoadFromBuffer(nullptr));
 }
 
@@ -262,19 +271,25 @@ TEST(WaveSoundLoad, TruncatedOrLyingFilesFailWithoutReadingPastTheEnd)
         SCOPED_TRACE(n);
         CWaveSound s;
         EXPECT_EQ(0, Load(s, Bytes(good.begin(), good.begin() + n)));
+        EXPECT_NE(EWavError::None, s.GetLoadError());
     }
     struct SCase { const char* what; SWavHeader h; int64_t dataSize; };
     const SCase cases[] = {
-        {"4 GiB of data claimed", {2, 44100, 16, 4, 1, 16}, 0xFFFFFFFF},
+        {"4 GiB of data claimed", {2, 44100, 16, 4, 1, 16}, 0xFFFFFFFE},
         {"65535 channels of doubles", {65535, 44100, 64, 8, 1, 16}, 0xFFFFFFF8},
-        {"8-bit mono frames beyond the channel size", {1, 44100, 8, 1, 1, 16}, 0xFFFFFFFF},
+        {"8-bit mono frames beyond the channel size", {1, 44100, 8, 1, 1, 16}, 0xFFFFFF00},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.what);
         CWaveSound s;
         EXPECT_EQ(0, Load(s, MakeWav(c.h, Le16({1, 2}), c.dataSize)));
+        EXPECT_EQ(EWavError::Truncated, s.GetLoadError());
         EXPECT_EQ(0, s.GetChannelCount());  // refused before any channel was sized
     }
+    // A data size of 0xFFFFFFFF (a writer that could not seek back) runs to the end.
+    CWaveSound open;
+    ASSERT_EQ(1, Load(open, MakeWav({1, 44100, 16, 2, 1, 16}, Le16({7, 8, 9}), 0xFFFFFFFF)));
+    EXPECT_EQ((std::vector<double>{7 * k16, 8 * k16, 9 * k16}), Samples(open, 0));
     for (uint32_t fmtSize : {0xFFFFFFF0u, 0xFFFFFFFFu, 100u}) {  // "data" would lie past the end
         SCOPED_TRACE(fmtSize);
         Bytes bad = good;
@@ -291,9 +306,9 @@ TEST(WaveSoundLoad, FloatFilesReadAtFullScaleOne)
     const SCase cases[] = {
         {"tag 3", 3, 16, 0, 0, 0.5},
         {"extensible with a float sub-format", 0xFFFE, 40, 3, 0, 0.5},
-        {"extensible with a PCM sub-format", 0xFFFE, 40, 1, 0, 0.5 * double(3.0518509447574615e-05f)},
+        {"extensible with another sub-format", 0xFFFE, 40, 2, 0, 0.5 * double(3.0518509447574615e-05f)},
         {"extensible with a short format chunk", 0xFFFE, 18, 3, 0, 0.5 * double(3.0518509447574615e-05f)},
-        {"tag 1 keeps the integer scale", 1, 40, 3, 0, 0.5 * double(3.0518509447574615e-05f)},
+        {"tag 0 keeps the integer scale", 0, 40, 3, 0, 0.5 * double(3.0518509447574615e-05f)},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.what);

@@ -1,0 +1,111 @@
+#pragma once
+// The one WAV reader: a header parser that finds the format and the data of a RIFF, RF64 or
+// BW64 WAVE file through random-access reads of its header chunks only (never the audio),
+// and the conversion of a run of frames of one channel to double samples. The whole-file
+// loader (CWaveSound), the summary and a block-by-block splitter all stand on these two.
+//
+// What the parser accepts: "RIFF", "RF64" or "BW64" at 0 and "WAVE" at 8. Where the classic
+// layout holds ("fmt " at 12 and "data" directly at 20 + fmtSize, no pad byte even after an
+// odd size) the chunks are taken there and the format fields are read at 20..35 whatever
+// fmtSize says. Otherwise the chunks are walked from byte 12 (ID, size, body, one pad byte
+// after an odd body); every chunk but "ds64", "fmt " and "data" is skipped, and "fmt " must
+// come before "data". The data size 0xFFFFFFFF is the "ds64" size in RF64/BW64 and "to the
+// end of the file" otherwise (or when RF64 lacks a "ds64").
+//
+// The frame rules of every file: frames = data bytes / blockAlign (a partial frame is
+// ignored); the conversions step (channels * bits) / 8 bytes from frame to frame, channel c
+// starting (c * bits) / 8 bytes into the frame; those frames must lie inside the file.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "File.h"
+#include "WavError.h"
+
+// How the samples of a layout are stored and read (the double each becomes):
+enum class EWavEncoding
+{
+    None,         // not readable: the layout fails with Unsupported
+    Unsigned8,    // (b - 128) / 127
+    Int16,        // v / 32767
+    Int24,        // v / 8388607                     (format tag 1 only)
+    Int32,        // v / 2147483647                  (format tag 1 only)
+    Float32At32767,  // f / 32767: the classic reading of 32 bits for tags other than 1 and 3
+    Float64At32767,  // d / 32767: 64 bits for every tag but 3
+    Float32,      // f as it is                      (tag 3)
+    Float64,      // d as it is                      (tag 3)
+    ALaw,         // G.711 expanded to 16 bits, then / 32767   (tag 6, 8 bits)
+    MuLaw,        // the same for tag 7
+};
+
+// What the header parser found. On failure `error` says why and the fields hold what was
+// read before the failure (zero otherwise).
+struct SWavLayout
+{
+    EWavError error = EWavError::NotWave;
+    bool isRf64 = false;       // "RF64" or "BW64" at 0
+    bool isCanonical = false;  // "RIFF", "WAVEfmt " at 8, fmtSize 16, "data" at 36
+    bool hasChunks = false;    // both "fmt " and "data" were found (the fields below are valid)
+    uint16_t formatTag = 0;    // the effective tag: an extensible file's sub-format
+    EWavEncoding encoding = EWavEncoding::None;
+    uint16_t channels = 0;
+    uint32_t rate = 0;
+    uint16_t blockAlign = 0;
+    uint16_t bits = 0;         // the container size; an extensible file's valid bits are ignored
+    uint32_t frameStride = 0;  // (channels * bits) / 8: the conversions' step between frames
+    uint64_t dataOffset = 0;   // file offset of the first data byte
+    uint64_t dataBytes = 0;    // the data size, ds64 and 0xFFFFFFFF resolved, as the file states it
+    uint64_t frames = 0;       // dataBytes / blockAlign (0 when blockAlign is 0)
+};
+
+// Random-access bytes for the parser: a memory image or an open file.
+class CWavByteSource
+{
+public:
+    virtual ~CWavByteSource() = default;
+    // Length of the whole file in bytes.
+    virtual uint64_t GetSize() const = 0;
+    // Reads exactly count bytes at offset (inside GetSize()); 1 on success, 0 when the
+    // system fails (errno says why).
+    virtual int ReadAt(uint64_t offset, void* target, size_t count) = 0;
+};
+
+class CWavMemorySource : public CWavByteSource
+{
+public:
+    CWavMemorySource(const uint8_t* data, uint64_t size) : m_data(data), m_size(size) {}
+    uint64_t GetSize() const override { return m_size; }
+    int ReadAt(uint64_t offset, void* target, size_t count) override;
+
+private:
+    const uint8_t* m_data;
+    uint64_t m_size;
+};
+
+// Reads through an open file with positioned reads; the file's position is not used.
+class CWavFileSource : public CWavByteSource
+{
+public:
+    explicit CWavFileSource(CFile& file) : m_file(file), m_size(file.GetLength()) {}
+    uint64_t GetSize() const override { return m_size; }
+    int ReadAt(uint64_t offset, void* target, size_t count) override;
+
+private:
+    CFile& m_file;
+    uint64_t m_size;
+};
+
+// Parses the header chunks. error is None for a file whose frames can be converted (or
+// that has 0 channels, which loads as no channels); otherwise, in the order checked:
+// ReadFailed (the source failed; errno says why), NotWave, NoFormat, NoData, Unsupported
+// (blockAlign 0, then a format or bits with no encoding), Truncated (the frames do not lie
+// inside the file).
+[[nodiscard]] SWavLayout ReadWavLayout(CWavByteSource& source);
+
+// Converts count frames of channel `channel` into out[0..count). `frames` points at the
+// first byte of the first frame to convert (frame 0 of the run, at dataOffset + k *
+// frameStride in the file); the caller guarantees count * frameStride bytes there and
+// channel < channels. Returns 1, or 0 (nothing written) when the layout has no encoding.
+// These are the very doubles the whole-file loader stores.
+[[nodiscard]] int ConvertWavFrames(const SWavLayout& layout, const uint8_t* frames, uint32_t count,
+                                   uint16_t channel, double* out);

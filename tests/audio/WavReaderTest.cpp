@@ -1,0 +1,268 @@
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <fstream>
+
+#include "File.h"
+#include "WavBytes.h"
+#include "WavReader.h"
+
+namespace {
+
+SWavLayout Parse(const Bytes& bytes)
+{
+    CWavMemorySource source(bytes.data(), bytes.size());
+    return ReadWavLayout(source);
+}
+
+Bytes Zeros(size_t n) { return Bytes(n, 0); }
+Bytes Cut(const Bytes& b, size_t n) { return Bytes(b.begin(), b.begin() + ptrdiff_t(n)); }
+
+const Bytes kFmt16 = FmtBody(1, 2, 44100, 16);  // 16-bit stereo: 4 bytes a frame
+const Bytes kList = {'I', 'N', 'F', 'O', 'I', 'S', 'F', 'T', 3, 0, 0, 0, 'a', 'b', 'c', 0};
+
+// A source that counts what is read, to show that the audio is never touched.
+class CCountingSource : public CWavMemorySource
+{
+public:
+    using CWavMemorySource::CWavMemorySource;
+    int ReadAt(uint64_t offset, void* target, size_t count) override
+    {
+        bytesRead += count;
+        return CWavMemorySource::ReadAt(offset, target, count);
+    }
+    uint64_t bytesRead = 0;
+};
+
+class CFailingSource : public CWavMemorySource
+{
+public:
+    using CWavMemorySource::CWavMemorySource;
+    int ReadAt(uint64_t, void*, size_t) override { return 0; }
+};
+
+}  // namespace
+
+TEST(WavReader, LayoutsFindFormatAndData)
+{
+    struct SCase { const char* what; Bytes file; bool canonical; uint64_t dataOffset, dataBytes, frames; };
+    const SCase cases[] = {
+        // the classic places
+        {"canonical", MakeChunkedWav("RIFF", {{"fmt ", kFmt16}, {"data", Zeros(12)}}), true, 44, 12, 3},
+        {"an 18-byte format chunk", MakeWav({2, 8000, 16, 4, 1, 18}, Zeros(8)), false, 46, 8, 2},
+        {"an odd format chunk without its pad byte", MakeWav({2, 8000, 16, 4, 1, 17}, Zeros(8)), false, 45, 8, 2},
+        {"RF64 in the classic layout", MakeChunkedWav("RF64", {{"fmt ", kFmt16}, {"data", Zeros(8)}}), false, 44, 8, 2},
+        // walked
+        {"an odd format chunk with its pad byte", MakeChunkedWav("RIFF", {{"fmt ", Bytes(17, 0)}, {"data", Zeros(8)}}),
+         false, 46, 8, 0},
+        {"LIST before data (ffmpeg)", MakeChunkedWav("RIFF", {{"fmt ", kFmt16}, {"LIST", kList}, {"data", Zeros(8)}}),
+         false, 68, 8, 2},
+        {"fact after fmt (sox)", MakeChunkedWav("RIFF", {{"fmt ", kFmt16}, {"fact", Zeros(4)}, {"data", Zeros(8)}}),
+         false, 56, 8, 2},
+        {"broadcast wave: JUNK, bext, fmt, an odd iXML, data",
+         MakeChunkedWav("RIFF", {{"JUNK", Zeros(28)}, {"bext", Zeros(602)}, {"fmt ", kFmt16}, {"iXML", Zeros(5)},
+                                 {"data", Zeros(8)}}),
+         false, 12 + 36 + 610 + 24 + 14 + 8, 8, 2},
+        {"an unknown chunk before fmt", MakeChunkedWav("RIFF", {{"abcd", Zeros(3)}, {"fmt ", kFmt16}, {"data", Zeros(4)}}),
+         false, 12 + 12 + 24 + 8, 4, 1},
+        // sizes
+        {"RIFF data size 0xFFFFFFFF runs to the end",
+         MakeChunkedWav("RIFF", {{"fmt ", kFmt16}, {"LIST", kList}, {"data", Zeros(13), 0xFFFFFFFF}}), false, 68, 14, 3},
+        {"RF64 takes the ds64 size",
+         MakeChunkedWav("RF64", {{"ds64", Ds64Body(8)}, {"fmt ", kFmt16}, {"data", Zeros(12), 0xFFFFFFFF}}), false,
+         12 + 36 + 24 + 8, 8, 2},
+        {"BW64 too", MakeChunkedWav("BW64", {{"ds64", Ds64Body(4)}, {"fmt ", kFmt16}, {"data", Zeros(12), 0xFFFFFFFF}}),
+         false, 12 + 36 + 24 + 8, 4, 1},
+        {"RF64 keeps a data size other than 0xFFFFFFFF",
+         MakeChunkedWav("RF64", {{"ds64", Ds64Body(4)}, {"fmt ", kFmt16}, {"data", Zeros(12), 8}}), false,
+         12 + 36 + 24 + 8, 8, 2},
+        {"RF64 without ds64 runs to the end",
+         MakeChunkedWav("RF64", {{"JUNK", Zeros(4)}, {"fmt ", kFmt16}, {"data", Zeros(12), 0xFFFFFFFF}}), false,
+         12 + 12 + 24 + 8, 12, 3},
+        {"a ds64 in a RIFF file is skipped",
+         MakeChunkedWav("RIFF", {{"ds64", Ds64Body(4)}, {"fmt ", kFmt16}, {"data", Zeros(12), 0xFFFFFFFF}}), false,
+         12 + 36 + 24 + 8, 12, 3},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const SWavLayout layout = Parse(c.file);
+        if (c.frames > 0) {
+            EXPECT_EQ(EWavError::None, layout.error);
+            EXPECT_EQ(2, layout.channels);
+            EXPECT_EQ(16, layout.bits);
+            EXPECT_EQ(4u, layout.frameStride);
+        }
+        EXPECT_TRUE(layout.hasChunks);
+        EXPECT_EQ(c.canonical, layout.isCanonical);
+        EXPECT_EQ(c.dataOffset, layout.dataOffset);
+        EXPECT_EQ(c.dataBytes, layout.dataBytes);
+        EXPECT_EQ(c.frames, layout.frames);
+    }
+}
+
+TEST(WavReader, FormatTagsChooseTheEncoding)
+{
+    struct SCase { const char* what; Bytes fmt; uint16_t tag; EWavEncoding encoding; };
+    const SCase cases[] = {
+        {"PCM 8", FmtBody(1, 1, 8000, 8), 1, EWavEncoding::Unsigned8},
+        {"PCM 16", FmtBody(1, 1, 8000, 16), 1, EWavEncoding::Int16},
+        {"PCM 24", FmtBody(1, 1, 8000, 24), 1, EWavEncoding::Int24},
+        {"PCM 32 is an integer", FmtBody(1, 1, 8000, 32), 1, EWavEncoding::Int32},
+        {"PCM 64 keeps the classic double", FmtBody(1, 1, 8000, 64), 1, EWavEncoding::Float64At32767},
+        {"float 32", FmtBody(3, 1, 8000, 32), 3, EWavEncoding::Float32},
+        {"float 64", FmtBody(3, 1, 8000, 64), 3, EWavEncoding::Float64},
+        {"float 16 is read as 16-bit PCM", FmtBody(3, 1, 8000, 16), 3, EWavEncoding::Int16},
+        {"A-law", FmtBody(6, 1, 8000, 8), 6, EWavEncoding::ALaw},
+        {"mu-law", FmtBody(7, 1, 8000, 8), 7, EWavEncoding::MuLaw},
+        {"A-law marked 16 bits reads as 16-bit PCM", FmtBody(6, 1, 8000, 16), 6, EWavEncoding::Int16},
+        {"extensible PCM 24", FmtBody(0xFFFE, 1, 8000, 24, 1), 1, EWavEncoding::Int24},
+        {"extensible PCM 32", FmtBody(0xFFFE, 1, 8000, 32, 1), 1, EWavEncoding::Int32},
+        {"extensible float", FmtBody(0xFFFE, 1, 8000, 32, 3), 3, EWavEncoding::Float32},
+        {"extensible mu-law", FmtBody(0xFFFE, 1, 8000, 8, 7), 7, EWavEncoding::MuLaw},
+        {"extensible cut short keeps the classic 32 bits", Cut(FmtBody(0xFFFE, 1, 8000, 32, 1), 18), 0xFFFE,
+         EWavEncoding::Float32At32767},
+        {"any other tag keeps the classic 32 bits", FmtBody(0x55, 1, 8000, 32), 0x55, EWavEncoding::Float32At32767},
+        {"any other tag at 24 bits", FmtBody(2, 1, 8000, 24), 2, EWavEncoding::None},
+        {"12 bits", FmtBody(1, 1, 8000, 12), 1, EWavEncoding::None},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const Bytes& file : {MakeChunkedWav("RIFF", {{"fmt ", c.fmt}, {"data", Zeros(16)}}),
+                                  MakeChunkedWav("RIFF", {{"fmt ", c.fmt}, {"fact", Zeros(4)}, {"data", Zeros(16)}})}) {
+            const SWavLayout layout = Parse(file);
+            EXPECT_EQ(c.tag, layout.formatTag);
+            EXPECT_EQ(c.encoding, layout.encoding);
+            EXPECT_EQ(c.encoding == EWavEncoding::None ? EWavError::Unsupported : EWavError::None, layout.error);
+        }
+    }
+}
+
+TEST(WavReader, FailuresSayWhy)
+{
+    const Bytes good = MakeChunkedWav("RIFF", {{"fmt ", kFmt16}, {"data", Zeros(8)}});
+    Bytes noBlockAlign = kFmt16;
+    PutU16(noBlockAlign, 12, 0);
+    Bytes noChannels = FmtBody(1, 0, 8000, 12);
+    PutU16(noChannels, 12, 2);
+    struct SCase { const char* what; Bytes file; EWavError error; };
+    const SCase cases[] = {
+        {"empty", {}, EWavError::NotWave},
+        {"RIFX", MakeChunkedWav("RIFX", {{"fmt ", kFmt16}, {"data", Zeros(8)}}), EWavError::NotWave},
+        {"lower-case wave", [&] { Bytes b = good; PutTag(b, 8, "wave"); return b; }(), EWavError::NotWave},
+        {"only the RIFF header", Cut(good, 12), EWavError::NoFormat},
+        {"no fmt", MakeChunkedWav("RIFF", {{"LIST", kList}, {"data", Zeros(8)}}), EWavError::NoFormat},
+        {"data before fmt", MakeChunkedWav("RIFF", {{"data", Zeros(8)}, {"fmt ", kFmt16}}), EWavError::NoFormat},
+        {"a format chunk too short", MakeChunkedWav("RIFF", {{"fmt ", Zeros(14)}, {"LIST", kList}}),
+         EWavError::NoFormat},
+        {"no data", MakeChunkedWav("RIFF", {{"fmt ", kFmt16}, {"LIST", kList}}), EWavError::NoData},
+        {"a chunk claiming past the end", MakeChunkedWav("RIFF", {{"fmt ", kFmt16}, {"LIST", kList, 0xFFFFFFF0}}),
+         EWavError::NoData},
+        {"block align 0", MakeChunkedWav("RIFF", {{"fmt ", noBlockAlign}, {"data", Zeros(8)}}), EWavError::Unsupported},
+        {"0 channels load whatever the bits", MakeChunkedWav("RIFF", {{"fmt ", noChannels}, {"data", Zeros(8)}}),
+         EWavError::None},
+        {"data claimed past the end", MakeChunkedWav("RIFF", {{"fmt ", kFmt16}, {"data", Zeros(8), 12}}),
+         EWavError::Truncated},
+        {"a ds64 size past the end",
+         MakeChunkedWav("RF64", {{"ds64", Ds64Body(uint64_t(1) << 40)}, {"fmt ", kFmt16}, {"data", Zeros(8), 0xFFFFFFFF}}),
+         EWavError::Truncated},
+        {"a ds64 size that would wrap",
+         MakeChunkedWav("RF64", {{"ds64", Ds64Body(~uint64_t(0))}, {"fmt ", kFmt16}, {"data", Zeros(8), 0xFFFFFFFF}}),
+         EWavError::Truncated},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.error, Parse(c.file).error);
+    }
+    // Every cut of a walked file fails without reading past the end.
+    const Bytes walked = MakeChunkedWav("RIFF", {{"JUNK", Zeros(5)}, {"fmt ", kFmt16}, {"data", Zeros(8)}});
+    for (size_t n = 0; n < walked.size(); ++n) {
+        SCOPED_TRACE(n);
+        EXPECT_NE(EWavError::None, Parse(Cut(walked, n)).error);
+    }
+    CFailingSource failing(good.data(), good.size());
+    EXPECT_EQ(EWavError::ReadFailed, ReadWavLayout(failing).error);
+}
+
+TEST(WavReader, ReadsOnlyTheHeaderChunks)
+{
+    const Bytes file = MakeChunkedWav("RIFF", {{"bext", Zeros(602)}, {"fmt ", kFmt16}, {"data", Zeros(400000)}});
+    CCountingSource source(file.data(), file.size());
+    ASSERT_EQ(EWavError::None, ReadWavLayout(source).error);
+    EXPECT_LT(source.bytesRead, 200u);
+
+    // Through a file, with positioned reads, the same layout as from memory.
+    CTempFolder folder;
+    const std::string path = folder.File("a.wav");
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+    CFile f;
+    ASSERT_EQ(1, f.OpenRead(path));
+    CWavFileSource fileSource(f);
+    const SWavLayout fromFile = ReadWavLayout(fileSource);
+    EXPECT_EQ(EWavError::None, fromFile.error);
+    EXPECT_EQ(Parse(file).dataOffset, fromFile.dataOffset);
+    EXPECT_EQ(100000u, fromFile.frames);
+}
+
+TEST(WavReader, ConversionsOfEveryEncoding)
+{
+    const auto le = [](uint64_t v, int bytes) {
+        Bytes b;
+        for (int i = 0; i < bytes; ++i)
+            b.push_back(uint8_t(v >> (8 * i)));
+        return b;
+    };
+    const auto cat = [](std::initializer_list<Bytes> parts) {
+        Bytes b;
+        for (const Bytes& p : parts)
+            b.insert(b.end(), p.begin(), p.end());
+        return b;
+    };
+    const uint64_t f32 = std::bit_cast<uint32_t>(-0.75f), f64 = std::bit_cast<uint64_t>(0.125);
+    struct SCase { const char* what; EWavEncoding encoding; uint16_t bits; Bytes mono; std::vector<double> values; };
+    const SCase cases[] = {
+        {"unsigned 8", EWavEncoding::Unsigned8, 8, {0, 128, 255}, {-128 / 127.0, 0.0, 1.0}},
+        {"16", EWavEncoding::Int16, 16, cat({le(0x8000, 2), le(1, 2), le(32767, 2)}), {-32768 / 32767.0, 1 / 32767.0, 1.0}},
+        {"24", EWavEncoding::Int24, 24, cat({le(0x800000, 3), le(0x7FFFFF, 3), le(0x400000, 3), le(0xFFFFFF, 3)}),
+         {-8388608 / 8388607.0, 1.0, 4194304 / 8388607.0, -1 / 8388607.0}},
+        {"32", EWavEncoding::Int32, 32, cat({le(0x80000000, 4), le(0x7FFFFFFF, 4), le(0x40000000, 4)}),
+         {-2147483648.0 / 2147483647.0, 1.0, 1073741824 / 2147483647.0}},
+        {"float 32", EWavEncoding::Float32, 32, le(f32, 4), {-0.75}},
+        {"float 64", EWavEncoding::Float64, 64, le(f64, 8), {0.125}},
+        {"classic 32", EWavEncoding::Float32At32767, 32, le(std::bit_cast<uint32_t>(-16383.5f), 4),
+         {-16383.5 * double(3.0518509447574615e-05f)}},
+        {"classic 64", EWavEncoding::Float64At32767, 64, le(std::bit_cast<uint64_t>(-16383.5), 8), {-0.5}},
+        // G.711 codes with their linear values from the standard's tables
+        {"A-law", EWavEncoding::ALaw, 8, {0xD5, 0x55, 0xAA, 0x2A, 0x80}, {8 / 32767.0, -8 / 32767.0, 32256 / 32767.0,
+                                                                          -32256 / 32767.0, 5504 / 32767.0}},
+        {"mu-law", EWavEncoding::MuLaw, 8, {0xFF, 0x7F, 0x80, 0x00, 0xF0}, {0.0, 0.0, 32124 / 32767.0, -32124 / 32767.0,
+                                                                            120 / 32767.0}},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The samples as channel 1 of a stereo layout whose channel 0 is filled with 0xEE.
+        const size_t width = c.bits / 8;
+        Bytes stereo;
+        for (size_t i = 0; i < c.values.size(); ++i) {
+            stereo.insert(stereo.end(), width, 0xEE);
+            stereo.insert(stereo.end(), c.mono.begin() + ptrdiff_t(i * width), c.mono.begin() + ptrdiff_t((i + 1) * width));
+        }
+        SWavLayout layout;
+        layout.encoding = c.encoding;
+        layout.channels = 2;
+        layout.bits = c.bits;
+        layout.frameStride = uint32_t(2 * width);
+        std::vector<double> out(c.values.size(), -9.0);
+        ASSERT_EQ(1, ConvertWavFrames(layout, stereo.data(), uint32_t(out.size()), 1, out.data()));
+        for (size_t i = 0; i < out.size(); ++i)
+            EXPECT_DOUBLE_EQ(c.values[i], out[i]) << i;
+        // A run that starts later converts the same values.
+        double last = 0.0;
+        ASSERT_EQ(1, ConvertWavFrames(layout, stereo.data() + (out.size() - 1) * layout.frameStride, 1, 1, &last));
+        EXPECT_EQ(out.back(), last);
+    }
+    SWavLayout none;
+    double out = 5.0;
+    EXPECT_EQ(0, ConvertWavFrames(none, Zeros(8).data(), 1, 0, &out));
+    EXPECT_EQ(5.0, out);
+}
