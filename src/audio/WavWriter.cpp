@@ -188,6 +188,11 @@ int CWavWriter::WriteData(const uint8_t* bytes, uint64_t count)
 
 int CWavWriter::Finish()
 {
+    return Complete() && Commit();
+}
+
+int CWavWriter::Complete()
+{
     if (m_fd < 0)
         return 0;
     // The trailer is a few hundred bytes: the texts are short by design.
@@ -197,9 +202,21 @@ int CWavWriter::Finish()
                           WriteRaw(reinterpret_cast<const uint8_t*>(trailer.data()), trailer.size());
     const int closed = ::close(m_fd);
     m_fd = -1;
-    if (!complete || closed != 0 || ::rename(m_tempPath.c_str(), m_path.c_str()) != 0) {
-        ::unlink(m_tempPath.c_str());
-        m_tempPath.clear();
+    if (!complete || closed != 0) {
+        Discard();
+        return 0;
+    }
+    m_completed = true;
+    return 1;
+}
+
+int CWavWriter::Commit()
+{
+    if (!m_completed)
+        return 0;
+    m_completed = false;
+    if (::rename(m_tempPath.c_str(), m_path.c_str()) != 0) {
+        Discard();
         return 0;
     }
     m_tempPath.clear();
@@ -208,6 +225,7 @@ int CWavWriter::Finish()
 
 void CWavWriter::Discard()
 {
+    m_completed = false;
     if (m_fd >= 0) {
         ::close(m_fd);
         m_fd = -1;

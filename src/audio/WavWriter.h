@@ -74,14 +74,19 @@ public:
              uint64_t classicLimit = kWavClassicLimit);
     // Appends frame bytes, in order. Writing more than the header announced fails.
     int WriteData(const uint8_t* bytes, uint64_t count);
-    // Checks that every announced byte came, writes the trailer, closes the file and
-    // renames it over path. On any failure the temporary file is removed and path is left
-    // as it was.
+    // Complete, then Commit.
     int Finish();
-    // Removes the temporary file of an unfinished output; nothing when none is open.
+    // Checks that every announced byte came, writes the trailer and closes the file, which
+    // stays under its temporary name. On failure the temporary file is removed.
+    int Complete();
+    // Renames a completed file over path. On failure the temporary file is removed and
+    // path is left as it was.
+    int Commit();
+    // Removes the temporary file of an output that was not committed; nothing when none.
     void Discard();
 
     bool IsOpen() const { return m_fd >= 0; }
+    bool IsCompleted() const { return m_completed; }
     const std::string& GetPath() const { return m_path; }
     const std::string& GetTempPath() const { return m_tempPath; }
     const SWavOutputSizes& GetSizes() const { return m_sizes; }
@@ -95,4 +100,5 @@ private:
     SWavInfoTexts m_texts;
     SWavOutputSizes m_sizes;
     uint64_t m_written = 0;   // frame bytes written so far
+    bool m_completed = false; // closed with its trailer, waiting for Commit
 };

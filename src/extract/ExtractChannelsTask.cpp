@@ -1,10 +1,10 @@
 #include "ExtractChannelsTask.h"
 
-#include "Checkpoint.h"
 #include "File.h"
-#include "WaveSound.h"
+#include "SourceSplit.h"
+#include "WavReader.h"
 
-#include <cmath>
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <set>
@@ -58,8 +58,7 @@ private:
     void PassOne();
     bool PassTwo();   // false when aborted
     void HandleFile(const CFilePath& path);
-    void SaveChannel(const CWaveSound& sound, int channel, const std::string& title,
-                     const char* suffix, const char* stepText);
+    bool SplitFile(CFile& file, const SWavLayout& layout, const std::string& title);
     bool IsBatchSource(const std::string& output) const;
     void Note(EExtractEvent event) { m_source->OnExtractEvent(event); }
 
@@ -135,50 +134,71 @@ bool CExtractionRun::PassTwo()
     return !m_task->AbortRequested;
 }
 
+// What the whole-file loader refuses, the split refuses: a file it cannot open or parse,
+// and one without a whole frame (unless it has no channels, which loads as none). Only
+// the loader's memory limits are gone.
 void CExtractionRun::HandleFile(const CFilePath& path)
 {
     m_task->SetStepName("Loading " + path.m_strPath);
-    CWaveSound sound;
-    if (!sound.LoadFromFile(path.m_strPath)) {
+    CFile file;
+    SWavLayout layout;
+    bool loaded = file.OpenRead(path.m_strPath);
+    if (loaded) {
+        CWavFileSource header(file);
+        layout = ReadWavLayout(header);
+        loaded = layout.error == EWavError::None && (layout.channels == 0 || layout.frames > 0);
+    }
+    if (loaded && (layout.channels == 1 || layout.channels == 2))
+        loaded = SplitFile(file, layout, path.GetTitle());
+    else if (loaded) {
+        m_task->AppendLog(kIndent + std::string("Number Of Channels Unsupported For ") +
+                          path.m_strPath + "\r\n");
+        Note(EExtractEvent::Unsupported);
+    }
+    if (!loaded) {
         m_task->AppendLog(kIndent + std::string("Error When Trying To Load ") + path.m_strPath + "\r\n");
         Note(EExtractEvent::LoadFailed);
         return;
     }
-    const std::string title = path.GetTitle();
-    switch (sound.GetChannelCount()) {
-    case 2:
-        SaveChannel(sound, 0, title, "_L.WAV", "Saving Left Audio Part To ");
-        SaveChannel(sound, 1, title, "_R.WAV", "Saving Right Audio Part To ");
-        break;
-    case 1:
-        SaveChannel(sound, 0, title, "_M.WAV", "Saving Mono Audio To ");
-        break;
-    default:
-        m_task->AppendLog(kIndent + std::string("Number Of Channels Unsupported For ") +
-                          path.m_strPath + "\r\n");
-        Note(EExtractEvent::Unsupported);
-        break;
-    }
     m_task->AppendLog(kIndent + std::string("Processed ") + path.m_strPath + "\r\n");
 }
 
-void CExtractionRun::SaveChannel(const CWaveSound& sound, int channel, const std::string& title,
-                                 const char* suffix, const char* stepText)
+// Every channel goes to its own file in one pass over the source. False when the source
+// ends before its frames do: nothing of it is written then.
+bool CExtractionRun::SplitFile(CFile& file, const SWavLayout& layout, const std::string& title)
 {
-    m_outPath.SetFileName(title + suffix);
-    const std::string& output = m_outPath.m_strPath;
-    m_task->SetStepName(stepText + output);
-    const uint32_t frames = sound.GetLongestLength(channel, 1);
-    const int rate = static_cast<int>(std::lround(sound.SampleRate));   // halves away from zero
-    // Writing over one of the batch's own sources would destroy it: that save fails.
-    const bool saved = !IsBatchSource(output) &&
-                       sound.SaveToFile(output, 0, frames > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int>(frames),
-                                        16, rate, channel, 1, std::string(), m_stamp, std::string(),
-                                        kExtractCreditText, kExtractSoftwareTag);
-    if (!saved) {
-        m_task->AppendLog(kIndent + std::string("Error When Trying To Save ") + output + "\r\n");
-        Note(EExtractEvent::SaveFailed);
+    struct SNaming { const char* suffix; const char* stepText; };
+    static const SNaming kStereo[] = {{"_L.WAV", "Saving Left Audio Part To "},
+                                      {"_R.WAV", "Saving Right Audio Part To "}};
+    static const SNaming kMono[] = {{"_M.WAV", "Saving Mono Audio To "}};
+    const SNaming* naming = layout.channels == 2 ? kStereo : kMono;
+
+    std::vector<SSplitOutput> outputs(layout.channels);
+    for (size_t k = 0; k < outputs.size(); ++k) {
+        m_outPath.SetFileName(title + naming[k].suffix);
+        outputs[k].path = m_outPath.m_strPath;
     }
+    CSourceSplit split;
+    split.onOpen = [&](size_t k) {
+        m_task->SetStepName(naming[k].stepText + outputs[k].path);
+        // Writing over one of the batch's own sources would destroy it: that save fails.
+        return !IsBatchSource(outputs[k].path);
+    };
+    const uint64_t length = file.GetLength();
+    split.onBlock = [&](uint64_t done) {
+        m_task->ProgressPos = static_cast<double>(m_processed + std::min(done, length));
+        m_task->Checkpoint();
+    };
+    const SWavInfoTexts texts{std::string(), m_stamp, std::string(), kExtractCreditText, kExtractSoftwareTag};
+    if (!split.Run(file, layout, outputs, texts))
+        return false;
+    for (const SSplitOutput& output : outputs) {
+        if (!output.saved) {
+            m_task->AppendLog(kIndent + std::string("Error When Trying To Save ") + output.path + "\r\n");
+            Note(EExtractEvent::SaveFailed);
+        }
+    }
+    return true;
 }
 
 bool CExtractionRun::IsBatchSource(const std::string& output) const
@@ -187,24 +207,10 @@ bool CExtractionRun::IsBatchSource(const std::string& output) const
     return GetFileId(output, id) && m_sources.count(id) > 0;
 }
 
-// Loading, converting and writing a big file pass the runner's pause gate between their
-// blocks, so that Pause holds the worker within one block, not after the whole file.
-void PassRunnerGate(void* task)
-{
-    static_cast<CTaskRunner*>(task)->Checkpoint();
-}
-
-struct SCheckpointScope
-{
-    explicit SCheckpointScope(CTaskRunner* task) { SetThreadCheckpoint(PassRunnerGate, task); }
-    ~SCheckpointScope() { SetThreadCheckpoint(nullptr, nullptr); }
-};
-
 }   // namespace
 
 void ExtractChannelsTask(CTaskRunner* task, void* user)
 {
-    SCheckpointScope checkpoints(task);
     CExtractionRun run(task, static_cast<CExtractSource*>(user));
     run.Run();
 }

@@ -1,0 +1,55 @@
+#pragma once
+// One source file split in blocks: each block of frames is read from the data chunk once,
+// every channel of it converted to double samples and on to 16-bit PCM through the same
+// conversions the whole-file loader and writer use, and each output's part written. Memory
+// stays a few hundred KB whatever the file's size; every output byte is what the
+// whole-file load and save would give.
+//
+// Outputs are written under temporary names and renamed into place only after the whole
+// source has been read, so a source that ends before its data chunk does leaves none of
+// its outputs behind.
+#include "File.h"
+#include "WavReader.h"
+#include "WavWriter.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+struct SSplitOutput
+{
+    std::string path;     // where channel k's file goes
+    bool wanted = true;   // false: not written at all (the caller refused the name)
+    bool saved = false;   // set when the complete file stands under path
+};
+
+class CSourceSplit
+{
+public:
+    // Frames read per block: as many as fit in this many source bytes (at least one, at
+    // most kMaxBlockFrames).
+    static constexpr uint64_t kBlockBytes = uint64_t(256) << 10;
+    static constexpr uint32_t kMaxBlockFrames = 65536;
+    // Outputs open at once; a source with more channels is read once per group of them.
+    static constexpr size_t kMaxOpenOutputs = 256;
+
+    // Told before output k is opened (the step text); returns whether to write it.
+    std::function<bool(size_t output)> onOpen;
+    // Told after every block, with the source bytes read so far (the header included):
+    // the place for the pause gate and the progress.
+    std::function<void(uint64_t sourceBytesDone)> onBlock;
+    // The RIFF size past which an output is RF64 (tests force it low).
+    uint64_t classicLimit = kWavClassicLimit;
+
+    // Writes outputs[k] from channel k of the source, one 16-bit mono file each at the
+    // source's rate, carrying texts. Returns false when the source could not be read to
+    // the end of its frames: then no output was written and every temporary file is gone.
+    // Otherwise each output's `saved` says whether it was written.
+    bool Run(CFile& source, const SWavLayout& layout, std::vector<SSplitOutput>& outputs,
+             const SWavInfoTexts& texts);
+
+private:
+    bool SplitGroup(CFile& source, const SWavLayout& layout, std::vector<SSplitOutput>& outputs, size_t first,
+                    size_t count, const SWavInfoTexts& texts, std::vector<CWavWriter>& writers);
+};
