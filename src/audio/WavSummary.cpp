@@ -5,44 +5,89 @@
 
 #include "ByteBuffer.h"
 #include "File.h"
+#include "WavFormat.h"
+#include "WavReader.h"
 
 namespace {
 
-constexpr uint32_t kHeaderBytes = 44;
 const char* const kCantOpen = "Can't open filename";
 const char* const kNotWav = "Not a windows .WAV file !";
 const char* const kNoInfos = "Sorry, can't get file infos !";
 
-uint16_t ReadU16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-uint32_t ReadU32(const uint8_t* p)
+// The words of a summary, from whichever place the file keeps them.
+struct SSummaryFields
 {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
+    uint16_t bits;
+    uint16_t channels;
+    uint32_t rate;
+    uint16_t blockAlign;
+    uint64_t dataBytes;
+};
 
 // Halves away from zero. A rate of 0 has no finite duration: it shows as 0, and a duration
 // beyond what 32 bits of milliseconds hold shows as the largest one.
-uint32_t DurationMilliseconds(uint32_t samples, uint32_t rate)
+uint32_t DurationMilliseconds(uint64_t samples, uint32_t rate)
 {
     if (rate == 0)
         return 0;
-    const double ms = std::floor(samples * 1000.0 / rate + 0.5);
+    const double ms = std::floor(double(samples) * 1000.0 / rate + 0.5);
     return ms >= double(UINT32_MAX) ? UINT32_MAX : uint32_t(ms);
 }
 
-std::string FormatSummary(const uint8_t* header)
+std::string FormatSummary(const SSummaryFields& f)
 {
-    const uint16_t channels = ReadU16(header + 22);
-    const uint32_t rate = ReadU32(header + 24);
-    const uint16_t blockAlign = ReadU16(header + 32);
-    const uint16_t bits = ReadU16(header + 34);
-    const uint32_t dataSize = ReadU32(header + 40);
-    const uint32_t samples = blockAlign != 0 ? dataSize / blockAlign : dataSize;  // frames
-    // The numbers are shown as signed 32-bit decimals, the way the summary always has.
+    const uint64_t samples = f.blockAlign != 0 ? f.dataBytes / f.blockAlign : f.dataBytes;  // frames
+    // Bits, channels and rate are shown as signed 32-bit decimals, the way the summary
+    // always has; the count is unsigned, so a count past 2^31 does not turn negative.
     char text[160];
-    std::snprintf(text, sizeof text, "%d Bits, %d Channels, %d Hz, %s Samples, Time %s", int(bits),
-                  int(channels), int32_t(rate), FormatGroupedNumber(int32_t(samples)).c_str(),
-                  FormatDuration(DurationMilliseconds(samples, rate)).c_str());
+    std::snprintf(text, sizeof text, "%d Bits, %d Channels, %d Hz, %s Samples, Time %s", int(f.bits),
+                  int(f.channels), int32_t(f.rate), FormatGroupedCount(samples).c_str(),
+                  FormatDuration(DurationMilliseconds(samples, f.rate)).c_str());
     return text;
+}
+
+// The canonical header's fixed offsets, read whatever the tags at 8, 12 and 36 hold.
+SSummaryFields FixedOffsetFields(const uint8_t* header)
+{
+    const uint8_t* format = header + kFmtBodyAt;
+    return {ReadU16(format + kFmtBits), ReadU16(format + kFmtChannels), ReadU32(format + kFmtRate),
+            ReadU16(format + kFmtBlockAlign), ReadU32(header + kCanonicalDataSizeAt)};
+}
+
+bool IsCanonical(const uint8_t* header)
+{
+    return HasTag(header, "RIFF") && HasTag(header + kWaveTagAt, "WAVE") && HasTag(header + kFirstChunkAt, "fmt ") &&
+           ReadU32(header + kFmtSizeAt) == kCanonicalFmtSize && HasTag(header + kCanonicalDataTagAt, "data");
+}
+
+// Every other layout: the fields the reader found in the header chunks. A RIFF file whose
+// chunks it cannot find keeps the fixed-offset reading; any other file is not a WAV.
+std::string LayoutSummary(CFile& file, const uint8_t* header)
+{
+    CWavFileSource source(file);
+    const SWavLayout layout = ReadWavLayout(source);
+    if (layout.error == EWavError::ReadFailed)
+        return kNoInfos;
+    if (layout.hasChunks)
+        return FormatSummary({layout.bits, layout.channels, layout.rate, layout.blockAlign, layout.dataBytes});
+    if (HasTag(header, "RIFF"))
+        return FormatSummary(FixedOffsetFields(header));
+    return kNotWav;
+}
+
+std::string GroupDigits(const std::string& digits)
+{
+    std::string rest = digits;
+    auto takeGroup = [&rest] {
+        const size_t cut = rest.size() > 3 ? rest.size() - 3 : 0;
+        std::string group = rest.substr(cut);
+        rest.erase(cut);
+        return group;
+    };
+    std::string result = takeGroup();
+    for (size_t i = 0; i < (digits.size() - 1) / 3; ++i)
+        result = takeGroup() + " " + result;
+    return result;
 }
 
 }  // namespace
@@ -52,15 +97,19 @@ std::string GetWavSummary(const std::string& path)
     CFile file;
     if (!file.OpenRead(path))
         return kCantOpen;
-    if (file.GetLength() < kHeaderBytes)
+    const uint64_t length = file.GetLength();
+    if (length < kCanonicalHeaderBytes)
         return kNotWav;
     CByteBuffer header;
-    if (!header.SetSize(kHeaderBytes) || !file.ReadAll(header.data, kHeaderBytes))
+    if (!header.SetSize(kCanonicalHeaderBytes) || !file.ReadAll(header.data, kCanonicalHeaderBytes))
         return kNoInfos;
     const uint8_t* p = header.data;
-    if (p[0] != 'R' || p[1] != 'I' || p[2] != 'F' || p[3] != 'F')
-        return kNotWav;
-    return FormatSummary(p);
+    if (!IsCanonical(p))
+        return LayoutSummary(file, p);
+    SSummaryFields fields = FixedOffsetFields(p);
+    if (fields.dataBytes == kWavSizeUnknown)  // left open by a writer that could not seek back
+        fields.dataBytes = length - kCanonicalHeaderBytes;
+    return FormatSummary(fields);
 }
 
 std::string FormatDuration(uint32_t milliseconds)
@@ -73,16 +122,10 @@ std::string FormatDuration(uint32_t milliseconds)
 
 std::string FormatGroupedNumber(int32_t value)
 {
-    std::string rest = std::to_string(value);
-    const size_t length = rest.size();
-    auto takeGroup = [&rest] {
-        const size_t cut = rest.size() > 3 ? rest.size() - 3 : 0;
-        std::string group = rest.substr(cut);
-        rest.erase(cut);
-        return group;
-    };
-    std::string result = takeGroup();
-    for (size_t i = 0; i < (length - 1) / 3; ++i)
-        result = takeGroup() + " " + result;
-    return result;
+    return GroupDigits(std::to_string(value));
+}
+
+std::string FormatGroupedCount(uint64_t value)
+{
+    return GroupDigits(std::to_string(value));
 }

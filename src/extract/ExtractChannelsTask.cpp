@@ -47,6 +47,26 @@ bool GetFileId(const std::string& path, FileId& id)
     return true;
 }
 
+struct SOutputNaming
+{
+    std::string suffix;     // after the source's title
+    std::string stepText;   // before the output's path
+};
+
+// "_M" for mono, "_L" and "_R" for stereo; from three channels on title_1.WAV ..
+// title_N.WAV, the number padded with zeros to the digits of N so that the files sort in
+// channel order (_01 .. _12).
+SOutputNaming GetOutputNaming(int channel, int count)
+{
+    if (count == 1)
+        return {"_M.WAV", "Saving Mono Audio To "};
+    if (count == 2)
+        return channel == 0 ? SOutputNaming{"_L.WAV", "Saving Left Audio Part To "}
+                            : SOutputNaming{"_R.WAV", "Saving Right Audio Part To "};
+    const int digits = static_cast<int>(std::to_string(count).size());
+    return {Format("_%0*d.WAV", digits, channel + 1), Format("Saving Channel %d Audio Part To ", channel + 1)};
+}
+
 // One run of the job: the state the two passes share.
 class CExtractionRun
 {
@@ -148,7 +168,7 @@ void CExtractionRun::HandleFile(const CFilePath& path)
         layout = ReadWavLayout(header);
         loaded = layout.error == EWavError::None && (layout.channels == 0 || layout.frames > 0);
     }
-    if (loaded && (layout.channels == 1 || layout.channels == 2))
+    if (loaded && layout.channels > 0)
         loaded = SplitFile(file, layout, path.GetTitle());
     else if (loaded) {
         m_task->AppendLog(kIndent + std::string("Number Of Channels Unsupported For ") +
@@ -167,20 +187,17 @@ void CExtractionRun::HandleFile(const CFilePath& path)
 // ends before its frames do: nothing of it is written then.
 bool CExtractionRun::SplitFile(CFile& file, const SWavLayout& layout, const std::string& title)
 {
-    struct SNaming { const char* suffix; const char* stepText; };
-    static const SNaming kStereo[] = {{"_L.WAV", "Saving Left Audio Part To "},
-                                      {"_R.WAV", "Saving Right Audio Part To "}};
-    static const SNaming kMono[] = {{"_M.WAV", "Saving Mono Audio To "}};
-    const SNaming* naming = layout.channels == 2 ? kStereo : kMono;
-
     std::vector<SSplitOutput> outputs(layout.channels);
+    std::vector<std::string> stepTexts(layout.channels);
     for (size_t k = 0; k < outputs.size(); ++k) {
-        m_outPath.SetFileName(title + naming[k].suffix);
+        const SOutputNaming naming = GetOutputNaming(int(k), layout.channels);
+        m_outPath.SetFileName(title + naming.suffix);
         outputs[k].path = m_outPath.m_strPath;
+        stepTexts[k] = naming.stepText + outputs[k].path;
     }
     CSourceSplit split;
     split.onOpen = [&](size_t k) {
-        m_task->SetStepName(naming[k].stepText + outputs[k].path);
+        m_task->SetStepName(stepTexts[k]);
         // Writing over one of the batch's own sources would destroy it: that save fails.
         return !IsBatchSource(outputs[k].path);
     };

@@ -40,7 +40,9 @@ TEST(GetWavSummary, TextsForHeadersAndFailures)
         {"fast", Header(2, 96000, 4, 16, 4 * 96000 * 61), "16 Bits, 2 Channels, 96000 Hz, 5 856 000 Samples, Time 1:01.000"},
         {"halfms", Header(1, 2000, 1, 8, 1), "8 Bits, 1 Channels, 2000 Hz, 1 Samples, Time 0:00.001"},
         {"rate0", Header(1, 0, 1, 8, 10), "8 Bits, 1 Channels, 0 Hz, 10 Samples, Time 0:00.000"},
-        {"hugeSamples", Header(1, 1, 1, 8, 0xFFFFFFFF), "8 Bits, 1 Channels, 1 Hz, -1 Samples, Time 71582:47.295"},
+        {"hugeSamples", Header(1, 1, 1, 8, 0xFFFFFFFE), "8 Bits, 1 Channels, 1 Hz, 4 294 967 294 Samples, Time 71582:47.295"},
+        {"openEnded", [] { Bytes b = Header(2, 8000, 4, 16, 0xFFFFFFFF); b.resize(44 + 4001); return b; }(),
+         "16 Bits, 2 Channels, 8000 Hz, 1 000 Samples, Time 0:00.125"},
         {"zeros", onlyRiff, "0 Bits, 0 Channels, 0 Hz, 0 Samples, Time 0:00.000"},
         {"short", shortHeader, "Not a windows .WAV file !"},
         {"empty", {}, "Not a windows .WAV file !"},
@@ -54,6 +56,40 @@ TEST(GetWavSummary, TextsForHeadersAndFailures)
     }
     EXPECT_EQ("Can't open filename", GetWavSummary(folder.File("missing.wav")));
     EXPECT_EQ("Can't open filename", GetWavSummary(folder.Path()));  // a folder is not a file
+}
+
+TEST(GetWavSummary, OtherLayoutsFromTheirChunks)
+{
+    CTempFolder folder;
+    const Bytes fmt = FmtBody(1, 2, 48000, 24);  // 6 bytes a frame
+    const Bytes list(26, 'x');
+    struct SCase { const char* name; Bytes bytes; const char* summary; };
+    const SCase cases[] = {
+        {"ffmpeg", MakeChunkedWav("RIFF", {{"fmt ", fmt}, {"LIST", list}, {"data", Bytes(48000 * 6, 0)}}),
+         "24 Bits, 2 Channels, 48000 Hz, 48 000 Samples, Time 0:01.000"},
+        {"fmt18", MakeWav({1, 8000, 16, 2, 1, 18}, Bytes(16000, 0)),
+         "16 Bits, 1 Channels, 8000 Hz, 8 000 Samples, Time 0:01.000"},
+        {"bwf", MakeChunkedWav("RIFF", {{"JUNK", Bytes(28, 0)}, {"bext", Bytes(602, 0)}, {"fmt ", fmt},
+                                        {"data", Bytes(600, 0)}}),
+         "24 Bits, 2 Channels, 48000 Hz, 100 Samples, Time 0:00.002"},
+        {"pipe", MakeChunkedWav("RIFF", {{"fmt ", fmt}, {"LIST", list}, {"data", Bytes(6001, 0), 0xFFFFFFFF}}, 0xFFFFFFFF),
+         "24 Bits, 2 Channels, 48000 Hz, 1 000 Samples, Time 0:00.021"},
+        {"rf64", MakeChunkedWav("RF64", {{"ds64", Ds64Body(uint64_t(6) << 32)}, {"fmt ", fmt}, {"data", Bytes(60, 0), 0xFFFFFFFF}}),
+         "24 Bits, 2 Channels, 48000 Hz, 4 294 967 296 Samples, Time 1491:18.485"},
+        {"bw64", MakeChunkedWav("BW64", {{"ds64", Ds64Body(600)}, {"fmt ", fmt}, {"data", Bytes(600, 0), 0xFFFFFFFF}}),
+         "24 Bits, 2 Channels, 48000 Hz, 100 Samples, Time 0:00.002"},
+        {"rf64NoChunks", MakeChunkedWav("RF64", {{"ds64", Ds64Body(600)}, {"fmt ", fmt}, {"JUNK", Bytes(20, 0)}}),
+         "Not a windows .WAV file !"},
+        // no data chunk: the fixed offsets, where "JUNK" and its size stand for "data"
+        {"riffNoData", MakeChunkedWav("RIFF", {{"fmt ", fmt}, {"JUNK", Bytes(20, 0)}}),
+         "24 Bits, 2 Channels, 48000 Hz, 3 Samples, Time 0:00.000"},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder.File(std::string(c.name) + ".wav");
+        WriteBytes(path, c.bytes);
+        EXPECT_EQ(c.summary, GetWavSummary(path));
+    }
 }
 
 TEST(FormatDuration, MinutesSecondsThousandths)
@@ -85,4 +121,7 @@ TEST(FormatGroupedNumber, GroupsCharactersByThreeFromTheRight)
         SCOPED_TRACE(c.value);
         EXPECT_EQ(c.text, FormatGroupedNumber(c.value));
     }
+    EXPECT_EQ("2 147 483 648", FormatGroupedCount(uint64_t(1) << 31));
+    EXPECT_EQ("18 446 744 073 709 551 615", FormatGroupedCount(UINT64_MAX));
+    EXPECT_EQ("0", FormatGroupedCount(0));
 }

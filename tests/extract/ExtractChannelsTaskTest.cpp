@@ -49,20 +49,25 @@ TEST_F(ExtractJob, WholeRunLogsEveryFileAndWritesTheChannels)
     const std::string stereo = Add("take.wav", MakeWav(2, 16, 44100, {100, -200, 300, -400, 32767, -32768}));
     const std::string mono8 = Add("a.b.wav", MakeWav(1, 8, 22050, {128, 255, 0, 1}));
     const std::string six = Add("six.wav", MakeWav(6, 16, 8000, {1, 2, 3, 4, 5, 6}));
+    std::string noChannels = MakeWav(1, 16, 8000, {1});
+    noChannels[22] = 0;
+    const std::string none = Add("none.wav", noChannels);
     const std::string junk = Add("junk.wav", "not a wave file at all");
     const std::string gone = In("gone.wav");
     source.paths.push_back(gone);
 
     const std::vector<std::string> expected = {
         "Extraction(s) Started at STAMP",
-        SizeLine(stereo), SizeLine(mono8), SizeLine(six), SizeLine(junk), kIndent + gone + " = 0 Bytes",
+        SizeLine(stereo), SizeLine(mono8), SizeLine(six), SizeLine(none), SizeLine(junk), kIndent + gone + " = 0 Bytes",
         kIndent + "-> Total = " +
-            std::to_string(fs::file_size(stereo) + fs::file_size(mono8) + fs::file_size(six) + fs::file_size(junk)) +
+            std::to_string(fs::file_size(stereo) + fs::file_size(mono8) + fs::file_size(six) + fs::file_size(none) +
+                           fs::file_size(junk)) +
             " Bytes",
         kIndent + "Processed " + stereo,
         kIndent + "Processed " + mono8,
-        kIndent + "Number Of Channels Unsupported For " + six,
         kIndent + "Processed " + six,
+        kIndent + "Number Of Channels Unsupported For " + none,
+        kIndent + "Processed " + none,
         kIndent + "Error When Trying To Load " + junk,
         kIndent + "Error When Trying To Load " + gone,
         "Extraction(s) Ended at STAMP",
@@ -82,7 +87,8 @@ TEST_F(ExtractJob, WholeRunLogsEveryFileAndWritesTheChannels)
     for (const std::string text : {"ICRD", "STAMP", "ISFT", kExtractCreditText, "Dsplit_V10"})
         EXPECT_NE(std::string::npos, left.find(text)) << text;
     EXPECT_EQ(std::string::npos, left.find("ICOP"));
-    EXPECT_EQ(3, std::distance(fs::directory_iterator(folder.File("out")), fs::directory_iterator()));
+    EXPECT_EQ((std::vector<int>{6}), MonoSamples(ReadFileBytes(Out("six_6.WAV")), rate));
+    EXPECT_EQ(3 + 6, std::distance(fs::directory_iterator(folder.File("out")), fs::directory_iterator()));
 
     const std::vector<EExtractEvent> events = {EExtractEvent::Unsupported, EExtractEvent::LoadFailed,
                                                EExtractEvent::LoadFailed};
@@ -107,6 +113,38 @@ TEST_F(ExtractJob, StepTextsNameEachFileAndOutput)
         "Loading " + mono, "Saving Mono Audio To " + Out("m_M.WAV"), "Done",
     };
     EXPECT_EQ(steps, std::vector<std::string>(run.view.stepNames.end() - 8, run.view.stepNames.end()));
+}
+
+TEST_F(ExtractJob, MoreThanTwoChannelsGoToNumberedFiles)
+{
+    struct SCase { int channels; std::vector<std::string> names; };
+    const SCase cases[] = {
+        {3, {"_1", "_2", "_3"}},
+        {12, {"_01", "_02", "_03", "_04", "_05", "_06", "_07", "_08", "_09", "_10", "_11", "_12"}},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.channels);
+        const std::string title = "c" + std::to_string(c.channels);
+        std::vector<int> frames;
+        for (int frame = 0; frame < 2; ++frame)
+            for (int channel = 0; channel < c.channels; ++channel)
+                frames.push_back(100 * (channel + 1) + frame);
+        source.paths.clear();
+        const std::string path = Add(title + ".wav", MakeWav(c.channels, 16, 8000, frames));
+        SExtractRun one;
+        const std::vector<std::string> log = one.Run(source);
+        EXPECT_EQ(kIndent + "Processed " + path, log[log.size() - 3]);
+        std::vector<std::string> steps;
+        for (int channel = 0; channel < c.channels; ++channel) {
+            const std::string out = Out(title + c.names[size_t(channel)] + ".WAV");
+            steps.push_back("Saving Channel " + std::to_string(channel + 1) + " Audio Part To " + out);
+            uint32_t rate = 0;
+            EXPECT_EQ((std::vector<int>{100 * (channel + 1), 100 * (channel + 1) + 1}),
+                      MonoSamples(ReadFileBytes(out), rate));
+        }
+        steps.push_back("Done");
+        EXPECT_EQ(steps, std::vector<std::string>(one.view.stepNames.end() - c.channels - 1, one.view.stepNames.end()));
+    }
 }
 
 TEST_F(ExtractJob, AbortInPassOneLogsTheTotalSoFarAndWritesNothing)
