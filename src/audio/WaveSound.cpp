@@ -7,6 +7,7 @@
 
 #include "File.h"
 #include "WavFormat.h"
+#include "WavBlockReader.h"
 #include "WavReader.h"
 #include "WavWriter.h"
 
@@ -93,30 +94,46 @@ uint32_t CWaveSound::GetLongestLength(int first, int count) const
     return longest;
 }
 
+// The file is read block by block into the channels, through the same reader as the
+// extraction job's split: no file image is held, only the channels' doubles.
 int CWaveSound::LoadFromFile(const std::string& path)
 {
-    CFile file;
-    if (!file.OpenRead(path))
-        return Fail(EWavError::OpenFailed, errno);
-    const uint64_t length = file.GetLength();
-    // The whole-file loader holds a file image of 32-bit size. A bigger file is refused
-    // before anything is read; its header tells whether it would have been a WAV at all.
-    if (length > UINT32_MAX) {
-        CWavFileSource source(file);
-        const SWavLayout layout = ReadWavLayout(source);
-        if (layout.error == EWavError::ReadFailed)
-            return Fail(layout.error, errno);
-        return Fail(layout.error != EWavError::None ? layout.error : EWavError::TooLarge);
+    Clear();
+    CWavBlockReader reader;
+    if (!reader.Open(path))
+        return Fail(reader.GetError(), reader.GetErrno());
+    const SWavLayout& layout = reader.GetLayout();
+    if (!AddLoadedChannels(layout))
+        return 0;
+    while (reader.ReadBlock() && reader.GetCount() > 0) {
+        const uint64_t done = reader.GetFramesDone() - reader.GetCount();
+        for (uint16_t c = 0; c < layout.channels; ++c) {
+            if (!reader.ConvertBlock(c, GetChannel(c)->GetSamples() + done))
+                return Fail(EWavError::Unsupported);
+        }
     }
-    CByteBuffer image;  // released on return, before the caller goes on with the channels
-    if (!image.SetSize(uint32_t(length)))
-        return Fail(EWavError::NoMemory);
-    if (!file.ReadAll(image.data, length)) {
-        const int error = errno;
-        return Fail(EWavError::ReadFailed, error != 0 ? error : EIO);  // 0: the file shrank
+    if (reader.GetError() != EWavError::None)
+        return Fail(reader.GetError(), reader.GetErrno());
+    return Succeed();
+}
+
+int CWaveSound::AddLoadedChannels(const SWavLayout& layout)
+{
+    // Every channel holds 8 bytes a frame in a buffer of 32-bit size.
+    if (layout.frames > UINT32_MAX / sizeof(double))
+        return Fail(EWavError::TooLarge);
+    const uint32_t frames = uint32_t(layout.frames);
+    for (uint16_t c = 0; c < layout.channels; ++c) {
+        CSampleChannel* channel = AddChannel();
+        // Every sample is converted right after, so the channel is not zero-filled first.
+        if (channel == nullptr || !channel->Resize(frames, 0))
+            return Fail(EWavError::NoMemory);
+        // With no frames the channel stays empty: a file without one whole frame fails.
+        if (frames == 0)
+            return Fail(EWavError::NoFrames);
+        SampleRate = double(layout.rate);
     }
-    file.Close();
-    return LoadFromBuffer(&image);
+    return 1;
 }
 
 int CWaveSound::LoadFromBuffer(const CByteBuffer* buffer)
@@ -128,21 +145,11 @@ int CWaveSound::LoadFromBuffer(const CByteBuffer* buffer)
     const SWavLayout layout = ReadWavLayout(source);
     if (layout.error != EWavError::None)
         return Fail(layout.error);
-    // Every channel holds 8 bytes a frame in a buffer of 32-bit size.
-    if (layout.frames > UINT32_MAX / sizeof(double))
-        return Fail(EWavError::TooLarge);
-    const uint32_t frames = uint32_t(layout.frames);
+    if (!AddLoadedChannels(layout))
+        return 0;
     const uint8_t* frameData = buffer->data + layout.dataOffset;
     for (uint16_t c = 0; c < layout.channels; ++c) {
-        CSampleChannel* channel = AddChannel();
-        // Every sample is converted right after, so the channel is not zero-filled first.
-        if (channel == nullptr || !channel->Resize(frames, 0))
-            return Fail(EWavError::NoMemory);
-        // With no frames the channel stays empty: a file without one whole frame fails.
-        if (frames == 0)
-            return Fail(EWavError::NoFrames);
-        SampleRate = double(layout.rate);
-        if (!ConvertWavFrames(layout, frameData, frames, c, channel->GetSamples()))
+        if (!ConvertWavFrames(layout, frameData, uint32_t(layout.frames), c, GetChannel(c)->GetSamples()))
             return Fail(EWavError::Unsupported);
     }
     return Succeed();

@@ -2,7 +2,6 @@
 
 #include "File.h"
 #include "SourceSplit.h"
-#include "WavReader.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -78,7 +77,7 @@ private:
     void PassOne();
     bool PassTwo();   // false when aborted
     void HandleFile(const CFilePath& path);
-    bool SplitFile(CFile& file, const SWavLayout& layout, const std::string& title);
+    bool SplitFile(CWavBlockReader& source, const std::string& title);
     bool IsBatchSource(const std::string& output) const;
     void Note(EExtractEvent event) { m_source->OnExtractEvent(event); }
 
@@ -90,6 +89,7 @@ private:
     uint64_t m_total = 0;
     uint64_t m_processed = 0;
     std::set<FileId> m_sources;
+    CSourceSplit m_split;   // its block buffers serve every file of the run
 };
 
 void CExtractionRun::Run()
@@ -160,16 +160,11 @@ bool CExtractionRun::PassTwo()
 void CExtractionRun::HandleFile(const CFilePath& path)
 {
     m_task->SetStepName("Loading " + path.m_strPath);
-    CFile file;
-    SWavLayout layout;
-    bool loaded = file.OpenRead(path.m_strPath);
-    if (loaded) {
-        CWavFileSource header(file);
-        layout = ReadWavLayout(header);
-        loaded = layout.error == EWavError::None && (layout.channels == 0 || layout.frames > 0);
-    }
+    CWavBlockReader source;
+    const SWavLayout& layout = source.GetLayout();
+    bool loaded = source.Open(path.m_strPath) && (layout.channels == 0 || layout.frames > 0);
     if (loaded && layout.channels > 0)
-        loaded = SplitFile(file, layout, path.GetTitle());
+        loaded = SplitFile(source, path.GetTitle());
     else if (loaded) {
         m_task->AppendLog(kIndent + std::string("Number Of Channels Unsupported For ") +
                           path.m_strPath + "\r\n");
@@ -185,8 +180,9 @@ void CExtractionRun::HandleFile(const CFilePath& path)
 
 // Every channel goes to its own file in one pass over the source. False when the source
 // ends before its frames do: nothing of it is written then.
-bool CExtractionRun::SplitFile(CFile& file, const SWavLayout& layout, const std::string& title)
+bool CExtractionRun::SplitFile(CWavBlockReader& source, const std::string& title)
 {
+    const SWavLayout& layout = source.GetLayout();
     std::vector<SSplitOutput> outputs(layout.channels);
     std::vector<std::string> stepTexts(layout.channels);
     for (size_t k = 0; k < outputs.size(); ++k) {
@@ -195,19 +191,19 @@ bool CExtractionRun::SplitFile(CFile& file, const SWavLayout& layout, const std:
         outputs[k].path = m_outPath.m_strPath;
         stepTexts[k] = naming.stepText + outputs[k].path;
     }
-    CSourceSplit split;
+    CSourceSplit& split = m_split;
     split.onOpen = [&](size_t k) {
         m_task->SetStepName(stepTexts[k]);
         // Writing over one of the batch's own sources would destroy it: that save fails.
         return !IsBatchSource(outputs[k].path);
     };
-    const uint64_t length = file.GetLength();
+    const uint64_t length = source.GetFileSize();
     split.onBlock = [&](uint64_t done) {
         m_task->ProgressPos = static_cast<double>(m_processed + std::min(done, length));
         m_task->Checkpoint();
     };
     const SWavInfoTexts texts{std::string(), m_stamp, std::string(), kExtractCreditText, kExtractSoftwareTag};
-    if (!split.Run(file, layout, outputs, texts))
+    if (!split.Run(source, outputs, texts))
         return false;
     for (const SSplitOutput& output : outputs) {
         if (!output.saved) {

@@ -1,17 +1,21 @@
 #include "SourceSplit.h"
 
-#include "SampleChannel.h"
-
 #include <algorithm>
 
-bool CSourceSplit::Run(CFile& source, const SWavLayout& layout, std::vector<SSplitOutput>& outputs,
-                       const SWavInfoTexts& texts)
+bool CSourceSplit::Run(CWavBlockReader& source, std::vector<SSplitOutput>& outputs, const SWavInfoTexts& texts)
 {
+    const uint32_t blockFrames = source.GetBlockFrames();
+    if (m_samples.GetCount() < blockFrames && !m_samples.Resize(blockFrames, 0))
+        return false;
+    if (m_pcm.size() < size_t(blockFrames) * 2)
+        m_pcm.resize(size_t(blockFrames) * 2);
+
     // Completed files wait under their temporary names until the whole source is read.
     std::vector<CWavWriter> writers(outputs.size());
     for (size_t first = 0; first < outputs.size(); first += kMaxOpenOutputs) {
         const size_t count = std::min(kMaxOpenOutputs, outputs.size() - first);
-        if (!SplitGroup(source, layout, outputs, first, count, texts, writers))
+        source.Rewind();
+        if (!SplitGroup(source, outputs, first, count, texts, writers))
             return false;   // the writers' destructors remove every temporary file
     }
     for (size_t k = 0; k < outputs.size(); ++k)
@@ -19,49 +23,37 @@ bool CSourceSplit::Run(CFile& source, const SWavLayout& layout, std::vector<SSpl
     return true;
 }
 
-bool CSourceSplit::SplitGroup(CFile& source, const SWavLayout& layout, std::vector<SSplitOutput>& outputs,
-                              size_t first, size_t count, const SWavInfoTexts& texts,
-                              std::vector<CWavWriter>& writers)
+bool CSourceSplit::SplitGroup(CWavBlockReader& source, std::vector<SSplitOutput>& outputs, size_t first,
+                              size_t count, const SWavInfoTexts& texts, std::vector<CWavWriter>& writers)
 {
+    const SWavLayout& layout = source.GetLayout();
     SWavOutputFormat format;
     format.rate = layout.rate;
     format.frames = layout.frames;
     for (size_t k = first; k < first + count; ++k) {
-        const bool wanted = outputs[k].wanted && (!onOpen || onOpen(k));
-        outputs[k].wanted = wanted;
-        if (wanted)
+        outputs[k].wanted = outputs[k].wanted && (!onOpen || onOpen(k));
+        if (outputs[k].wanted)
             writers[k].Open(outputs[k].path, format, texts, classicLimit);   // a failure shows as not open
     }
-
-    const uint64_t stride = std::max<uint64_t>(layout.frameStride, 1);
-    const uint32_t blockFrames = uint32_t(std::clamp<uint64_t>(kBlockBytes / stride, 1, kMaxBlockFrames));
-    std::vector<uint8_t> raw(size_t(blockFrames * stride));
-    std::vector<uint8_t> pcm(size_t(blockFrames) * 2);
-    // The channel is the scratch of one block: the doubles the loader would hold for these
-    // frames, then written by the writer's own conversion.
-    CSampleChannel samples;
-    if (!samples.Resize(blockFrames, 0))
-        return false;
-
-    for (uint64_t done = 0; done < layout.frames;) {
-        const uint32_t n = uint32_t(std::min<uint64_t>(layout.frames - done, blockFrames));
-        const uint64_t offset = layout.dataOffset + done * layout.frameStride;
-        if (!source.ReadAt(offset, raw.data(), uint64_t(n) * layout.frameStride))
-            return false;
+    while (source.ReadBlock() && source.GetCount() > 0) {
+        const uint32_t n = source.GetCount();
         for (size_t k = first; k < first + count; ++k) {
             CWavWriter& writer = writers[k];
             if (!writer.IsOpen())
                 continue;
-            const bool written = ConvertWavFrames(layout, raw.data(), n, uint16_t(k), samples.GetSamples()) &&
-                                 samples.ToPCM(pcm.data(), 0, 0, n, 16, 0, 1) &&
-                                 writer.WriteData(pcm.data(), uint64_t(n) * 2);
+            // The doubles the loader would hold for these frames, written by the writer's
+            // own conversion.
+            const bool written = source.ConvertBlock(uint16_t(k), m_samples.GetSamples()) &&
+                                 m_samples.ToPCM(m_pcm.data(), 0, 0, n, 16, 0, 1) &&
+                                 writer.WriteData(m_pcm.data(), uint64_t(n) * 2);
             if (!written)
                 writer.Discard();   // a full disk: this output fails, the others go on
         }
-        done += n;
         if (onBlock)
-            onBlock(layout.dataOffset + done * layout.frameStride);
+            onBlock(source.GetBytesDone());
     }
+    if (source.GetError() != EWavError::None)
+        return false;
     for (size_t k = first; k < first + count; ++k) {
         if (writers[k].IsOpen())
             writers[k].Complete();

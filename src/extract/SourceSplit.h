@@ -8,8 +8,8 @@
 // Outputs are written under temporary names and renamed into place only after the whole
 // source has been read, so a source that ends before its data chunk does leaves none of
 // its outputs behind.
-#include "File.h"
-#include "WavReader.h"
+#include "SampleChannel.h"
+#include "WavBlockReader.h"
 #include "WavWriter.h"
 
 #include <cstdint>
@@ -27,10 +27,6 @@ struct SSplitOutput
 class CSourceSplit
 {
 public:
-    // Frames read per block: as many as fit in this many source bytes (at least one, at
-    // most kMaxBlockFrames).
-    static constexpr uint64_t kBlockBytes = uint64_t(256) << 10;
-    static constexpr uint32_t kMaxBlockFrames = 65536;
     // Outputs open at once; a source with more channels is read once per group of them.
     static constexpr size_t kMaxOpenOutputs = 256;
 
@@ -42,14 +38,17 @@ public:
     // The RIFF size past which an output is RF64 (tests force it low).
     uint64_t classicLimit = kWavClassicLimit;
 
-    // Writes outputs[k] from channel k of the source, one 16-bit mono file each at the
-    // source's rate, carrying texts. Returns false when the source could not be read to
-    // the end of its frames: then no output was written and every temporary file is gone.
-    // Otherwise each output's `saved` says whether it was written.
-    bool Run(CFile& source, const SWavLayout& layout, std::vector<SSplitOutput>& outputs,
-             const SWavInfoTexts& texts);
+    // Writes outputs[k] from channel k of the opened source, one 16-bit mono file each at
+    // the source's rate, carrying texts. Returns false when the source could not be read
+    // to the end of its frames: then no output was written and every temporary file is
+    // gone. Otherwise each output's `saved` says whether it was written. The blocks'
+    // buffers are kept for the next source.
+    bool Run(CWavBlockReader& source, std::vector<SSplitOutput>& outputs, const SWavInfoTexts& texts);
 
 private:
-    bool SplitGroup(CFile& source, const SWavLayout& layout, std::vector<SSplitOutput>& outputs, size_t first,
-                    size_t count, const SWavInfoTexts& texts, std::vector<CWavWriter>& writers);
+    bool SplitGroup(CWavBlockReader& source, std::vector<SSplitOutput>& outputs, size_t first, size_t count,
+                    const SWavInfoTexts& texts, std::vector<CWavWriter>& writers);
+
+    CSampleChannel m_samples;     // one channel of one block as doubles
+    std::vector<uint8_t> m_pcm;   // the same as 16-bit PCM
 };
