@@ -49,6 +49,8 @@ public:
     // Frames read so far (the last block's included), and the file bytes up to there.
     uint64_t GetFramesDone() const { return m_done + m_count; }
     uint64_t GetBytesDone() const { return m_layout.dataOffset + GetFramesDone() * m_layout.frameStride; }
+    // The raw frames of the block just read (GetCount() frames of the layout's stride).
+    const uint8_t* GetBlockData() const { return m_block.data(); }
     // Converts channel `channel` of the block just read into out[0..GetCount()).
     int ConvertBlock(uint16_t channel, double* out) const;
 

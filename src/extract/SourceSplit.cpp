@@ -2,6 +2,42 @@
 
 #include <algorithm>
 
+namespace {
+
+inline void StoreLe16(uint8_t* p, uint16_t v)
+{
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+}
+
+// out[i] = the table's sample for the code of frame i; the common strides are constants so
+// that the loop compiles tight.
+template <uint32_t CodeBytes, size_t Stride>
+void LookUpFixed(uint8_t* out, const uint8_t* in, uint32_t count, const uint16_t* table)
+{
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint8_t* p = in + size_t(i) * Stride;
+        const uint32_t code = CodeBytes == 1 ? p[0] : uint32_t(p[0] | p[1] << 8);
+        StoreLe16(out + size_t(i) * 2, table[code]);
+    }
+}
+
+template <uint32_t CodeBytes>
+void LookUp(uint8_t* out, const uint8_t* in, size_t stride, uint32_t count, const uint16_t* table)
+{
+    if (stride == CodeBytes)
+        return LookUpFixed<CodeBytes, CodeBytes>(out, in, count, table);
+    if (stride == 2 * CodeBytes)
+        return LookUpFixed<CodeBytes, 2 * CodeBytes>(out, in, count, table);
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint8_t* p = in + size_t(i) * stride;
+        const uint32_t code = CodeBytes == 1 ? p[0] : uint32_t(p[0] | p[1] << 8);
+        StoreLe16(out + size_t(i) * 2, table[code]);
+    }
+}
+
+}  // namespace
+
 bool CSourceSplit::Run(CWavBlockReader& source, std::vector<SSplitOutput>& outputs, const SWavInfoTexts& texts)
 {
     const uint32_t blockFrames = source.GetBlockFrames();
@@ -9,6 +45,8 @@ bool CSourceSplit::Run(CWavBlockReader& source, std::vector<SSplitOutput>& outpu
         return false;
     if (m_pcm.size() < size_t(blockFrames) * 2)
         m_pcm.resize(size_t(blockFrames) * 2);
+    if (!PrepareCodeTable(source.GetLayout()))
+        return false;
 
     // Completed files wait under their temporary names until the whole source is read.
     std::vector<CWavWriter> writers(outputs.size());
@@ -41,10 +79,7 @@ bool CSourceSplit::SplitGroup(CWavBlockReader& source, std::vector<SSplitOutput>
             CWavWriter& writer = writers[k];
             if (!writer.IsOpen())
                 continue;
-            // The doubles the loader would hold for these frames, written by the writer's
-            // own conversion.
-            const bool written = source.ConvertBlock(uint16_t(k), m_samples.GetSamples()) &&
-                                 m_samples.ToPCM(m_pcm.data(), 0, 0, n, 16, 0, 1) &&
+            const bool written = EncodeChannel(source, uint16_t(k)) &&
                                  writer.WriteData(m_pcm.data(), uint64_t(n) * 2);
             if (!written)
                 writer.Discard();   // a full disk: this output fails, the others go on
@@ -58,5 +93,54 @@ bool CSourceSplit::SplitGroup(CWavBlockReader& source, std::vector<SSplitOutput>
         if (writers[k].IsOpen())
             writers[k].Complete();
     }
+    return true;
+}
+
+// A table is exact by construction: each code goes through the reader's conversion to the
+// double the loader would hold, then through the writer's conversion to 16 bits.
+bool CSourceSplit::PrepareCodeTable(const SWavLayout& layout)
+{
+    const bool small = layout.encoding == EWavEncoding::Unsigned8 || layout.encoding == EWavEncoding::Int16 ||
+                       layout.encoding == EWavEncoding::ALaw || layout.encoding == EWavEncoding::MuLaw;
+    m_codeBytes = small ? layout.bits / 8u : 0;
+    if (!small || m_tableEncoding == layout.encoding)
+        return true;
+    const uint32_t codes = 1u << layout.bits;
+    std::vector<uint8_t> raw(size_t(codes) * m_codeBytes);
+    for (uint32_t code = 0; code < codes; ++code) {
+        raw[size_t(code) * m_codeBytes] = uint8_t(code);
+        if (m_codeBytes == 2)
+            raw[size_t(code) * 2 + 1] = uint8_t(code >> 8);
+    }
+    SWavLayout one = layout;   // every code once, as one channel
+    one.channels = 1;
+    one.frameStride = m_codeBytes;
+    CSampleChannel samples;
+    std::vector<uint8_t> pcm(size_t(codes) * 2);
+    if (!samples.Resize(codes, 0) || !ConvertWavFrames(one, raw.data(), codes, 0, samples.GetSamples()) ||
+        !samples.ToPCM(pcm.data(), 0, 0, codes, 16, 0, 1))
+        return false;
+    m_codeTable.resize(codes);
+    for (uint32_t code = 0; code < codes; ++code)
+        m_codeTable[code] = uint16_t(pcm[size_t(code) * 2] | pcm[size_t(code) * 2 + 1] << 8);
+    m_tableEncoding = layout.encoding;
+    return true;
+}
+
+bool CSourceSplit::EncodeChannel(const CWavBlockReader& source, uint16_t channel)
+{
+    const SWavLayout& layout = source.GetLayout();
+    const uint32_t n = source.GetCount();
+    if (m_codeBytes == 0) {
+        // The doubles the loader would hold for these frames, written by the writer's own
+        // conversion.
+        return source.ConvertBlock(channel, m_samples.GetSamples()) &&
+               m_samples.ToPCM(m_pcm.data(), 0, 0, n, 16, 0, 1);
+    }
+    const uint8_t* in = source.GetBlockData() + (size_t(channel) * layout.bits) / 8;
+    if (m_codeBytes == 1)
+        LookUp<1>(m_pcm.data(), in, layout.frameStride, n, m_codeTable.data());
+    else
+        LookUp<2>(m_pcm.data(), in, layout.frameStride, n, m_codeTable.data());
     return true;
 }

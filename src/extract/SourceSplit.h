@@ -46,9 +46,17 @@ public:
     bool Run(CWavBlockReader& source, std::vector<SSplitOutput>& outputs, const SWavInfoTexts& texts);
 
 private:
+    bool PrepareCodeTable(const SWavLayout& layout);
+    // Channel k of the block just read as 16-bit PCM in m_pcm.
+    bool EncodeChannel(const CWavBlockReader& source, uint16_t channel);
     bool SplitGroup(CWavBlockReader& source, std::vector<SSplitOutput>& outputs, size_t first, size_t count,
                     const SWavInfoTexts& texts, std::vector<CWavWriter>& writers);
 
     CSampleChannel m_samples;     // one channel of one block as doubles
     std::vector<uint8_t> m_pcm;   // the same as 16-bit PCM
+    // For samples of at most 16 bits (8-bit, 16-bit, G.711): the output sample of every
+    // stored code, worked out once through the conversions themselves.
+    std::vector<uint16_t> m_codeTable;
+    EWavEncoding m_tableEncoding = EWavEncoding::None;
+    uint32_t m_codeBytes = 0;     // 1 or 2 while a table serves the source, else 0
 };
