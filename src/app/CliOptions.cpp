@@ -77,7 +77,8 @@ std::string CliHelpText()
     return std::string("Usage: ") + kProgram + " [-d DIR] [--log FILE] [-q] FILE...\n" +
            "       " + kProgram + " --info FILE...\n"
            "Split the channels of RIFF WAVE files: each FILE gives one 16-bit PCM mono file per\n"
-           "channel, TITLE_L.WAV and TITLE_R.WAV for stereo, TITLE_M.WAV for mono.\n"
+           "channel, TITLE_L.WAV and TITLE_R.WAV for stereo, TITLE_M.WAV for mono and\n"
+           "TITLE_1.WAV .. TITLE_N.WAV for more channels.\n"
            "\n"
            "  -d DIR       write the output files into the folder DIR (default: the current one)\n"
            "  --log FILE   continue the log kept in FILE\n"

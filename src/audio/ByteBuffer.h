@@ -23,22 +23,22 @@ public:
     // Sets the size. n = 0 frees the storage. Storage is reallocated to n + reserve bytes
     // unless the capacity already lies in [n, n + reserve]. New bytes are not initialised.
     // On failure nothing changes (a buffer without storage stays empty).
-    int SetSize(uint32_t n);
+    [[nodiscard]] int SetSize(uint32_t n);
     // SetSize, then sets the bytes added beyond the old size to the low 8 bits of byte.
-    int SetSizeFill(uint32_t n, int byte);
+    [[nodiscard]] int SetSizeFill(uint32_t n, int byte);
     // Sets count bytes from start to byte, count clipped to the end. An empty buffer:
     // success without effect; start >= size: failure.
-    int FillBytes(uint32_t start, uint32_t count, int byte);
+    [[nodiscard]] int FillBytes(uint32_t start, uint32_t count, int byte);
     // Releases the storage: data null, size 0, capacity 0 (reserve kept).
     void Free();
 
     // Replaces the contents with the whole file. Failure to open (a missing file, a folder)
     // leaves the buffer unchanged; any later failure (a file of 4 GiB or more, no memory,
     // a read that ends early) leaves it empty. An empty file gives an empty buffer.
-    int ReadFile(const std::string& path);
+    [[nodiscard]] int ReadFile(const std::string& path);
     // Creates or truncates the file and writes the whole contents. An empty buffer fails
     // and creates no file. A write or close that fails part way is a failure.
-    int WriteFile(const std::string& path) const;
+    [[nodiscard]] int WriteFile(const std::string& path) const;
 
     uint8_t* data = nullptr;  // null when the buffer is empty
     uint32_t size = 0;        // bytes in use

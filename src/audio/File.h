@@ -16,10 +16,10 @@ public:
     virtual ~CFile();
 
     // Opens an existing regular file (not a folder) for reading. Returns 1 on success.
-    int OpenRead(const std::string& path);
+    [[nodiscard]] int OpenRead(const std::string& path);
     // Creates the file, or truncates an existing one, open for reading and writing.
     // Returns 1 on success; a folder fails.
-    int Create(const std::string& path);
+    [[nodiscard]] int Create(const std::string& path);
     // Closes the file; returns 0 when the system reports a failure while closing (for a
     // written file that can mean lost data). Closing a closed object returns 1.
     int Close();
@@ -29,12 +29,12 @@ public:
     uint64_t GetLength() const;
     // Reads exactly count bytes from the current position. Returns 1 when all were read,
     // 0 on an error or when the file ends first.
-    int ReadAll(void* target, uint64_t count);
+    [[nodiscard]] int ReadAll(void* target, uint64_t count);
     // Reads exactly count bytes at offset without using or moving the file position.
     // Returns 1 when all were read, 0 on an error (errno set) or when the file ends first.
-    int ReadAt(uint64_t offset, void* target, uint64_t count);
+    [[nodiscard]] int ReadAt(uint64_t offset, void* target, uint64_t count);
     // Writes exactly count bytes at the current position. Returns 1 when all were written.
-    int WriteAll(const void* source, uint64_t count);
+    [[nodiscard]] int WriteAll(const void* source, uint64_t count);
 
 private:
     int m_fd = -1;

@@ -14,10 +14,10 @@ public:
 
     // Inserts n null slots at index (clamped to 0..count) and returns that index; n <= 0
     // or a failed growth gives -1 (growth already made stays). Grows 16 slots at a time.
-    int InsertAt(int index, int n);
-    int AppendSlots(int n) { return InsertAt(m_count, n); }
+    [[nodiscard]] int InsertAt(int index, int n);
+    [[nodiscard]] int AppendSlots(int n) { return InsertAt(m_count, n); }
     // Stores pointer in an existing slot: 1, or 0 when index is outside 0..count-1.
-    int SetAt(int index, void* pointer);
+    [[nodiscard]] int SetAt(int index, void* pointer);
     // The slot's value, or null when index is outside 0..count-1.
     void* GetAt(int index) const;
     int GetCount() const { return m_count; }

@@ -13,18 +13,6 @@
 namespace {
 
 
-// Little-endian stores: one plain store on a little-endian host, which lets the loops
-// vectorise; byte by byte elsewhere.
-template <class T>
-inline void StoreLittleEndian(uint8_t* p, T v)
-{
-    if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(p, &v, sizeof v);
-    } else {
-        for (size_t i = 0; i < sizeof v; ++i)
-            p[i] = uint8_t(v >> (8 * i));
-    }
-}
 inline void StoreU16(uint8_t* p, uint16_t v) { StoreLittleEndian(p, v); }
 inline void StoreU32(uint8_t* p, uint32_t v) { StoreLittleEndian(p, v); }
 inline void StoreU64(uint8_t* p, uint64_t v) { StoreLittleEndian(p, v); }

@@ -26,21 +26,21 @@ public:
     // Sets the sample count. An empty channel gets n samples (all 0.0 when zeroFill);
     // n = 0 clears; otherwise the first samples are kept and, with zeroFill, the added ones
     // become 0.0. Fails (channel unchanged) when memory runs out or n * 8 exceeds 32 bits.
-    int Resize(uint32_t n, int zeroFill);
+    [[nodiscard]] int Resize(uint32_t n, int zeroFill);
     // Sets count samples from start to value, count clipped. Empty channel or start past
     // the end: failure; count 0: success.
-    int Fill(uint32_t start, uint32_t count, double value);
+    [[nodiscard]] int Fill(uint32_t start, uint32_t count, double value);
 
     // Reads count samples of one channel of interleaved PCM into samples startSample on,
     // from frame startFrame of source. count is clipped to the samples left. Fails on a
     // null source, an empty channel, startSample >= GetCount() or bits not 8/16/32/64
     // (nothing converted then); count 0 succeeds. The caller guarantees that the frames
     // lie inside the source.
-    int FromPCM(const uint8_t* source, uint32_t startFrame, uint32_t startSample, uint32_t count,
+    [[nodiscard]] int FromPCM(const uint8_t* source, uint32_t startFrame, uint32_t startSample, uint32_t count,
                 uint16_t bits, uint16_t channel, uint16_t channels);
     // As FromPCM for IEEE float samples stored at full scale +-1.0 (bits 32 or 64 only):
     // each sample is taken as its own value, not rescaled.
-    int FromFloatPCM(const uint8_t* source, uint32_t startFrame, uint32_t startSample,
+    [[nodiscard]] int FromFloatPCM(const uint8_t* source, uint32_t startFrame, uint32_t startSample,
                      uint32_t count, uint16_t bits, uint16_t channel, uint16_t channels);
     // Writes count samples from startSample on into the channel's bytes of the frames from
     // startFrame of target; the other bytes of each frame are left alone. Note the order of

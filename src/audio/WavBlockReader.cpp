@@ -35,6 +35,7 @@ int CWavBlockReader::ReadBlock()
     if (m_count == 0)
         return 1;
     const uint64_t offset = m_layout.dataOffset + m_done * m_layout.frameStride;
+    errno = 0;   // a file that ends early is no system error: EIO stands for it
     if (!m_file.ReadAt(offset, m_block.data(), uint64_t(m_count) * m_layout.frameStride)) {
         m_errno = errno != 0 ? errno : EIO;
         m_error = EWavError::ReadFailed;

@@ -26,7 +26,7 @@ public:
     // Opens the file and parses its header chunks. On failure GetError says why
     // (OpenFailed and ReadFailed with the system's errno in GetErrno, or the parser's
     // reason); the layout's frames lie inside the file when it succeeds.
-    int Open(const std::string& path);
+    [[nodiscard]] int Open(const std::string& path);
     const SWavLayout& GetLayout() const { return m_layout; }
     EWavError GetError() const { return m_error; }
     int GetErrno() const { return m_errno; }
@@ -38,7 +38,7 @@ public:
     // Reads the next block of frames. Returns 1 with GetCount() frames (0 once every frame
     // has been read), or 0 when the file ends before its frames do or the system fails
     // (GetError ReadFailed, errno in GetErrno: EIO for a file that shrank).
-    int ReadBlock();
+    [[nodiscard]] int ReadBlock();
     // Goes back to the first frame.
     void Rewind()
     {
@@ -52,7 +52,7 @@ public:
     // The raw frames of the block just read (GetCount() frames of the layout's stride).
     const uint8_t* GetBlockData() const { return m_block.data(); }
     // Converts channel `channel` of the block just read into out[0..GetCount()).
-    int ConvertBlock(uint16_t channel, double* out) const;
+    [[nodiscard]] int ConvertBlock(uint16_t channel, double* out) const;
 
 private:
     CFile m_file;

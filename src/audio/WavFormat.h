@@ -3,6 +3,8 @@
 // access, chunk IDs, format tags and the offsets of the canonical 44-byte header. Fields
 // are always decoded byte by byte, never by casting a struct over file bytes.
 
+#include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -22,6 +24,19 @@ inline void WriteU32(uint8_t* p, uint32_t v)
 {
     WriteU16(p, v);
     WriteU16(p + 2, v >> 16);
+}
+
+// The sample writers' stores: one plain store on a little-endian host, which lets the
+// conversion loops vectorise; byte by byte elsewhere.
+template <class T>
+inline void StoreLittleEndian(uint8_t* p, T v)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(p, &v, sizeof v);
+    } else {
+        for (size_t i = 0; i < sizeof v; ++i)
+            p[i] = uint8_t(v >> (8 * i));
+    }
 }
 
 // Chunk IDs are four case-sensitive characters.

@@ -23,11 +23,6 @@ constexpr uint32_t kRF64HeaderBytes = kRF64FmtAt + kChunkHeaderBytes + kCanonica
 static_assert(kRF64HeaderBytes == 80);
 static_assert(kFirstChunkAt + kChunkHeaderBytes + kCanonicalFmtSize + kChunkHeaderBytes == kCanonicalHeaderBytes);
 
-void WriteU64(uint8_t* p, uint64_t v)
-{
-    WriteU32(p, uint32_t(v));
-    WriteU32(p + 4, uint32_t(v >> 32));
-}
 
 struct SInfoText
 {
@@ -122,9 +117,9 @@ void WriteWavHeader(uint8_t* out, const SWavOutputFormat& format, const SWavOutp
     WriteTag(out + kDs64At, "ds64");
     WriteU32(out + kDs64At + 4, kDs64BodyBytes);
     uint8_t* ds64 = out + kDs64At + kChunkHeaderBytes;
-    WriteU64(ds64 + kDs64RiffSize, sizes.riffSize);
-    WriteU64(ds64 + kDs64DataSize, sizes.dataSize);
-    WriteU64(ds64 + kDs64SampleCount, format.frames);   // per channel
+    StoreLittleEndian(ds64 + kDs64RiffSize, sizes.riffSize);
+    StoreLittleEndian(ds64 + kDs64DataSize, sizes.dataSize);
+    StoreLittleEndian(ds64 + kDs64SampleCount, format.frames);   // per channel
     WriteU32(ds64 + kDs64TableLength, 0);              // no other chunk's size kept here
     WriteFormatAndData(out + kRF64FmtAt, format, kWavSizeUnknown);
 }

@@ -70,18 +70,18 @@ public:
 
     // Creates the temporary file beside path and writes the header for format.frames
     // frames. Fails when the folder cannot take the file (its temporary is removed then).
-    int Open(const std::string& path, const SWavOutputFormat& format, const SWavInfoTexts& texts,
-             uint64_t classicLimit = kWavClassicLimit);
+    [[nodiscard]] int Open(const std::string& path, const SWavOutputFormat& format, const SWavInfoTexts& texts,
+                           uint64_t classicLimit = kWavClassicLimit);
     // Appends frame bytes, in order. Writing more than the header announced fails.
-    int WriteData(const uint8_t* bytes, uint64_t count);
+    [[nodiscard]] int WriteData(const uint8_t* bytes, uint64_t count);
     // Complete, then Commit.
-    int Finish();
+    [[nodiscard]] int Finish();
     // Checks that every announced byte came, writes the trailer and closes the file, which
     // stays under its temporary name. On failure the temporary file is removed.
     int Complete();
     // Renames a completed file over path. On failure the temporary file is removed and
     // path is left as it was.
-    int Commit();
+    [[nodiscard]] int Commit();
     // Removes the temporary file of an output that was not committed; nothing when none.
     void Discard();
 

@@ -70,8 +70,7 @@ int CWaveSound::AppendChannel(CSampleChannel* channel)
     const int index = m_channels.AppendSlots(1);
     if (index < 0)
         return -1;
-    m_channels.SetAt(index, channel);
-    return index;
+    return m_channels.SetAt(index, channel) ? index : -1;
 }
 
 CSampleChannel* CWaveSound::GetChannel(int index) const

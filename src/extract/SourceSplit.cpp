@@ -1,14 +1,10 @@
 #include "SourceSplit.h"
 
+#include "WavFormat.h"
+
 #include <algorithm>
 
 namespace {
-
-inline void StoreLe16(uint8_t* p, uint16_t v)
-{
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-}
 
 // out[i] = the table's sample for the code of frame i; the common strides are constants so
 // that the loop compiles tight.
@@ -18,7 +14,7 @@ void LookUpFixed(uint8_t* out, const uint8_t* in, uint32_t count, const uint16_t
     for (uint32_t i = 0; i < count; ++i) {
         const uint8_t* p = in + size_t(i) * Stride;
         const uint32_t code = CodeBytes == 1 ? p[0] : uint32_t(p[0] | p[1] << 8);
-        StoreLe16(out + size_t(i) * 2, table[code]);
+        StoreLittleEndian(out + size_t(i) * 2, table[code]);
     }
 }
 
@@ -32,7 +28,7 @@ void LookUp(uint8_t* out, const uint8_t* in, size_t stride, uint32_t count, cons
     for (uint32_t i = 0; i < count; ++i) {
         const uint8_t* p = in + size_t(i) * stride;
         const uint32_t code = CodeBytes == 1 ? p[0] : uint32_t(p[0] | p[1] << 8);
-        StoreLe16(out + size_t(i) * 2, table[code]);
+        StoreLittleEndian(out + size_t(i) * 2, table[code]);
     }
 }
 
@@ -70,8 +66,9 @@ bool CSourceSplit::SplitGroup(CWavBlockReader& source, std::vector<SSplitOutput>
     format.frames = layout.frames;
     for (size_t k = first; k < first + count; ++k) {
         outputs[k].wanted = outputs[k].wanted && (!onOpen || onOpen(k));
+        // An output that cannot be opened stays closed: it fails, the others go on.
         if (outputs[k].wanted)
-            writers[k].Open(outputs[k].path, format, texts, classicLimit);   // a failure shows as not open
+            static_cast<void>(writers[k].Open(outputs[k].path, format, texts, classicLimit));
     }
     while (source.ReadBlock() && source.GetCount() > 0) {
         const uint32_t n = source.GetCount();

@@ -140,11 +140,15 @@ protected:
 TEST_F(CliSplit, ExitStatusesAndTheLogOnStdout)
 {
     const std::string st = Wav("st.wav", 2), mo = Wav("mo.wav", 1), six = Wav("six.wav", 6);
+    std::string noChannels = MakeWav(1, 16, 8000, {100});
+    noChannels[22] = 0;   // a header of 0 channels, which loads with nothing to split
+    WriteFileBytes(folder.File("none.wav"), noChannels);
     WriteFileBytes(folder.File("junk.wav"), "junk");
     const struct { const char* what; std::vector<std::string> args; int status; } cases[] = {
         {"every file split", {"-d", "out", st, mo}, 0},
         {"a load error", {"-d", "out/", st, "junk.wav"}, 1},
-        {"an unsupported channel count", {"-q", "-d", "out/", six}, 1},
+        {"six channels split", {"-q", "-d", "out/", six}, 0},
+        {"an unsupported channel count", {"-q", "-d", "out/", "none.wav"}, 1},
         {"a save error", {"-d", "missing/folder/", mo}, 1},
         {"a missing file", {"nothing.wav"}, 1},
         {"no file at all", {"-d", "out"}, 2},
@@ -160,6 +164,7 @@ TEST_F(CliSplit, ExitStatusesAndTheLogOnStdout)
     }
     EXPECT_TRUE(fs::exists(folder.File("out/st_L.WAV")));
     EXPECT_TRUE(fs::exists(folder.File("out/mo_M.WAV")));
+    EXPECT_TRUE(fs::exists(folder.File("out/six_6.WAV")));
 
     CChild child({"-d", "out/", st, "junk.wav"}, folder.Path());
     child.Wait();

@@ -190,11 +190,11 @@ TEST(PointerVector, InsertAtClampsTheIndexAndRejectsEmptyCounts)
     EXPECT_EQ(-1, v.InsertAt(0, 0));
     EXPECT_EQ(-1, v.InsertAt(0, -1));
     EXPECT_EQ(0, v.AppendSlots(1));
-    v.SetAt(0, &b);
+    EXPECT_EQ(1, v.SetAt(0, &b));
     EXPECT_EQ(0, v.InsertAt(-5, 1));  // below 0: at the front
-    v.SetAt(0, &a);
+    EXPECT_EQ(1, v.SetAt(0, &a));
     EXPECT_EQ(2, v.InsertAt(99, 2));  // past the end: appended
-    v.SetAt(3, &c);
+    EXPECT_EQ(1, v.SetAt(3, &c));
     ASSERT_EQ(4, v.GetCount());
     EXPECT_EQ(&a, v.GetAt(0));
     EXPECT_EQ(&b, v.GetAt(1));

@@ -13,7 +13,7 @@ namespace {
 
 CSampleChannel& Filled(CSampleChannel& channel, std::initializer_list<double> values)
 {
-    channel.Resize(uint32_t(values.size()), 0);
+    EXPECT_EQ(1, channel.Resize(uint32_t(values.size()), 0));
     std::copy(values.begin(), values.end(), channel.GetSamples());
     return channel;
 }
@@ -42,7 +42,8 @@ Bytes F64(double d)
 double ReadOne(const Bytes& pcm, uint16_t bits)
 {
     CSampleChannel c;
-    c.Resize(1, 1);
+    if (!c.Resize(1, 1))
+        return -99.0;  // no value a reading gives
     EXPECT_EQ(1, c.FromPCM(pcm.data(), 0, 0, 1, bits, 0, 1));
     return c.GetSamples()[0];
 }
@@ -234,7 +235,7 @@ TEST(SampleChannel, FloatReadingTakesTheValueItself)
     const Bytes d = F64(-0.75);
     pcm.insert(pcm.end(), d.begin(), d.end());
     CSampleChannel c;
-    c.Resize(1, 1);
+    ASSERT_EQ(1, c.Resize(1, 1));
     ASSERT_EQ(1, c.FromFloatPCM(pcm.data(), 0, 0, 1, 32, 0, 1));
     EXPECT_EQ(0.25, c.GetSamples()[0]);
     ASSERT_EQ(1, c.FromFloatPCM(pcm.data() + 4, 0, 0, 1, 64, 0, 1));

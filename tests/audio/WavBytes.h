@@ -130,7 +130,8 @@ inline Bytes Ds64Body(uint64_t dataSize)
 
 inline void ToBuffer(const Bytes& bytes, CByteBuffer& buffer)
 {
-    buffer.SetSize(uint32_t(bytes.size()));
+    if (!buffer.SetSize(uint32_t(bytes.size())))
+        return;  // the test then fails on the empty buffer
     std::copy(bytes.begin(), bytes.end(), buffer.data);
 }
 

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
 
 #include "WavBytes.h"
 #include "WaveSound.h"
@@ -373,5 +376,35 @@ TEST(WaveSound, FilesRoundTrip)
     EXPECT_EQ(0, s.SaveToFile(folder.Path(), 0, 3, 16, 22050, 0, 2, "", "", "", "", ""));
     EXPECT_EQ(0, s.SaveToFile(path, 3, 1, 16, 22050, 0, 2, "", "", "", "", ""));
     EXPECT_EQ(0, back.LoadFromFile(folder.File("missing.wav")));
+    EXPECT_EQ(EWavError::OpenFailed, back.GetLoadError());
+    EXPECT_EQ(ENOENT, back.GetLoadErrno());
     EXPECT_EQ(0, back.LoadFromFile(folder.Path()));
+    EXPECT_EQ(EWavError::OpenFailed, back.GetLoadError());
+    EXPECT_EQ(EISDIR, back.GetLoadErrno());
+    ASSERT_EQ(1, back.LoadFromFile(path));
+    EXPECT_EQ(EWavError::None, back.GetLoadError());
+}
+
+// A file past 4 GiB cannot be held by the whole-file loader: it is refused from its header,
+// before anything else is read (the files here are sparse: they take no disk space).
+TEST(WaveSound, FilesPastFourGiBAreRefusedUnread)
+{
+    CTempFolder folder;
+    const uint64_t dataSize = (uint64_t(1) << 32) + 4000;
+    Bytes rf64 = MakeChunkedWav("RF64", {{"ds64", Ds64Body(dataSize)}, {"fmt ", FmtBody(1, 2, 48000, 16)},
+                                         {"data", {}, 0xFFFFFFFF}});
+    Bytes notWave = rf64;
+    PutTag(notWave, 8, "AVI ");
+    struct SCase { const char* name; Bytes header; EWavError error; };
+    const SCase cases[] = {{"big.wav", rf64, EWavError::TooLarge}, {"big.avi", notWave, EWavError::NotWave}};
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder.File(c.name);
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(c.header.data()),
+                                                    std::streamsize(c.header.size()));
+        std::filesystem::resize_file(path, c.header.size() + dataSize);
+        CWaveSound s;
+        EXPECT_EQ(0, s.LoadFromFile(path));
+        EXPECT_EQ(c.error, s.GetLoadError());
+    }
 }

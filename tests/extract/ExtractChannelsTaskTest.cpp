@@ -124,7 +124,7 @@ TEST_F(ExtractJob, MoreThanTwoChannelsGoToNumberedFiles)
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.channels);
-        const std::string title = "c" + std::to_string(c.channels);
+        const std::string title = std::to_string(c.channels) + "ch";
         std::vector<int> frames;
         for (int frame = 0; frame < 2; ++frame)
             for (int channel = 0; channel < c.channels; ++channel)
@@ -257,6 +257,8 @@ TEST_F(ExtractJob, AnOutputNeverOverwritesASourceOfTheBatch)
 // Counts past 4 GiB are 64-bit and printed unsigned; a sparse file costs no disk space.
 TEST_F(ExtractJob, ByteCountsPastFourGibibytes)
 {
+    // 5 GiB of zeros, no WAV file: the counts are what this is about (a real one would be
+    // split, which writes its 5 GiB of outputs).
     const std::string big = In("big.wav");
     WriteFileBytes(big, "");
     fs::resize_file(big, 5368709120ull);
