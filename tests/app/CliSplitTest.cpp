@@ -8,9 +8,10 @@
 
 #include <fcntl.h>
 #include <filesystem>
+#include <memory>
 #include <poll.h>
 #include <signal.h>
-#include <sys/ioctl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -83,6 +84,14 @@ public:
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
     void Interrupt() { kill(m_pid, SIGINT); }
+    // Stops the child (SIGSTOP) and returns once it stands still; Continue lets it go on.
+    void Stop()
+    {
+        kill(m_pid, SIGSTOP);
+        int status = 0;
+        waitpid(m_pid, &status, WUNTRACED);
+    }
+    void Continue() { kill(m_pid, SIGCONT); }
 
     std::string out, err;
 
@@ -225,9 +234,9 @@ TEST_F(CliSplit, SourceThatIsANamedPipeIsNoWaveFile)
     EXPECT_NE(std::string::npos, split.out.find("        Error When Trying To Load fifo.wav\n"));
 }
 
-// An output that is a named pipe holds the job in pass 2: writing more than the pipe holds
-// waits for a reader, and the test reads only when it lets the job go on. So the interrupt
-// meets a running job whatever the machine's speed.
+// Ctrl-C while big.wav is being split. The child is stopped as soon as big's output shows
+// under its temporary name, and checked to be still inside that file (its output not yet in
+// place); a machine so slow that the file was done first gets a bigger one.
 class CliInterrupt : public CliSplit
 {
 protected:
@@ -235,65 +244,119 @@ protected:
     {
         CliSplit::SetUp();
         Wav("a.wav", 1);
-        // 200 kB of output, more than a pipe holds
-        WriteFileBytes(folder.File("big.wav"), MakeWav(1, 16, 8000, std::vector<int>(100000, 100)));
         Wav("b.wav", 1);
-        ASSERT_EQ(0, mkfifo(folder.File("out/big_M.WAV").c_str(), 0600));
-        m_pipe = open(folder.File("out/big_M.WAV").c_str(), O_RDONLY | O_NONBLOCK);
-        ASSERT_GE(m_pipe, 0);
     }
-    void TearDown() override { close(m_pipe); }
-    // True once the job is writing big_M.WAV, and so is held inside pass 2.
-    bool JobIsHeld()
+    // The names in out/ that are not temporary files.
+    std::vector<std::string> OutputNames() const
     {
-        for (int guard = 0; guard < 6000; ++guard) {   // a hang guard, not a time check
-            int waiting = 0;
-            if (ioctl(m_pipe, FIONREAD, &waiting) == 0 && waiting > 0)
-                return true;
-            poll(nullptr, 0, 10);
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder.File("out"))) {
+            const std::string name = entry.path().filename().string();
+            if (name[0] != '.')
+                names.push_back(name);
         }
+        return names;
+    }
+    // big.wav: 16-bit mono of the given size, a quarter of full scale throughout.
+    void WriteBig(size_t dataBytes)
+    {
+        std::string wav = MakeWav(1, 16, 8000, {});
+        wav.replace(4, 4, LittleEndian(uint32_t(36 + dataBytes)));
+        wav.replace(40, 4, LittleEndian(uint32_t(dataBytes)));
+        wav.append(dataBytes, '\x20');
+        WriteFileBytes(folder.File("big.wav"), wav);
+    }
+    static std::string LittleEndian(uint32_t value)
+    {
+        std::string bytes;
+        PutLe(bytes, value, 4);
+        return bytes;
+    }
+    // Starts the split of a.wav, big.wav and b.wav with a big.wav of dataBytes, waits for
+    // big's output to be opened, and stops the child there. False (the child killed) when
+    // it was no longer inside big.wav by then.
+    bool StartAndStopInsideBig(std::unique_ptr<CChild>& child, size_t dataBytes)
+    {
+        fs::remove_all(folder.File("out"));
+        fs::create_directories(folder.File("out"));
+        WriteBig(dataBytes);
+        const int watch = inotify_init1(IN_CLOEXEC);
+        if (watch < 0 || inotify_add_watch(watch, folder.File("out").c_str(), IN_CREATE) < 0)
+            return false;
+        child = std::make_unique<CChild>(std::vector<std::string>{"-d", "out/", "a.wav", "big.wav", "b.wav"},
+                                         folder.Path());
+        bool seen = false;
+        alignas(inotify_event) char buffer[4096];
+        for (int guard = 0; guard < 6000 && !seen; ++guard) {   // a hang guard, not a time check
+            pollfd ready{watch, POLLIN, 0};
+            if (poll(&ready, 1, 10) <= 0)
+                continue;
+            const ssize_t got = read(watch, buffer, sizeof buffer);
+            for (ssize_t at = 0; at < got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                seen = seen || (event->len > 0 && std::string(event->name).rfind(".big_M.WAV", 0) == 0);
+                at += ssize_t(sizeof(inotify_event) + event->len);
+            }
+        }
+        close(watch);
+        if (seen)
+            child->Stop();
+        if (seen && !fs::exists(folder.File("out/big_M.WAV")))
+            return true;
+        child.reset();
         return false;
     }
-    // Reads the pipe until the job has written the whole output and closed it.
-    void ReleaseJob()
-    {
-        char buffer[65536];
-        for (int guard = 0; guard < 6000; ++guard) {
-            if (read(m_pipe, buffer, sizeof buffer) == 0)
-                return;   // the job has closed the output
-            poll(nullptr, 0, 1);
-        }
-    }
-
-private:
-    int m_pipe = -1;
 };
 
+// The front notices Ctrl-C within its 10 ms loop while the worker goes on with big.wav: an
+// attempt in which the worker finished big.wav first (b.wav processed, or big's output in
+// place) says nothing, and is made again with a bigger file.
 TEST_F(CliInterrupt, CtrlCAbortsLikeTheAbortButton)
 {
-    CChild child({"-d", "out/", "a.wav", "big.wav", "b.wav"}, folder.Path());
-    ASSERT_TRUE(JobIsHeld());
-    child.Interrupt();
-    ASSERT_TRUE(child.ReadUntil(true, "aborting"));
-    ReleaseJob();
-    EXPECT_EQ(130, child.Wait());
-    // the file in hand is finished, the next one is not begun
-    const std::string log = WithoutStamps(child.out);
-    EXPECT_EQ("        Processed big.wav\n*** Extraction(s) Aborted at \n\n",
-              log.substr(log.rfind("        Processed")));
-    EXPECT_TRUE(fs::exists(folder.File("out/a_M.WAV")));
-    EXPECT_FALSE(fs::exists(folder.File("out/b_M.WAV")));
+    for (size_t bytes = size_t(16) << 20;; bytes *= 4) {
+        ASSERT_LE(bytes, size_t(256) << 20) << "the abort never landed inside big.wav";
+        std::unique_ptr<CChild> child;
+        if (!StartAndStopInsideBig(child, bytes))
+            continue;
+        child->Interrupt();
+        child->Continue();
+        ASSERT_TRUE(child->ReadUntil(true, "aborting"));
+        EXPECT_EQ(130, child->Wait());
+        const std::string log = WithoutStamps(child->out);
+        if (log.find("Processed b.wav") != std::string::npos)
+            continue;
+        // the file in hand is finished, the next one is not begun
+        EXPECT_EQ("        Processed big.wav\n*** Extraction(s) Aborted at \n\n",
+                  log.substr(log.rfind("        Processed")));
+        EXPECT_TRUE(fs::exists(folder.File("out/a_M.WAV")));
+        const std::string output = ReadFileBytes(folder.File("out/big_M.WAV"));   // complete
+        ASSERT_GT(output.size(), 44u);
+        EXPECT_EQ(output.size() - 8, GetLe(output, 4, 4));
+        EXPECT_EQ(bytes, GetLe(output, 40, 4));
+        EXPECT_FALSE(fs::exists(folder.File("out/b_M.WAV")));
+        return;
+    }
 }
 
 TEST_F(CliInterrupt, SecondCtrlCEndsAtOnce)
 {
-    CChild child({"-d", "out/", "a.wav", "big.wav", "b.wav"}, folder.Path());
-    ASSERT_TRUE(JobIsHeld());
-    child.Interrupt();
-    ASSERT_TRUE(child.ReadUntil(true, "aborting"));
-    child.Interrupt();   // the job is still held by the pipe: only the second Ctrl-C can end it
-    EXPECT_EQ(130, child.Wait());
-    EXPECT_EQ(std::string::npos, child.out.find("Aborted"));
+    for (size_t bytes = size_t(16) << 20;; bytes *= 4) {
+        ASSERT_LE(bytes, size_t(256) << 20) << "the second Ctrl-C never landed inside big.wav";
+        std::unique_ptr<CChild> child;
+        if (!StartAndStopInsideBig(child, bytes))
+            continue;
+        child->Interrupt();
+        child->Continue();
+        ASSERT_TRUE(child->ReadUntil(true, "aborting"));
+        child->Interrupt();   // only the second Ctrl-C can end it before big.wav is done
+        EXPECT_EQ(130, child->Wait());
+        if (fs::exists(folder.File("out/big_M.WAV")))
+            continue;
+        EXPECT_EQ(std::string::npos, child->out.find("Aborted"));
+        // nothing half-written stays under an output's name
+        EXPECT_EQ(std::vector<std::string>{"a_M.WAV"}, OutputNames());
+        return;
+    }
 }
 
 TEST(ConsoleProgress, OneLineCutToTheTerminal)
