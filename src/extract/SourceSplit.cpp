@@ -3,6 +3,11 @@
 #include "WavFormat.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -29,6 +34,69 @@ void LookUp(uint8_t* out, const uint8_t* in, size_t stride, uint32_t count, cons
         const uint8_t* p = in + size_t(i) * stride;
         const uint32_t code = CodeBytes == 1 ? p[0] : uint32_t(p[0] | p[1] << 8);
         StoreLittleEndian(out + size_t(i) * 2, table[code]);
+    }
+}
+
+// 16-bit samples that come out as themselves, but for -32768, which becomes -32767: what
+// the table of 16-bit codes holds (PrepareCodeTable checks it), without the table.
+template <size_t Stride>
+void CopyClampedFixed(uint8_t* out, const uint8_t* in, uint32_t count)
+{
+    for (uint32_t i = 0; i < count; ++i) {
+        int16_t v;
+        std::memcpy(&v, in + size_t(i) * Stride, 2);
+        v = v < -32767 ? int16_t(-32767) : v;
+        std::memcpy(out + size_t(i) * 2, &v, 2);
+    }
+}
+
+#if defined(__SSE2__)
+// Eight samples a step, for mono and stereo. In stereo each 32-bit lane holds the wanted
+// sample in its low half (the other channel's beside it), sign-extended and packed back to
+// 16 bits exactly; a step reads two bytes past its eight frames, so the last frame goes by
+// the plain loop.
+uint32_t CopyClampedVector(uint8_t* out, const uint8_t* in, size_t stride, uint32_t count)
+{
+    const __m128i floor = _mm_set1_epi16(-32767);
+    uint32_t i = 0;
+    if (stride == 2) {
+        for (; i + 8 <= count; i += 8) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + size_t(i) * 2));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + size_t(i) * 2), _mm_max_epi16(v, floor));
+        }
+    } else if (stride == 4) {
+        for (; i + 9 <= count; i += 8) {
+            const uint8_t* p = in + size_t(i) * 4;
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+            const __m128i low = _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(a, 16), 16),
+                                                _mm_srai_epi32(_mm_slli_epi32(b, 16), 16));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + size_t(i) * 2), _mm_max_epi16(low, floor));
+        }
+    }
+    return i;
+}
+#endif
+
+void CopyClamped(uint8_t* out, const uint8_t* in, size_t stride, uint32_t count)
+{
+#if defined(__SSE2__)
+    const uint32_t done = CopyClampedVector(out, in, stride, count);
+    out += size_t(done) * 2;
+    in += size_t(done) * stride;
+    count -= done;
+#endif
+    switch (stride) {
+    case 2: return CopyClampedFixed<2>(out, in, count);
+    case 4: return CopyClampedFixed<4>(out, in, count);
+    case 6: return CopyClampedFixed<6>(out, in, count);
+    case 8: return CopyClampedFixed<8>(out, in, count);
+    default:
+        for (uint32_t i = 0; i < count; ++i) {
+            const uint8_t* p = in + size_t(i) * stride;
+            const int v = int16_t(p[0] | p[1] << 8);
+            StoreLittleEndian(out + size_t(i) * 2, uint16_t(v < -32767 ? -32767 : v));
+        }
     }
 }
 
@@ -118,8 +186,11 @@ bool CSourceSplit::PrepareCodeTable(const SWavLayout& layout)
         !samples.ToPCM(pcm.data(), 0, 0, codes, 16, 0, 1))
         return false;
     m_codeTable.resize(codes);
-    for (uint32_t code = 0; code < codes; ++code)
+    m_clampedCopy = layout.encoding == EWavEncoding::Int16 && std::endian::native == std::endian::little;
+    for (uint32_t code = 0; code < codes; ++code) {
         m_codeTable[code] = uint16_t(pcm[size_t(code) * 2] | pcm[size_t(code) * 2 + 1] << 8);
+        m_clampedCopy = m_clampedCopy && m_codeTable[code] == (code == 0x8000 ? 0x8001 : code);
+    }
     m_tableEncoding = layout.encoding;
     return true;
 }
@@ -135,7 +206,9 @@ bool CSourceSplit::EncodeChannel(const CWavBlockReader& source, uint16_t channel
                m_samples.ToPCM(m_pcm.data(), 0, 0, n, 16, 0, 1);
     }
     const uint8_t* in = source.GetBlockData() + (size_t(channel) * layout.bits) / 8;
-    if (m_codeBytes == 1)
+    if (m_clampedCopy && layout.encoding == EWavEncoding::Int16)
+        CopyClamped(m_pcm.data(), in, layout.frameStride, n);
+    else if (m_codeBytes == 1)
         LookUp<1>(m_pcm.data(), in, layout.frameStride, n, m_codeTable.data());
     else
         LookUp<2>(m_pcm.data(), in, layout.frameStride, n, m_codeTable.data());

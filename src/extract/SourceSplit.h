@@ -59,4 +59,5 @@ private:
     std::vector<uint16_t> m_codeTable;
     EWavEncoding m_tableEncoding = EWavEncoding::None;
     uint32_t m_codeBytes = 0;     // 1 or 2 while a table serves the source, else 0
+    bool m_clampedCopy = false;   // the 16-bit table is each code itself, -32768 raised to -32767
 };
