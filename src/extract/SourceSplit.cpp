@@ -149,8 +149,13 @@ bool CSourceSplit::SplitGroup(CWavBlockReader& source, std::vector<SSplitOutput>
             if (!written)
                 writer.Discard();   // a full disk: this output fails, the others go on
         }
-        if (onBlock)
-            onBlock(source.GetBytesDone());
+        if (onBlock) {
+            // A source read once per group of outputs counts each reading as its share.
+            const size_t groups = (outputs.size() + kMaxOpenOutputs - 1) / kMaxOpenOutputs;
+            const uint64_t end = layout.dataOffset + layout.frames * layout.frameStride;
+            const uint64_t done = source.GetBytesDone();
+            onBlock(groups == 1 ? done : (first / kMaxOpenOutputs * end + done) / groups);
+        }
     }
     if (source.GetError() != EWavError::None)
         return false;
