@@ -162,18 +162,16 @@ void CExtractionRun::HandleFile(const CFilePath& path)
     m_task->SetStepName("Loading " + path.m_strPath);
     CWavBlockReader source;
     const SWavLayout& layout = source.GetLayout();
-    bool loaded = source.Open(path.m_strPath) && (layout.channels == 0 || layout.frames > 0);
-    if (loaded && layout.channels > 0)
-        loaded = SplitFile(source, path.GetTitle());
-    else if (loaded) {
-        m_task->AppendLog(kIndent + std::string("Number Of Channels Unsupported For ") +
-                          path.m_strPath + "\r\n");
-        Note(EExtractEvent::Unsupported);
-    }
-    if (!loaded) {
+    const bool opened = source.Open(path.m_strPath) && (layout.channels == 0 || layout.frames > 0);
+    if (!opened || (layout.channels > 0 && !SplitFile(source, path.GetTitle()))) {
         m_task->AppendLog(kIndent + std::string("Error When Trying To Load ") + path.m_strPath + "\r\n");
         Note(EExtractEvent::LoadFailed);
         return;
+    }
+    if (layout.channels == 0) {
+        m_task->AppendLog(kIndent + std::string("Number Of Channels Unsupported For ") +
+                          path.m_strPath + "\r\n");
+        Note(EExtractEvent::Unsupported);
     }
     m_task->AppendLog(kIndent + std::string("Processed ") + path.m_strPath + "\r\n");
 }
