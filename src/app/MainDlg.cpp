@@ -222,12 +222,15 @@ void CMainDlg::OnExtract()
         return;
     }
     m_strDestFolder = GetEditText();
+    m_extractPaths.clear();
+    for (int row = 0; row < m_sourceList.GetItemCount(); ++row)
+        m_extractPaths.push_back(m_sourceList.GetItemPath(row));
     m_taskDlg.SetLogFileName(kLogFileName);
     m_taskDlg.SetTaskProc(ExtractChannelsTask, static_cast<CExtractSource*>(this));
     m_taskDlg.CloseWhenDone = 0;
     m_taskDlg.SetLogOptions(0, 0, kLogLimit);
-    // The worker reads the list and the destination while the runner is open: nothing
-    // may change them until it has closed.
+    // The worker has its own copy of the paths; the list stays put anyway, so that what
+    // the window shows is what is being split.
     SetControlsEnabled(false);
     m_taskOpen = true;
     m_taskDlg.DoModal();
@@ -269,12 +272,12 @@ void CMainDlg::SetControlsEnabled(bool enabled)
 
 int CMainDlg::GetItemCount() const
 {
-    return m_sourceList.GetItemCount();
+    return int(m_extractPaths.size());
 }
 
 CFilePath CMainDlg::GetItemPath(int row) const
 {
-    return m_sourceList.GetItemPath(row);
+    return m_extractPaths[size_t(row)];
 }
 
 std::string CMainDlg::GetDestFolder() const

@@ -14,8 +14,9 @@
 // nothing. While the task runner is open the window's controls are disabled and it takes
 // no drop and no close.
 //
-// It is the extraction job's source: the job reads the list and m_strDestFolder on the
-// runner's worker while the window is disabled.
+// It is the extraction job's source. Extract copies the listed paths and the destination
+// text on the window's thread before the worker starts; the worker reads only that copy,
+// never the list itself.
 //
 // Members are destroyed in reverse order of declaration: the list, then the player (which
 // stops and closes any playback), then the task runner.
@@ -60,7 +61,8 @@ public:
     // Files and folders dropped on the window, or named on the command line, in order.
     void OnDropFiles(const std::vector<std::string>& names);
 
-    // CExtractSource, read by the extraction job on the runner's worker.
+    // CExtractSource, read by the extraction job on the runner's worker: the paths and the
+    // destination as the last Extract found them.
     int GetItemCount() const override;
     CFilePath GetItemPath(int row) const override;
     std::string GetDestFolder() const override;
@@ -103,6 +105,7 @@ private:
     const SDialogTable& m_table;
 
     std::string m_strDestFolder;
+    std::vector<CFilePath> m_extractPaths;   // the list's paths as Extract found them
     CTaskDlg m_taskDlg;
     CWavePlayer m_player;
     CSourceFileList m_sourceList;

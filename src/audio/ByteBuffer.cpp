@@ -4,54 +4,7 @@
 #include <cstring>
 
 #include "Archive.h"
-#include "BlockPool.h"
 #include "File.h"
-
-namespace {
-
-// Blocks of CBlockPool::kMinBytes and more come from the pool (which keeps freed ones for
-// the next buffer, up to a size); smaller ones from the heap. The capacity tells which kind a buffer
-// holds: it is the size asked for when the block was obtained.
-bool IsPooled(size_t capacity)
-{
-    return capacity >= CBlockPool::kMinBytes;
-}
-
-void* NewStorage(size_t bytes)
-{
-    return IsPooled(bytes) ? CBlockPool::Allocate(bytes) : std::malloc(bytes);
-}
-
-void FreeStorage(void* block, size_t capacity)
-{
-    if (IsPooled(capacity))
-        CBlockPool::Release(block);
-    else
-        std::free(block);
-}
-
-// realloc's contract over both kinds of block: the first `keep` bytes stay, and when
-// memory runs out the result is null and the old block is untouched.
-void* ResizeStorage(void* block, size_t capacity, size_t keep, size_t bytes)
-{
-    if (!IsPooled(capacity) && !IsPooled(bytes))
-        return std::realloc(block, bytes);
-    if (IsPooled(capacity) && IsPooled(bytes)) {
-        // A pooled block that holds the new size, and is not mostly left unused by it,
-        // stays where it is.
-        const size_t usable = CBlockPool::GetSize(block);
-        if (usable >= bytes && usable / 2 <= bytes)
-            return block;
-    }
-    void* fresh = NewStorage(bytes);
-    if (fresh == nullptr)
-        return nullptr;
-    std::memcpy(fresh, block, keep < bytes ? keep : bytes);
-    FreeStorage(block, capacity);
-    return fresh;
-}
-
-}  // namespace
 
 CByteBuffer::~CByteBuffer()
 {
@@ -81,7 +34,7 @@ int CByteBuffer::SetSize(uint32_t n)
         size = n;
         return 1;
     }
-    void* block = data != nullptr ? ResizeStorage(data, capacity, size, size_t(wanted)) : NewStorage(size_t(wanted));
+    void* block = std::realloc(data, size_t(wanted));   // realloc(nullptr, n) allocates
     if (block == nullptr)
         return 0;  // the old block stays in place; a buffer without one stays empty
     data = static_cast<uint8_t*>(block);
@@ -114,7 +67,7 @@ int CByteBuffer::FillBytes(uint32_t start, uint32_t count, int byte)
 
 void CByteBuffer::Free()
 {
-    FreeStorage(data, capacity);
+    std::free(data);
     data = nullptr;
     size = 0;
     capacity = 0;

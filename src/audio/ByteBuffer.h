@@ -22,8 +22,7 @@ public:
 
     // Sets the size. n = 0 frees the storage. Storage is reallocated to n + reserve bytes
     // unless the capacity already lies in [n, n + reserve]. New bytes are not initialised.
-    // On failure nothing changes (a buffer without storage stays empty). Blocks of 64 KiB
-    // and more come from CBlockPool, which keeps freed ones, up to a size, for reuse.
+    // On failure nothing changes (a buffer without storage stays empty).
     [[nodiscard]] int SetSize(uint32_t n);
     // SetSize, then sets the bytes added beyond the old size to the low 8 bits of byte.
     [[nodiscard]] int SetSizeFill(uint32_t n, int byte);

@@ -1,7 +1,5 @@
 #include "File.h"
 
-#include "Checkpoint.h"
-
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,8 +8,7 @@
 namespace {
 
 // One read or write call moves at most this much; Linux caps a call near 2 GiB anyway,
-// and a bounded block keeps each call's cost predictable. Blocks of a few MB cost
-// nothing in speed and let a paused task stop between two of them (PassCheckpoint).
+// and a bounded block keeps each call's cost predictable.
 constexpr uint64_t kBlockBytes = uint64_t(8) << 20;
 
 bool IsFolder(int fd)
@@ -89,7 +86,6 @@ int CFile::ReadAll(void* target, uint64_t count)
             return 0;  // an error, or the file ended before the count
         out += got;
         count -= uint64_t(got);
-        PassCheckpoint();
     }
     return 1;
 }
@@ -129,7 +125,6 @@ int CFile::WriteAll(const void* source, uint64_t count)
             return 0;
         in += put;
         count -= uint64_t(put);
-        PassCheckpoint();
     }
     return 1;
 }

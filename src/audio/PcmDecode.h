@@ -10,7 +10,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "Checkpoint.h"
 #include "WavFormat.h"
 
 namespace PcmDecode {
@@ -100,19 +99,11 @@ void GatherBlock(double* out, const uint8_t* in, size_t stride, uint32_t count, 
         out[i] = decode(in + size_t(i) * stride);
 }
 
-// Long conversions go in blocks with a checkpoint between them, so that a paused task
-// stops within a block (64k samples) even in the middle of a big file.
-constexpr uint32_t kCheckpointSamples = 65536;
-
 // out[i] = decode(in + i * stride) for i < count; Width is the sample's size in bytes.
 template <size_t Width, class Decode>
 void Gather(double* out, const uint8_t* in, size_t stride, uint32_t count, Decode decode)
 {
-    for (uint32_t done = 0; done < count; done += kCheckpointSamples) {
-        const uint32_t n = count - done < kCheckpointSamples ? count - done : kCheckpointSamples;
-        GatherBlock<Width>(out + done, in + size_t(done) * stride, stride, n, decode);
-        PassCheckpoint();
-    }
+    GatherBlock<Width>(out, in, stride, count, decode);
 }
 
 }  // namespace PcmDecode

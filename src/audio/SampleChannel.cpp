@@ -1,6 +1,5 @@
 #include "SampleChannel.h"
 
-#include "Checkpoint.h"
 #include "PcmDecode.h"
 
 #include <algorithm>
@@ -13,7 +12,6 @@
 
 namespace {
 
-using PcmDecode::kCheckpointSamples;
 
 inline void StoreU16(uint8_t* p, uint16_t v) { StoreLittleEndian(p, v); }
 inline void StoreU32(uint8_t* p, uint32_t v) { StoreLittleEndian(p, v); }
@@ -59,16 +57,10 @@ void ScatterBlock(uint8_t* out, const double* in, size_t stride, uint32_t count,
         encode(out + size_t(i) * stride, in[i]);
 }
 
-// Long conversions go in blocks with a checkpoint between them (as the readers do), so
-// that a paused task stops within a block even in the middle of a big file.
 template <size_t Width, class Encode>
 void Scatter(uint8_t* out, const double* in, size_t stride, uint32_t count, Encode encode)
 {
-    for (uint32_t done = 0; done < count; done += kCheckpointSamples) {
-        const uint32_t n = count - done < kCheckpointSamples ? count - done : kCheckpointSamples;
-        ScatterBlock<Width>(out + size_t(done) * stride, in + done, stride, n, encode);
-        PassCheckpoint();
-    }
+    ScatterBlock<Width>(out, in, stride, count, encode);
 }
 
 #if defined(__SSE2__)
@@ -250,10 +242,7 @@ int CSampleChannel::ToPCM(uint8_t* target, uint32_t startSample, uint32_t startF
     case 16:
 #if defined(__SSE2__)
         if (stride == 2) {
-            for (uint32_t done = 0; done < count; done += kCheckpointSamples) {
-                Encode16Mono(out + size_t(done) * 2, in + done, std::min(count - done, kCheckpointSamples));
-                PassCheckpoint();
-            }
+            Encode16Mono(out, in, count);
             break;
         }
 #endif

@@ -1,11 +1,15 @@
 #include "WaveSound.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include "File.h"
 #include "WavFormat.h"
+#include "WavBlockReader.h"
 #include "WavReader.h"
+#include "WavWriter.h"
 
 namespace {
 
@@ -24,63 +28,15 @@ void ClipChannelRun(int channels, int& first, int& count)
         count = channels - first;
 }
 
-// INFO sub-chunks in the order they are written.
-struct SInfoText
+// The clipped run of a save: which channels, which samples, in which layout. SaveToBuffer
+// and SaveToFile check alike.
+struct SSaveRun
 {
-    const char* id;
-    const std::string* text;
+    int firstChannel = 0;
+    int channelCount = 0;
+    uint32_t start = 0;
+    SWavOutputFormat format;
 };
-
-uint64_t PaddedTextSize(const std::string& text) { return (uint64_t(text.size()) + 3) & ~uint64_t(3); }
-
-uint64_t SubChunkSize(const std::string& text) { return text.empty() ? 0 : 8 + PaddedTextSize(text); }
-
-// Writes the sub-chunk of a non-empty text at p, its padding zeros included; returns the
-// byte after it.
-uint8_t* WriteSubChunk(uint8_t* p, const SInfoText& info)
-{
-    const std::string& text = *info.text;
-    if (text.empty())
-        return p;
-    const uint32_t padded = uint32_t(PaddedTextSize(text));
-    WriteTag(p, info.id);
-    WriteU32(p + 4, padded);
-    std::memcpy(p + 8, text.data(), text.size());
-    std::memset(p + 8 + text.size(), 0, padded - text.size());
-    return p + 8 + padded;
-}
-
-// The canonical 44-byte header: format chunk of 16 bytes, tag 1 (PCM) for every bits value.
-void WriteHeader(uint8_t* out, uint32_t riffSize, uint16_t channels, uint32_t rate, uint32_t blockAlign,
-                 uint16_t bits, uint32_t dataSize)
-{
-    WriteTag(out, "RIFF");
-    WriteU32(out + kRiffSizeAt, riffSize);
-    WriteTag(out + kWaveTagAt, "WAVE");
-    WriteTag(out + kFirstChunkAt, "fmt ");
-    WriteU32(out + kFmtSizeAt, kCanonicalFmtSize);
-    uint8_t* format = out + kFmtBodyAt;
-    WriteU16(format + kFmtTag, kWavFormatPcm);
-    WriteU16(format + kFmtChannels, channels);
-    WriteU32(format + kFmtRate, rate);
-    WriteU32(format + kFmtByteRate, blockAlign * rate);
-    WriteU16(format + kFmtBlockAlign, blockAlign);
-    WriteU16(format + kFmtBits, bits);
-    WriteTag(out + kCanonicalDataTagAt, "data");
-    WriteU32(out + kCanonicalDataSizeAt, dataSize);
-}
-
-// "LIST", its size, "INFO", then the sub-chunks of the non-empty texts; the list is
-// written even when every text is empty.
-void WriteInfoList(uint8_t* out, uint32_t listSize, const SInfoText (&infos)[5])
-{
-    WriteTag(out, "LIST");
-    WriteU32(out + 4, listSize);
-    WriteTag(out + 8, "INFO");
-    uint8_t* next = out + 12;
-    for (const SInfoText& info : infos)
-        next = WriteSubChunk(next, info);
-}
 
 }  // namespace
 
@@ -137,31 +93,46 @@ uint32_t CWaveSound::GetLongestLength(int first, int count) const
     return longest;
 }
 
+// The file is read block by block into the channels, through the same reader as the
+// extraction job's split: no file image is held, only the channels' doubles.
 int CWaveSound::LoadFromFile(const std::string& path)
 {
-    CFile file;
-    if (!file.OpenRead(path))
-        return Fail(EWavError::OpenFailed, errno);
-    const uint64_t length = file.GetLength();
-    // The whole-file loader holds a file image of 32-bit size. A bigger file is refused
-    // before anything is read; its header tells whether it would have been a WAV at all.
-    if (length > UINT32_MAX) {
-        CWavFileSource source(file);
-        const SWavLayout layout = ReadWavLayout(source);
-        if (layout.error == EWavError::ReadFailed)
-            return Fail(layout.error, errno);
-        return Fail(layout.error != EWavError::None ? layout.error : EWavError::TooLarge);
+    Clear();
+    CWavBlockReader reader;
+    if (!reader.Open(path))
+        return Fail(reader.GetError(), reader.GetErrno());
+    const SWavLayout& layout = reader.GetLayout();
+    if (!AddLoadedChannels(layout))
+        return 0;
+    while (reader.ReadBlock() && reader.GetCount() > 0) {
+        const uint64_t done = reader.GetFramesDone() - reader.GetCount();
+        for (uint16_t c = 0; c < layout.channels; ++c) {
+            if (!reader.ConvertBlock(c, GetChannel(c)->GetSamples() + done))
+                return Fail(EWavError::Unsupported);
+        }
     }
-    CByteBuffer image;  // released on return, before the caller goes on with the channels
-    if (!image.SetSize(uint32_t(length)))
-        return Fail(EWavError::NoMemory);
-    errno = 0;
-    if (!file.ReadAll(image.data, length)) {
-        const int error = errno;
-        return Fail(EWavError::ReadFailed, error != 0 ? error : EIO);  // no error: the file shrank
+    if (reader.GetError() != EWavError::None)
+        return Fail(reader.GetError(), reader.GetErrno());
+    return Succeed();
+}
+
+int CWaveSound::AddLoadedChannels(const SWavLayout& layout)
+{
+    // Every channel holds 8 bytes a frame in a buffer of 32-bit size.
+    if (layout.frames > UINT32_MAX / sizeof(double))
+        return Fail(EWavError::TooLarge);
+    const uint32_t frames = uint32_t(layout.frames);
+    for (uint16_t c = 0; c < layout.channels; ++c) {
+        CSampleChannel* channel = AddChannel();
+        // Every sample is converted right after, so the channel is not zero-filled first.
+        if (channel == nullptr || !channel->Resize(frames, 0))
+            return Fail(EWavError::NoMemory);
+        // With no frames the channel stays empty: a file without one whole frame fails.
+        if (frames == 0)
+            return Fail(EWavError::NoFrames);
+        SampleRate = double(layout.rate);
     }
-    file.Close();
-    return LoadFromBuffer(&image);
+    return 1;
 }
 
 int CWaveSound::LoadFromBuffer(const CByteBuffer* buffer)
@@ -173,36 +144,68 @@ int CWaveSound::LoadFromBuffer(const CByteBuffer* buffer)
     const SWavLayout layout = ReadWavLayout(source);
     if (layout.error != EWavError::None)
         return Fail(layout.error);
-    // Every channel holds 8 bytes a frame in a buffer of 32-bit size.
-    if (layout.frames > UINT32_MAX / sizeof(double))
-        return Fail(EWavError::TooLarge);
-    const uint32_t frames = uint32_t(layout.frames);
+    if (!AddLoadedChannels(layout))
+        return 0;
     const uint8_t* frameData = buffer->data + layout.dataOffset;
     for (uint16_t c = 0; c < layout.channels; ++c) {
-        CSampleChannel* channel = AddChannel();
-        // Every sample is converted right after, so the channel is not zero-filled first.
-        if (channel == nullptr || !channel->Resize(frames, 0))
-            return Fail(EWavError::NoMemory);
-        // With no frames the channel stays empty: a file without one whole frame fails.
-        if (frames == 0)
-            return Fail(EWavError::NoFrames);
-        SampleRate = double(layout.rate);
-        if (!ConvertWavFrames(layout, frameData, frames, c, channel->GetSamples()))
+        if (!ConvertWavFrames(layout, frameData, uint32_t(layout.frames), c, GetChannel(c)->GetSamples()))
             return Fail(EWavError::Unsupported);
     }
     return Succeed();
 }
 
+// start and frames compare as unsigned values: a negative start fails, a negative frame
+// count asks for everything that remains. False when the save must fail.
+static bool ClipSaveRun(const CWaveSound& sound, int start, int frames, int bits, int rate, int firstChannel,
+                        int channelCount, SSaveRun& run)
+{
+    if (channelCount < 1)
+        return false;
+    ClipChannelRun(sound.GetChannelCount(), firstChannel, channelCount);
+    const uint16_t sampleBits = uint16_t(bits);
+    if (!IsSupportedBits(sampleBits) || channelCount > UINT16_MAX)
+        return false;
+    const uint32_t longest = sound.GetLongestLength(firstChannel, channelCount);
+    const uint32_t first = uint32_t(start);
+    uint32_t count = uint32_t(frames);
+    if (longest == 0 || count == 0 || first >= longest)
+        return false;
+    if (count >= longest - first)
+        count = longest - first;
+    run.firstChannel = firstChannel;
+    run.channelCount = channelCount;
+    run.start = first;
+    run.format.channels = uint16_t(channelCount);
+    run.format.bits = sampleBits;
+    run.format.rate = uint32_t(rate);
+    run.format.frames = count;
+    return true;
+}
+
+// The file is written block by block through the same writer as the extraction job's
+// outputs, under a temporary name until it is complete.
 int CWaveSound::SaveToFile(const std::string& path, int start, int frames, int bits, int rate,
                            int firstChannel, int channelCount, const std::string& icopText,
                            const std::string& icrdText, const std::string& iengText,
                            const std::string& isftText, const std::string& factText) const
 {
-    CByteBuffer image;
-    if (!SaveToBuffer(&image, start, frames, bits, rate, firstChannel, channelCount, icopText, icrdText,
-                      iengText, isftText, factText))
+    SSaveRun run;
+    if (!ClipSaveRun(*this, start, frames, bits, rate, firstChannel, channelCount, run))
         return 0;
-    return image.WriteFile(path);
+    CWavWriter writer;
+    if (!writer.Open(path, run.format, {icopText, icrdText, iengText, isftText, factText}))
+        return 0;
+    constexpr uint32_t kBlockFrames = 65536;
+    const uint32_t blockAlign = run.format.BlockAlign();
+    std::vector<uint8_t> block(size_t(std::min<uint64_t>(run.format.frames, kBlockFrames)) * blockAlign);
+    for (uint64_t done = 0; done < run.format.frames; done += kBlockFrames) {
+        const uint32_t n = uint32_t(std::min<uint64_t>(run.format.frames - done, kBlockFrames));
+        WriteFrames(block.data(), run.start + uint32_t(done), n, run.format.bits, run.firstChannel,
+                    run.channelCount);
+        if (!writer.WriteData(block.data(), uint64_t(n) * blockAlign))
+            return 0;
+    }
+    return writer.Finish();
 }
 
 int CWaveSound::SaveToBuffer(CByteBuffer* buffer, int start, int frames, int bits, int rate,
@@ -210,45 +213,20 @@ int CWaveSound::SaveToBuffer(CByteBuffer* buffer, int start, int frames, int bit
                              const std::string& icrdText, const std::string& iengText,
                              const std::string& isftText, const std::string& factText) const
 {
-    if (buffer == nullptr || channelCount < 1)
+    SSaveRun run;
+    if (buffer == nullptr || !ClipSaveRun(*this, start, frames, bits, rate, firstChannel, channelCount, run))
         return 0;
-    ClipChannelRun(GetChannelCount(), firstChannel, channelCount);
-    const uint16_t sampleBits = uint16_t(bits);
-    if (!IsSupportedBits(sampleBits) || channelCount > UINT16_MAX)
+    const SWavInfoTexts texts{icopText, icrdText, iengText, isftText, factText};
+    const SWavOutputSizes sizes = GetWavOutputSizes(run.format, texts);
+    // The buffer's size is a 32-bit count: an image it cannot hold is refused.
+    if (sizes.rf64 || sizes.FileSize() > UINT32_MAX || !buffer->SetSize(uint32_t(sizes.FileSize())))
         return 0;
-    // start and frames compare as unsigned values: a negative start fails, a negative
-    // frame count asks for everything that remains.
-    const uint32_t longest = GetLongestLength(firstChannel, channelCount);
-    const uint32_t first = uint32_t(start);
-    uint32_t count = uint32_t(frames);
-    if (longest == 0 || count == 0 || first >= longest)
-        return 0;
-    if (count >= longest - first)
-        count = longest - first;
-
-    const SInfoText infos[] = {
-        {"ICOP", &icopText}, {"ICRD", &icrdText}, {"IENG", &iengText}, {"ISFT", &isftText}, {"fact", &factText},
-    };
-    const uint32_t blockAlign = (uint32_t(uint16_t(channelCount)) * sampleBits) / 8;
-    const uint64_t dataSize = uint64_t(blockAlign) * count;
-    const uint64_t paddedDataSize = dataSize + (dataSize & 1);
-    uint64_t listSize = 4;
-    for (const SInfoText& info : infos)
-        listSize += SubChunkSize(*info.text);
-    const uint64_t riffSize = 44 + paddedDataSize + listSize;
-    // Sizes are 32-bit fields: an image they cannot describe is refused.
-    if (riffSize + 8 > UINT32_MAX || !buffer->SetSize(uint32_t(riffSize + 8)))
-        return 0;
-
     uint8_t* out = buffer->data;
-    WriteHeader(out, uint32_t(riffSize), uint16_t(channelCount), uint32_t(rate), blockAlign, sampleBits,
-                uint32_t(dataSize));
-    uint8_t* frameData = out + 44;
-    WriteFrames(frameData, first, count, sampleBits, firstChannel, channelCount);
-    if (dataSize & 1)
-        frameData[dataSize] = 0;
-
-    WriteInfoList(frameData + paddedDataSize, uint32_t(listSize), infos);
+    WriteWavHeader(out, run.format, sizes);
+    uint8_t* frameData = out + sizes.headerSize;
+    WriteFrames(frameData, run.start, uint32_t(run.format.frames), run.format.bits, run.firstChannel,
+                run.channelCount);
+    WriteWavTrailer(frameData + sizes.dataSize, texts, sizes);
     return 1;
 }
 

@@ -21,6 +21,8 @@
 #include "SampleChannel.h"
 #include "WavError.h"
 
+struct SWavLayout;
+
 class CWaveSound
 {
 public:
@@ -43,15 +45,17 @@ public:
     // channels present (first clamped into 0..count-1); 0 when count < 1 or no channels.
     [[nodiscard]] uint32_t GetLongestLength(int first, int count) const;
 
-    // Reads the whole file and parses it with LoadFromBuffer; the file image is released
-    // before returning.
+    // Reads the file block by block into channels and SampleRate, with the same rules and
+    // results as LoadFromBuffer of its whole image; no file image is held.
     [[nodiscard]] int LoadFromFile(const std::string& path);
     // Parses RIFF WAVE bytes into channels and SampleRate, emptying the sound first.
     // A header with 0 channels loads as no channels with SampleRate 44100.0. On failure the
     // sound may keep channels added so far: callers discard it.
     [[nodiscard]] int LoadFromBuffer(const CByteBuffer* buffer);
 
-    // Builds the file image with SaveToBuffer and writes it; 1 only when both succeed.
+    // Writes the file SaveToBuffer would build, block by block, under a temporary name
+    // renamed into place when complete (a failure leaves path as it was); an image past
+    // the 32-bit sizes is written as RF64.
     [[nodiscard]] int SaveToFile(const std::string& path, int start, int frames, int bits, int rate,
                    int firstChannel, int channelCount, const std::string& icopText,
                    const std::string& icrdText, const std::string& iengText,
@@ -74,6 +78,9 @@ public:
     double SampleRate = 44100.0;
 
 private:
+    // Adds the channels a layout describes, sized for its frames (SampleRate too); 0, with
+    // the reason recorded, when they cannot be held or the data holds no whole frame.
+    int AddLoadedChannels(const SWavLayout& layout);
     // Writes samples start..start+frames-1 of the channel run as interleaved frames.
     void WriteFrames(uint8_t* frameData, uint32_t start, uint32_t frames, uint16_t bits, int firstChannel,
                      int channelCount) const;

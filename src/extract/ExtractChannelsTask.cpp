@@ -1,13 +1,11 @@
 #include "ExtractChannelsTask.h"
 
-#include "Checkpoint.h"
 #include "FailureReason.h"
 #include "File.h"
 #include "PrintablePath.h"
-#include "WaveSound.h"
+#include "SourceSplit.h"
 
-#include <cerrno>
-#include <cmath>
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <set>
@@ -50,6 +48,26 @@ bool GetFileId(const std::string& path, FileId& id)
     return true;
 }
 
+struct SOutputNaming
+{
+    std::string suffix;     // after the source's title
+    std::string stepText;   // before the output's path
+};
+
+// "_M" for mono, "_L" and "_R" for stereo; from three channels on title_1.WAV ..
+// title_N.WAV, the number padded with zeros to the digits of N so that the files sort in
+// channel order (_01 .. _12).
+SOutputNaming GetOutputNaming(int channel, int count)
+{
+    if (count == 1)
+        return {"_M.WAV", "Saving Mono Audio To "};
+    if (count == 2)
+        return channel == 0 ? SOutputNaming{"_L.WAV", "Saving Left Audio Part To "}
+                            : SOutputNaming{"_R.WAV", "Saving Right Audio Part To "};
+    const int digits = static_cast<int>(std::to_string(count).size());
+    return {Format("_%0*d.WAV", digits, channel + 1), Format("Saving Channel %d Audio Part To ", channel + 1)};
+}
+
 // One run of the job: the state the two passes share.
 class CExtractionRun
 {
@@ -61,9 +79,7 @@ private:
     void PassOne();
     bool PassTwo();   // false when aborted
     void HandleFile(const CFilePath& path);
-    void SaveChannel(const CWaveSound& sound, int channel, const std::string& title,
-                     const char* suffix, const char* stepText);
-    void SaveNumberedChannels(const CWaveSound& sound, const std::string& title);
+    bool SplitFile(CWavBlockReader& source, const std::string& title);
     bool IsBatchSource(const std::string& output) const;
     void Note(EExtractEvent event) { m_source->OnExtractEvent(event); }
     void Note(EExtractEvent event, const std::string& path, const std::string& reason)
@@ -80,6 +96,7 @@ private:
     uint64_t m_total = 0;
     uint64_t m_processed = 0;
     std::set<FileId> m_sources;
+    CSourceSplit m_split;   // its block buffers serve every file of the run
 };
 
 void CExtractionRun::Run()
@@ -112,13 +129,13 @@ void CExtractionRun::PassOne()
         if (m_task->AbortRequested)
             break;
         const std::string path = m_source->GetItemPath(i).m_strPath;
-        m_task->SetStepName("Getting " + PrintablePath(path) + " Infos");
+        m_task->SetStepName("Getting " + path + " Infos");
         const uint64_t size = GetFileLength64(path);
         m_total += size;
         FileId id;
         if (GetFileId(path, id))
             m_sources.insert(id);
-        m_task->AppendLog(Format("%s%s = %llu Bytes\r\n", kIndent, PrintablePath(path).c_str(),
+        m_task->AppendLog(Format("%s%s = %llu Bytes\r\n", kIndent, path.c_str(),
                                  static_cast<unsigned long long>(size)));
     }
     m_task->AppendLog(Format("%s-> Total = %llu Bytes\r\n", kIndent,
@@ -144,70 +161,66 @@ bool CExtractionRun::PassTwo()
     return !m_task->AbortRequested;
 }
 
+// What the whole-file loader refuses, the split refuses: a file it cannot open or parse,
+// and one without a whole frame (unless it has no channels, which loads as none). Only
+// the loader's memory limits are gone.
 void CExtractionRun::HandleFile(const CFilePath& path)
 {
     const std::string shown = PrintablePath(path.m_strPath);
     m_task->SetStepName("Loading " + shown);
-    CWaveSound sound;
-    if (!sound.LoadFromFile(path.m_strPath)) {
+    CWavBlockReader source;
+    const SWavLayout& layout = source.GetLayout();
+    const bool opened = source.Open(path.m_strPath) && (layout.channels == 0 || layout.frames > 0);
+    if (!opened || (layout.channels > 0 && !SplitFile(source, path.GetTitle()))) {
         m_task->AppendLog(kIndent + std::string("Error When Trying To Load ") + shown + "\r\n");
-        Note(EExtractEvent::LoadFailed, path.m_strPath, LoadFailureReason(sound, path.m_strPath));
+        const EWavError error = opened || source.GetError() != EWavError::None ? source.GetError() : EWavError::NoFrames;
+        Note(EExtractEvent::LoadFailed, path.m_strPath, LoadFailureReason(error, source.GetErrno(), path.m_strPath));
         return;
     }
-    const std::string title = path.GetTitle();
-    switch (sound.GetChannelCount()) {
-    case 2:
-        SaveChannel(sound, 0, title, "_L.WAV", "Saving Left Audio Part To ");
-        SaveChannel(sound, 1, title, "_R.WAV", "Saving Right Audio Part To ");
-        break;
-    case 1:
-        SaveChannel(sound, 0, title, "_M.WAV", "Saving Mono Audio To ");
-        break;
-    case 0:
+    if (layout.channels == 0) {
         m_task->AppendLog(kIndent + std::string("Number Of Channels Unsupported For ") + shown + "\r\n");
-        Note(EExtractEvent::Unsupported, path.m_strPath, ChannelCountReason(sound.GetChannelCount()));
-        break;
-    default:
-        SaveNumberedChannels(sound, title);
-        break;
+        Note(EExtractEvent::Unsupported, path.m_strPath, ChannelCountReason(layout.channels));
     }
     m_task->AppendLog(kIndent + std::string("Processed ") + shown + "\r\n");
 }
 
-void CExtractionRun::SaveChannel(const CWaveSound& sound, int channel, const std::string& title,
-                                 const char* suffix, const char* stepText)
+// Every channel goes to its own file in one pass over the source. False when the source
+// ends before its frames do: nothing of it is written then.
+bool CExtractionRun::SplitFile(CWavBlockReader& source, const std::string& title)
 {
-    m_outPath.SetFileName(title + suffix);
-    const std::string& output = m_outPath.m_strPath;
-    m_task->SetStepName(stepText + PrintablePath(output));
-    const uint32_t frames = sound.GetLongestLength(channel, 1);
-    const int rate = static_cast<int>(std::lround(sound.SampleRate));   // halves away from zero
-    // Writing over one of the batch's own sources would destroy it: that save fails.
-    const bool ownSource = IsBatchSource(output);
-    errno = 0;   // a failed save's reason is the errno its failing call leaves (0: none)
-    const bool saved = !ownSource &&
-                       sound.SaveToFile(output, 0, frames > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int>(frames),
-                                        16, rate, channel, 1, std::string(), m_stamp, std::string(),
-                                        kExtractCreditText, kExtractSoftwareTag);
-    if (!saved) {
-        const int error = errno;
-        m_task->AppendLog(kIndent + std::string("Error When Trying To Save ") + PrintablePath(output) + "\r\n");
-        Note(EExtractEvent::SaveFailed, output,
-             ownSource ? "a source file of this run" : SaveFailureReason(error));
+    const SWavLayout& layout = source.GetLayout();
+    std::vector<SSplitOutput> outputs(layout.channels);
+    std::vector<std::string> stepTexts(layout.channels);
+    for (size_t k = 0; k < outputs.size(); ++k) {
+        const SOutputNaming naming = GetOutputNaming(int(k), layout.channels);
+        m_outPath.SetFileName(title + naming.suffix);
+        outputs[k].path = m_outPath.m_strPath;
+        stepTexts[k] = naming.stepText + PrintablePath(outputs[k].path);
     }
-}
-
-// Three channels and more: title_1.WAV .. title_N.WAV, the number padded with zeros to the
-// digits of N so that the files sort in channel order (_01 .. _12).
-void CExtractionRun::SaveNumberedChannels(const CWaveSound& sound, const std::string& title)
-{
-    const int count = sound.GetChannelCount();
-    const int digits = static_cast<int>(std::to_string(count).size());
-    for (int channel = 0; channel < count; ++channel) {
-        const std::string suffix = Format("_%0*d.WAV", digits, channel + 1);
-        const std::string step = Format("Saving Channel %d Audio Part To ", channel + 1);
-        SaveChannel(sound, channel, title, suffix.c_str(), step.c_str());
+    CSourceSplit& split = m_split;
+    split.onOpen = [&](size_t k) {
+        m_task->SetStepName(stepTexts[k]);
+        // Writing over one of the batch's own sources would destroy it: that save fails.
+        return !IsBatchSource(outputs[k].path);
+    };
+    const uint64_t length = source.GetFileSize();
+    split.onBlock = [&](uint64_t done) {
+        m_task->ProgressPos = static_cast<double>(m_processed + std::min(done, length));
+        m_task->Checkpoint();
+    };
+    const SWavInfoTexts texts{std::string(), m_stamp, std::string(), kExtractCreditText, kExtractSoftwareTag};
+    if (!split.Run(source, outputs, texts))
+        return false;
+    for (const SSplitOutput& output : outputs) {
+        if (!output.saved) {
+            m_task->AppendLog(kIndent + std::string("Error When Trying To Save ") + PrintablePath(output.path) +
+                              "\r\n");
+            // An output refused before it was opened is one of the batch's own sources.
+            Note(EExtractEvent::SaveFailed, output.path,
+                 output.wanted ? SaveFailureReason(output.error) : "a source file of this run");
+        }
     }
+    return true;
 }
 
 bool CExtractionRun::IsBatchSource(const std::string& output) const
@@ -216,24 +229,10 @@ bool CExtractionRun::IsBatchSource(const std::string& output) const
     return GetFileId(output, id) && m_sources.count(id) > 0;
 }
 
-// Loading, converting and writing a big file pass the runner's pause gate between their
-// blocks, so that Pause holds the worker within one block, not after the whole file.
-void PassRunnerGate(void* task)
-{
-    static_cast<CTaskRunner*>(task)->Checkpoint();
-}
-
-struct SCheckpointScope
-{
-    explicit SCheckpointScope(CTaskRunner* task) { SetThreadCheckpoint(PassRunnerGate, task); }
-    ~SCheckpointScope() { SetThreadCheckpoint(nullptr, nullptr); }
-};
-
 }   // namespace
 
 void ExtractChannelsTask(CTaskRunner* task, void* user)
 {
-    SCheckpointScope checkpoints(task);
     CExtractionRun run(task, static_cast<CExtractSource*>(user));
     run.Run();
 }

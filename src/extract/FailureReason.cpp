@@ -27,9 +27,13 @@ std::string SystemReason(const std::string& path)
 
 std::string LoadFailureReason(const CWaveSound& sound, const std::string& path)
 {
-    const EWavError error = sound.GetLoadError();
-    if ((error == EWavError::OpenFailed || error == EWavError::ReadFailed) && sound.GetLoadErrno() != 0)
-        return std::strerror(sound.GetLoadErrno());
+    return LoadFailureReason(sound.GetLoadError(), sound.GetLoadErrno(), path);
+}
+
+std::string LoadFailureReason(EWavError error, int errorNumber, const std::string& path)
+{
+    if ((error == EWavError::OpenFailed || error == EWavError::ReadFailed) && errorNumber != 0)
+        return std::strerror(errorNumber);
     if (error != EWavError::None)
         return DescribeWavError(error);
     const std::string system = SystemReason(path);

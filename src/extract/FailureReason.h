@@ -9,6 +9,8 @@
 // system is asked where it can answer (the file cannot be opened, or is a folder);
 // otherwise the reason is a plain one.
 std::string LoadFailureReason(const CWaveSound& sound, const std::string& path);
+// The same for a reader's error and errno.
+std::string LoadFailureReason(EWavError error, int errorNumber, const std::string& path);
 
 // The reason behind a failed save, from the errno the failure left (0: none known).
 std::string SaveFailureReason(int errorNumber);

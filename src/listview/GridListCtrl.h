@@ -4,7 +4,6 @@
 #include <QColor>
 #include <QString>
 
-#include <atomic>
 #include <string>
 
 class QHeaderView;
@@ -31,8 +30,7 @@ class QStandardItemModel;
 //
 // Results written 1/0 are 1 for success and 0 for failure.
 //
-// Threads: the control belongs to the interface thread; every operation but GetItemCount runs
-// there. GetItemCount reads an atomic count and may be called from any thread.
+// Threads: the control belongs to the interface thread; every operation runs there.
 class CGridListCtrl : public QAbstractScrollArea
 {
     Q_OBJECT
@@ -92,7 +90,7 @@ public:
     virtual int DeleteRow(int row);
     // Deletes last rows or appends rows until count (below 0: 0) rows remain. Returns 1.
     virtual int SetRowCount(int count);
-    // The number of rows. Safe from any thread (an atomic read).
+    // The number of rows.
     virtual int GetItemCount() const;
 
     // Called for a header click with the clicked column's index. Base: a placeholder message
@@ -172,7 +170,7 @@ private:
     int m_cursorRow = 0;
     int m_cursorColumn = 0;
     int m_columnCount = 0;
-    std::atomic<int> m_rowCount{0};
+    int m_rowCount = 0;
     int m_clientEdge = 0;
 
     bool m_created = false;

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <mutex>
 #include <numeric>
 #include <utility>
 
@@ -94,15 +93,10 @@ int CSourceFileList::InitControl()
 
 int CSourceFileList::AddFile(const std::string& path)
 {
-    CSourceFileEntry entry = CSourceFileEntry::FromFile(path);
-    {
-        std::unique_lock lock(m_entriesLock);
-        m_entries.push_back(std::move(entry));
-    }
+    m_entries.push_back(CSourceFileEntry::FromFile(path));
     if (InsertRow(GetItemCount()))
         return 1;
     // The list refused the row: drop the entry so that entry i stays row i.
-    std::unique_lock lock(m_entriesLock);
     m_entries.pop_back();
     return 0;
 }
@@ -117,14 +111,12 @@ void CSourceFileList::RemoveSelected()
             ++row;
             continue;
         }
-        std::unique_lock lock(m_entriesLock);
         m_entries.erase(m_entries.begin() + row);  // the next row moved into this index
     }
 }
 
 CFilePath CSourceFileList::GetItemPath(int row) const
 {
-    std::shared_lock lock(m_entriesLock);
     if (row < 0 || size_t(row) >= m_entries.size())
         return CFilePath();
     return m_entries[size_t(row)].m_path;
@@ -132,7 +124,6 @@ CFilePath CSourceFileList::GetItemPath(int row) const
 
 CSourceFileEntry CSourceFileList::GetItemEntry(int row) const
 {
-    std::shared_lock lock(m_entriesLock);
     if (row < 0 || size_t(row) >= m_entries.size())
         return CSourceFileEntry();
     return m_entries[size_t(row)];
@@ -154,7 +145,6 @@ int CSourceFileList::SetSelected(int row, int flag)
 {
     if (!HasEntry(row))
         return 0;
-    // No lock: the worker never reads the flag, only the path beside it.
     m_entries[size_t(row)].m_selected = flag;
     return CGridListCtrl::SetSelected(row, flag);
 }
@@ -204,7 +194,7 @@ int CSourceFileList::CompareEntries(int rowA, int rowB, int column) const
 
 void CSourceFileList::SwapRows(int rowA, int rowB)
 {
-    if (m_sort.active) {  // SortByColumn moves the entries at the end, under the lock
+    if (m_sort.active) {  // SortByColumn moves the entries at the end
         const size_t count = m_sort.keys.size();
         if (size_t(rowA) < count && size_t(rowB) < count) {
             std::swap(m_sort.keys[size_t(rowA)], m_sort.keys[size_t(rowB)]);
@@ -219,7 +209,6 @@ void CSourceFileList::SwapEntries(int rowA, int rowB)
 {
     if (rowA == rowB || !HasEntry(rowA) || !HasEntry(rowB))
         return;
-    std::unique_lock lock(m_entriesLock);
     std::swap(m_entries[size_t(rowA)], m_entries[size_t(rowB)]);
 }
 
@@ -265,11 +254,9 @@ void CSourceFileList::SortByColumn(int column)
         m_sort.order.resize(m_entries.size());
         std::iota(m_sort.order.begin(), m_sort.order.end(), 0);
     }
-    // A column without keys swaps the entries themselves, each swap under the lock; so the
-    // lock is taken only here, where a keyed sort moves the entries at once.
+    // A column without keys swaps the entries themselves; a keyed sort moves them here, at once.
     SortRows(column, ascending);
     if (m_sort.active) {
-        std::unique_lock lock(m_entriesLock);
         CSourceFileEntryArray sorted;
         sorted.reserve(m_entries.size());
         for (int entry : m_sort.order)

@@ -5,7 +5,6 @@
 
 #include <QCollator>
 
-#include <shared_mutex>
 #include <string>
 #include <vector>
 
@@ -22,19 +21,8 @@
 // and format columns compare by the system locale's collation with case counting; the size
 // compares as a number.
 //
-// Threads: everything runs on the interface thread except GetItemCount, GetItemPath and
-// GetItemEntry, which the extraction job calls from its worker while the main window is
-// disabled. They are memory-safe from any thread at any time, by construction:
-//  - the row count is an atomic, and entries are appended before their row is counted and
-//    removed only after their row is gone, so a row below a count read has an entry;
-//  - every change to the entries' order or number (add, remove, swap, a whole sort) holds
-//    m_entriesLock exclusively, and the readers copy under the shared lock;
-//  - a row that is not there reads as an empty path (or entry), so a stale row number
-//    cannot read out of bounds.
-// That the rows also keep their order during a job comes from the disabled window: no key,
-// click or command reaches the list, and painting only reads. The interface thread's own
-// reads (painting, comparing, the selected flags, which no worker reads) take no lock: only
-// that thread writes.
+// Threads: everything runs on the interface thread. The extraction job never reads the
+// list: Extract hands it a copy of the paths before its worker starts.
 class CSourceFileList : public CGridListCtrl
 {
     Q_OBJECT
@@ -99,7 +87,6 @@ private:
 
     int m_sortColumn = -1;  // the last ascending sort, -1 after a descending one
     CSourceFileEntryArray m_entries;
-    mutable std::shared_mutex m_entriesLock;
     QCollator m_collator;
     SSortState m_sort;
 };

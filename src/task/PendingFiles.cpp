@@ -10,7 +10,9 @@ namespace {
 // A fixed table, so that the signal handler needs no lock and no allocation: a slot is
 // claimed (Free -> Filling), filled, then published (Ready) for the handler to see.
 enum ESlot { Free, Filling, Ready };
-constexpr int kSlots = 8;
+// A split keeps up to 256 outputs open at once, the log's own file comes on top. Slots that
+// are never used are never touched, so the table costs no resident memory.
+constexpr int kSlots = 264;
 
 struct SSlot
 {

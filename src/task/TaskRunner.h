@@ -136,9 +136,9 @@ public:
     // queue. Returns true while the worker is still running.
     bool WaitAndServe(uint32_t maxWaitMs);
     // A whole run without a window system: Start, ticks every TimerPeriod, serving calls,
-    // calling idle() about every 10 ms (it returns true to ask for the window's close),
-    // until a close is asked and CanClose; then OnDestroy. Returns at once, after
-    // OnDestroy, when the worker cannot be started.
+    // calling idle() about every 10 ms and as soon as the worker has ended (it returns true
+    // to ask for the window's close), until a close is asked and CanClose; then OnDestroy.
+    // Returns at once, after OnDestroy, when the worker cannot be started.
     void RunModal(CTaskView* view, const std::function<bool()>& idle = {});
 
     // --- Values for the view ---

@@ -313,9 +313,9 @@ void CTaskRunner::RunModal(CTaskView* view, const std::function<bool()>& idle)
     }
     auto nextTick = Clock::now() + std::chrono::milliseconds(TimerPeriod);
     auto nextIdle = Clock::now();
+    bool endSeen = false;
     for (;;) {
-        if (!WaitAndServe(10))
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));   // ended: wait for a close
+        const bool running = WaitAndServe(10);
         const auto now = Clock::now();
         if (m_timerRunning && now >= nextTick) {
             OnTimer();
@@ -323,12 +323,17 @@ void CTaskRunner::RunModal(CTaskView* view, const std::function<bool()>& idle)
         }
         bool closeAsked = m_closePosted;
         m_closePosted = false;
-        if (idle && now >= nextIdle) {
+        // The worker's end is put to idle() at once: a console that closes when the task is
+        // done does not wait out the rest of a 10 ms turn.
+        if (idle && (now >= nextIdle || (!running && !endSeen))) {
             closeAsked = idle() || closeAsked;
             nextIdle = now + std::chrono::milliseconds(10);
         }
+        endSeen = !running;
         if (closeAsked && CanClose())
             break;
+        if (!running)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));   // ended: wait for a close
     }
     OnDestroy();
 }

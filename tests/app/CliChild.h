@@ -9,14 +9,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
-#include <sys/ioctl.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -94,6 +96,14 @@ public:
     }
     void Interrupt() { kill(m_pid, SIGINT); }
     void Signal(int signal) { kill(m_pid, signal); }
+    // Stops the child (SIGSTOP) and returns once it stands still; Continue lets it go on.
+    void Stop()
+    {
+        kill(m_pid, SIGSTOP);
+        int status = 0;
+        waitpid(m_pid, &status, WUNTRACED);
+    }
+    void Continue() { kill(m_pid, SIGCONT); }
     // Closes the reading end of stdout, as `| head` does once it has read enough.
     void CloseOut()
     {
@@ -154,9 +164,10 @@ protected:
     }
 };
 
-// An output that is a named pipe holds the job in pass 2: writing more than the pipe holds
-// waits for a reader, and the test reads only when it lets the job go on. So the interrupt
-// meets a running job whatever the machine's speed.
+// A signal while big.wav is being split. The child is stopped as soon as big's output
+// shows under its temporary name, and checked to be still inside that file (its output not
+// yet in place); an attempt on a machine so fast that the file was done first is made
+// again with a bigger file.
 class CliInterrupt : public CliSplit
 {
 protected:
@@ -164,36 +175,81 @@ protected:
     {
         CliSplit::SetUp();
         Wav("a.wav", 1);
-        // 200 kB of output, more than a pipe holds
-        WriteFileBytes(folder.File("big.wav"), MakeWav(1, 16, 8000, std::vector<int>(100000, 100)));
         Wav("b.wav", 1);
-        ASSERT_EQ(0, mkfifo(folder.File("out/big_M.WAV").c_str(), 0600));
-        m_pipe = open(folder.File("out/big_M.WAV").c_str(), O_RDONLY | O_NONBLOCK);
-        ASSERT_GE(m_pipe, 0);
     }
-    void TearDown() override { close(m_pipe); }
-    // True once the job is writing big_M.WAV, and so is held inside pass 2.
-    bool JobIsHeld()
+    // Every name in out/, temporary files included.
+    std::vector<std::string> OutNames() const
     {
-        for (int guard = 0; guard < 6000; ++guard) {   // a hang guard, not a time check
-            int waiting = 0;
-            if (ioctl(m_pipe, FIONREAD, &waiting) == 0 && waiting > 0)
-                return true;
-            poll(nullptr, 0, 10);
-        }
-        return false;
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder.File("out")))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
     }
-    // Reads the pipe until the job has written the whole output and closed it.
-    void ReleaseJob()
+    // Runs attempt with a child of args (which split a.wav, big.wav and b.wav into out/)
+    // stopped inside big.wav. attempt returns false when the child got past big.wav before
+    // its signals landed: then it runs again with a bigger big.wav.
+    void WithChildInsideBig(const std::vector<std::string>& args, const std::function<bool(CChild&)>& attempt)
     {
-        char buffer[65536];
-        for (int guard = 0; guard < 6000; ++guard) {
-            if (read(m_pipe, buffer, sizeof buffer) == 0)
-                return;   // the job has closed the output
-            poll(nullptr, 0, 1);
+        for (size_t bytes = size_t(16) << 20;; bytes *= 4) {
+            ASSERT_LE(bytes, size_t(256) << 20) << "the signal never landed inside big.wav";
+            std::unique_ptr<CChild> child;
+            if (StartAndStopInsideBig(child, args, bytes) && attempt(*child))
+                return;
         }
+    }
+    // True when big_M.WAV stands complete: its sizes those of m_bigBytes of data.
+    bool BigOutputIsComplete() const
+    {
+        const std::string output = ReadFileBytes(folder.File("out/big_M.WAV"));
+        return output.size() > 44 && output.size() - 8 == GetLe(output, 4, 4) && m_bigBytes == GetLe(output, 40, 4);
     }
 
 private:
-    int m_pipe = -1;
+    // big.wav: 16-bit mono of the given size, a quarter of full scale throughout.
+    void WriteBig(size_t dataBytes)
+    {
+        std::string wav = MakeWav(1, 16, 8000, {});
+        std::string size;
+        PutLe(size, uint32_t(36 + dataBytes), 4);
+        PutLe(size, uint32_t(dataBytes), 4);
+        wav.replace(4, 4, size.substr(0, 4));
+        wav.replace(40, 4, size.substr(4, 4));
+        wav.append(dataBytes, '\x20');
+        WriteFileBytes(folder.File("big.wav"), wav);
+        m_bigBytes = dataBytes;
+    }
+    bool StartAndStopInsideBig(std::unique_ptr<CChild>& child, const std::vector<std::string>& args, size_t bytes)
+    {
+        fs::remove_all(folder.File("out"));
+        fs::create_directories(folder.File("out"));
+        fs::remove(folder.File("runs.log"));   // left by an earlier attempt
+        WriteBig(bytes);
+        const int watch = inotify_init1(IN_CLOEXEC);
+        if (watch < 0 || inotify_add_watch(watch, folder.File("out").c_str(), IN_CREATE) < 0)
+            return false;
+        child = std::make_unique<CChild>(args, folder.Path());
+        bool seen = false;
+        alignas(inotify_event) char buffer[4096];
+        for (int guard = 0; guard < 6000 && !seen; ++guard) {   // a hang guard, not a time check
+            pollfd ready{watch, POLLIN, 0};
+            if (poll(&ready, 1, 10) <= 0)
+                continue;
+            const ssize_t got = read(watch, buffer, sizeof buffer);
+            for (ssize_t at = 0; at < got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                seen = seen || (event->len > 0 && std::string(event->name).rfind(".big_M.WAV", 0) == 0);
+                at += ssize_t(sizeof(inotify_event) + event->len);
+            }
+        }
+        close(watch);
+        if (seen)
+            child->Stop();
+        if (seen && !fs::exists(folder.File("out/big_M.WAV")))
+            return true;
+        child.reset();
+        return false;
+    }
+
+    size_t m_bigBytes = 0;
 };

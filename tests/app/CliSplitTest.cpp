@@ -102,23 +102,25 @@ TEST_F(CliInterrupt, FirstSignalAbortsLikeTheAbortButtonAndSavesTheLog)
     const struct { int signal; int status; } cases[] = {{SIGINT, 130}, {SIGTERM, 143}, {SIGHUP, 129}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.signal);
-        fs::remove(folder.File("out/a_M.WAV"));
-        fs::remove(folder.File("runs.log"));
-        CChild child({"--log", "runs.log", "-d", "out/", "a.wav", "big.wav", "b.wav"}, folder.Path());
-        ASSERT_TRUE(JobIsHeld());
-        child.Signal(c.signal);
-        ASSERT_TRUE(child.ReadUntil(true, "aborting"));
-        ReleaseJob();
-        EXPECT_EQ(c.status, child.Wait());
-        // the file in hand is finished, the next one is not begun
-        const std::string log = WithoutStamps(child.out);
-        EXPECT_EQ("        Processed big.wav\n*** Extraction(s) Aborted at \n\n",
-                  log.substr(log.rfind("        Processed")));
-        EXPECT_TRUE(fs::exists(folder.File("out/a_M.WAV")));
-        EXPECT_FALSE(fs::exists(folder.File("out/b_M.WAV")));
-        std::string saved;
-        EXPECT_EQ(1, CLogFile::Read(folder.File("runs.log"), saved));
-        EXPECT_NE(std::string::npos, saved.find("*** Extraction(s) Aborted at "));
+        WithChildInsideBig({"--log", "runs.log", "-d", "out/", "a.wav", "big.wav", "b.wav"}, [&](CChild& child) {
+            child.Signal(c.signal);
+            child.Continue();
+            EXPECT_TRUE(child.ReadUntil(true, "aborting"));
+            EXPECT_EQ(c.status, child.Wait());
+            const std::string log = WithoutStamps(child.out);
+            if (log.find("Processed b.wav") != std::string::npos)
+                return false;
+            // the file in hand is finished, the next one is not begun
+            EXPECT_EQ("        Processed big.wav\n*** Extraction(s) Aborted at \n\n",
+                      log.substr(log.rfind("        Processed")));
+            EXPECT_TRUE(fs::exists(folder.File("out/a_M.WAV")));
+            EXPECT_TRUE(BigOutputIsComplete());
+            EXPECT_FALSE(fs::exists(folder.File("out/b_M.WAV")));
+            std::string saved;
+            EXPECT_EQ(1, CLogFile::Read(folder.File("runs.log"), saved));
+            EXPECT_NE(std::string::npos, saved.find("*** Extraction(s) Aborted at "));
+            return true;
+        });
     }
 }
 
@@ -126,23 +128,31 @@ TEST_F(CliInterrupt, FirstSignalAbortsLikeTheAbortButtonAndSavesTheLog)
 // two copies, microseconds apart, are one interrupt.
 TEST_F(CliInterrupt, TwoInterruptsWithin200MsAreOne)
 {
-    CChild child({"--log", "runs.log", "-d", "out/", "a.wav", "big.wav", "b.wav"}, folder.Path());
-    ASSERT_TRUE(JobIsHeld());
-    const auto before = std::chrono::steady_clock::now();
-    child.Interrupt();
-    child.Interrupt();
-    const auto apart = std::chrono::steady_clock::now() - before;
-    ASSERT_TRUE(child.ReadUntil(true, "aborting"));
-    ReleaseJob();
-    const int status = child.Wait();
-    if (apart > std::chrono::milliseconds(150))
+    bool held = false;
+    WithChildInsideBig({"--log", "runs.log", "-d", "out/", "a.wav", "big.wav", "b.wav"}, [&](CChild& child) {
+        child.Continue();
+        const auto before = std::chrono::steady_clock::now();
+        child.Interrupt();
+        child.Interrupt();
+        const auto apart = std::chrono::steady_clock::now() - before;
+        EXPECT_TRUE(child.ReadUntil(true, "aborting"));
+        const int status = child.Wait();
+        if (child.out.find("Processed b.wav") != std::string::npos)
+            return false;
+        held = apart > std::chrono::milliseconds(150);
+        if (held)
+            return true;
+        EXPECT_EQ(130, status);
+        EXPECT_NE(std::string::npos, child.out.find("*** Extraction(s) Aborted at "));
+        EXPECT_TRUE(fs::exists(folder.File("runs.log")));
+        return true;
+    });
+    if (held)
         GTEST_SKIP() << "the machine held the test between the two signals";
-    EXPECT_EQ(130, status);
-    EXPECT_NE(std::string::npos, child.out.find("*** Extraction(s) Aborted at "));
-    EXPECT_TRUE(fs::exists(folder.File("runs.log")));
 }
 
-// A second signal ends the process at once, with the status of that signal.
+// A second signal ends the process at once, with the status of that signal, and removes
+// the output it was writing: nothing but the finished a_M.WAV is left in out/.
 TEST_F(CliInterrupt, SecondSignalEndsAtOnce)
 {
     const struct { int first, second, status; } cases[] = {
@@ -150,15 +160,23 @@ TEST_F(CliInterrupt, SecondSignalEndsAtOnce)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.first) + " then " + std::to_string(c.second));
-        CChild child({"-d", "out/", "a.wav", "big.wav", "b.wav"}, folder.Path());
-        ASSERT_TRUE(JobIsHeld());
-        child.Signal(c.first);
-        ASSERT_TRUE(child.ReadUntil(true, "aborting"));
-        std::this_thread::sleep_for(std::chrono::milliseconds(250));   // past the one-interrupt window
-        child.Signal(c.second);   // the job is still held by the pipe: only this can end it
-        EXPECT_EQ(c.status, child.Wait());
-        EXPECT_EQ(std::string::npos, child.out.find("Aborted"));
-        ReleaseJob();
+        WithChildInsideBig({"-d", "out/", "a.wav", "big.wav", "b.wav"}, [&](CChild& child) {
+            child.Signal(c.first);
+            child.Continue();
+            EXPECT_TRUE(child.ReadUntil(true, "aborting"));
+            // Held still past the one-interrupt window, so that big.wav is not done first.
+            child.Stop();
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+            child.Signal(c.second);
+            child.Continue();
+            const int status = child.Wait();
+            if (fs::exists(folder.File("out/big_M.WAV")))
+                return false;
+            EXPECT_EQ(c.status, status);
+            EXPECT_EQ(std::string::npos, child.out.find("Aborted"));
+            EXPECT_EQ(std::vector<std::string>{"a_M.WAV"}, OutNames());
+            return true;
+        });
     }
 }
 

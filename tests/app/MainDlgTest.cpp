@@ -95,6 +95,7 @@ struct SRunSeen
     bool stayedOpenOnClose = false;
     std::string taskName;
     std::string logBox;
+    Paths jobPaths;   // what the job's source offers once the list was emptied (emptyListDuringRun)
 };
 
 class MainDlgTest : public ::testing::Test
@@ -195,6 +196,12 @@ protected:
         seen.dropRefused = !Drop({m_temp.File("late.wav")}) && Rows() == rows;
         m_dlg->close();
         seen.stayedOpenOnClose = m_dlg->isVisible();
+        if (m_emptyListDuringRun) {   // the window prevents it; a test may still do it
+            m_dlg->GetSourceList().SelectAll();
+            m_dlg->GetSourceList().RemoveSelected();
+            for (int row = 0; row < m_dlg->GetItemCount(); ++row)
+                seen.jobPaths.push_back(m_dlg->GetItemPath(row).m_strPath);
+        }
         CTaskRunner& runner = m_dlg->GetTaskDlg();
         const auto ended = [&] { return runner.GetState() == TaskFinished && !runner.IsWorkerRunning(); };
         seen.finished = WaitFor(ended);
@@ -209,6 +216,7 @@ protected:
         QTest::mouseClick(qobject_cast<QPushButton*>(window->GetItem(kIdOk)), Qt::LeftButton);
     }
 
+    bool m_emptyListDuringRun = false;
     CTempFolder m_temp;
     CFakeChooser m_chooser;
     std::unique_ptr<CMainDlg> m_dlg;
@@ -699,4 +707,23 @@ TEST_F(MainDlgTest, ContextMenuAndF1OpenTheAboutBox)
     QTest::qWait(50);
     EXPECT_EQ(nullptr, QApplication::activePopupWidget());
     EXPECT_EQ(1, list.IsSelected(0));
+}
+
+// The job reads a copy of the paths taken when Extract was pressed, never the list itself.
+TEST_F(MainDlgTest, TheJobReadsThePathsAsExtractFoundThem)
+{
+    const std::string stereo = WriteWav("in/take.wav", 2, 16, 8000, {100, -100});
+    const std::string mono = WriteWav("in/voice.wav", 1, 16, 8000, {5});
+    const std::string out = m_temp.File("out") + "/";
+    fs::create_directories(out);
+    m_chooser.answers = {Paths{stereo, mono}};
+    Click(kIdAddFiles);
+    Edit()->setText(QString::fromStdString(out));
+    m_emptyListDuringRun = true;
+    const SRunSeen seen = RunExtract();
+    EXPECT_TRUE(seen.finished);
+    EXPECT_EQ((Paths{stereo, mono}), seen.jobPaths);
+    EXPECT_EQ(0, m_dlg->GetSourceList().GetItemCount());
+    EXPECT_NE(std::string::npos, seen.logBox.find("Processed " + mono));
+    EXPECT_TRUE(fs::exists(out + "voice_M.WAV"));
 }

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
 #include <filesystem>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -254,12 +257,10 @@ TEST_F(ExtractJob, AnOutputNeverOverwritesASourceOfTheBatch)
 // Counts past 4 GiB are 64-bit and printed unsigned; a sparse file costs no disk space.
 TEST_F(ExtractJob, ByteCountsPastFourGibibytes)
 {
-    // A WAV header whose data runs to the end of the file (sparse, 5 GiB): the whole-file
-    // loader cannot hold it and refuses it with the load error line.
+    // 5 GiB of zeros, no WAV file: the counts are what this is about (a real one would be
+    // split, which writes its 5 GiB of outputs).
     const std::string big = In("big.wav");
-    std::string header = MakeWav(2, 16, 8000, {});
-    header.replace(40, 4, 4, '\xFF');
-    WriteFileBytes(big, header);
+    WriteFileBytes(big, "");
     fs::resize_file(big, 5368709120ull);
     source.paths.push_back(big);
     const std::string small = Add("small.wav", MakeWav(1, 16, 8000, {1}));
@@ -307,51 +308,123 @@ TEST(ExtractHelpers, NormaliseDestFolderAndFileLength)
 
 namespace {
 
-// Pause pressed while a file is being loaded holds the worker at its next safe point,
-// before any output of that file is written; loading and converting pass the gate every
-// block of samples, not only at the job's own steps.
-TEST_F(ExtractJob, PauseTakesHoldInsideALoad)
+// A view that does something on the front's thread when a step text shows, while the
+// worker waits for that call.
+struct SStepHookView : CFakeTaskView
 {
-    std::vector<int> samples(2 * 300000);
+    std::function<void(const std::string&)> onStep;
+    void ShowStepName(const std::string& text) override
+    {
+        CFakeTaskView::ShowStepName(text);
+        if (onStep)
+            onStep(text);
+    }
+};
+
+std::vector<int> Ramp(size_t count)
+{
+    std::vector<int> samples(count);
     for (size_t i = 0; i < samples.size(); ++i)
         samples[i] = static_cast<int>(i % 2000) - 1000;
-    const std::string big = Add("big.wav", MakeWav(2, 16, 44100, samples));
+    return samples;
+}
 
-    struct SPausingView : CFakeTaskView
-    {
-        CTaskRunner* runner;
-        std::string pauseAt, countAt;
-        uint64_t passesAtPause = 0, passesAtSave = 0;
-        void ShowStepName(const std::string& text) override
-        {
-            CFakeTaskView::ShowStepName(text);
-            if (text == pauseAt) {
-                passesAtPause = runner->GetPauseGate().GetPassCount();
-                runner->OnPause();   // the front's thread, while the worker waits for this call
-            }
-            if (text == countAt)
-                passesAtSave = runner->GetPauseGate().GetPassCount();
-        }
-    } view;
+std::vector<std::string> FolderNames(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Pause pressed while a file is split holds the worker at its next block, before any of
+// that file's outputs stands under its name; the bar has moved into the file by then.
+TEST_F(ExtractJob, PauseTakesHoldWithinAFileAndTheProgressMovesThrough)
+{
+    const std::string big = Add("big.wav", MakeWav(2, 16, 44100, Ramp(2 * 300000)));
+    SStepHookView view;
     CTaskRunner runner;
-    view.runner = &runner;
-    view.pauseAt = "Loading " + big;
-    view.countAt = "Saving Left Audio Part To " + Out("big_L.WAV");
+    uint64_t passesAtOpen = 0;
+    view.onStep = [&](const std::string& text) {
+        if (text == "Saving Right Audio Part To " + Out("big_R.WAV")) {   // the last output opened
+            passesAtOpen = runner.GetPauseGate().GetPassCount();
+            runner.OnPause();
+        }
+    };
     runner.SetTaskProc(ExtractChannelsTask, static_cast<CExtractSource*>(&source));
     runner.CloseWhenDone = 0;
     ASSERT_TRUE(runner.Start(&view));
     ASSERT_TRUE(ServeUntil(runner, [&] { return runner.GetPauseGate().GetHoldCount() == 1; }));
     EXPECT_EQ(TaskPaused, runner.GetState());
-    EXPECT_EQ(view.pauseAt, view.stepName);
     EXPECT_FALSE(fs::exists(Out("big_L.WAV")));
+    EXPECT_FALSE(fs::exists(Out("big_R.WAV")));
+    EXPECT_GT(runner.ProgressPos.Get(), 0.0);
+    EXPECT_LT(runner.ProgressPos.Get(), static_cast<double>(fs::file_size(big)) / 2);
 
     runner.OnContinue();
     ASSERT_TRUE(ServeUntil(runner, [&] { return runner.CanClose(); }));
     runner.OnDestroy();
-    // 300000 frames: five blocks of 64k samples per channel, two channels
-    EXPECT_GE(view.passesAtSave - view.passesAtPause, 10u);
+    // 300000 frames of 4 bytes in blocks of 256 KiB: five blocks, a checkpoint after each
+    EXPECT_GE(runner.GetPauseGate().GetPassCount() - passesAtOpen, 5u);
     uint32_t rate = 0;
     EXPECT_EQ(300000u, MonoSamples(ReadFileBytes(Out("big_R.WAV")), rate).size());
+    EXPECT_EQ((std::vector<std::string>{"big_L.WAV", "big_R.WAV"}), FolderNames(folder.File("out")));
+}
+
+// A source that turns out shorter than its data chunk while it is read: the load error,
+// none of its outputs, and what stood under their names before stays.
+TEST_F(ExtractJob, ASourceThatEndsEarlyLeavesNoOutput)
+{
+    const std::string big = Add("big.wav", MakeWav(2, 16, 44100, Ramp(2 * 200000)));
+    const std::string next = Add("next.wav", MakeWav(1, 16, 8000, {1, 2}));
+    WriteFileBytes(Out("big_L.WAV"), "an older output");
+    SStepHookView view;
+    view.onStep = [&](const std::string& text) {
+        if (text == "Saving Right Audio Part To " + Out("big_R.WAV"))
+            fs::resize_file(big, 100000);   // cut while the worker waits to read its frames
+    };
+    CTaskRunner runner;
+    runner.SetTimeStampSource([] { return std::string("STAMP"); });
+    runner.SetTaskProc(ExtractChannelsTask, static_cast<CExtractSource*>(&source));
+    runner.CloseWhenDone = 0;
+    runner.RunModal(&view, [] { return true; });
+    const std::string log = runner.GetLogText();
+    EXPECT_NE(std::string::npos, log.find(kIndent + "Error When Trying To Load " + big + "\r\n"));
+    EXPECT_EQ(std::string::npos, log.find("Processed " + big));
+    EXPECT_NE(std::string::npos, log.find(kIndent + "Processed " + next + "\r\n"));
+    EXPECT_EQ((std::vector<std::string>{"big_L.WAV", "next_M.WAV"}), FolderNames(folder.File("out")));
+    EXPECT_EQ("an older output", ReadFileBytes(Out("big_L.WAV")));
+    EXPECT_EQ((std::vector<EExtractEvent>{EExtractEvent::LoadFailed}), source.events);
+}
+
+// Writes that fail part way (a full disk; here the file size limit) fail that output's
+// save; nothing is left under its name or beside it, and the batch goes on.
+TEST_F(ExtractJob, AWriteThatFailsPartWayLeavesNothing)
+{
+    const std::string big = Add("big.wav", MakeWav(2, 16, 44100, Ramp(2 * 100000)));
+    const std::string small = Add("small.wav", MakeWav(1, 16, 8000, {1, 2}));
+    WriteFileBytes(Out("big_R.WAV"), "an older output");
+    struct rlimit old {};
+    ASSERT_EQ(0, getrlimit(RLIMIT_FSIZE, &old));
+    struct rlimit limit = old;
+    limit.rlim_cur = 100000;   // each output needs 200 KB
+    const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &limit));
+    const auto lines = run.Run(source);
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, oldHandler);
+
+    const std::vector<std::string> tail = {
+        kIndent + "Error When Trying To Save " + Out("big_L.WAV"),
+        kIndent + "Error When Trying To Save " + Out("big_R.WAV"),
+        kIndent + "Processed " + big,
+        kIndent + "Processed " + small,
+    };
+    ASSERT_GE(lines.size(), 7u);
+    EXPECT_EQ(tail, std::vector<std::string>(lines.end() - 6, lines.end() - 2));
+    EXPECT_EQ((std::vector<std::string>{"big_R.WAV", "small_M.WAV"}), FolderNames(folder.File("out")));
+    EXPECT_EQ("an older output", ReadFileBytes(Out("big_R.WAV")));
 }
 
 }   // namespace

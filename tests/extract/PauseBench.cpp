@@ -1,6 +1,6 @@
-// pause_bench: how soon Pause holds the extraction job, and what the checkpoints cost.
+// pause_bench: how soon Pause holds the extraction job.
 //
-//   pause_bench [--bytes N] [--cost-file WAV] DIR
+//   pause_bench [--bytes N] DIR
 //
 // 1. Latency. Writes DIR/pause-big.wav (16-bit stereo noise, N bytes of frames, 1 GB by
 //    default) unless it is already there, then splits it through ExtractChannelsTask on a
@@ -8,22 +8,19 @@
 //    count; the longest stretch without a pass, and the step shown then, bound how late a
 //    Pause can take hold. Every 40 to 300 ms (pseudo-random) it presses Pause, times the
 //    wait until the worker is held, checks for 100 ms that neither the progress, the pass
-//    count nor the output files move, and presses Continue.
-// 2. Cost. With --cost-file, loads and saves that file alternately with no checkpoint
-//    hook and with the pause gate as the hook (open), 7 times each, and prints the
-//    medians: the price of the checkpoints themselves.
+//    count nor the bytes in DIR (the outputs under their temporary names) move, and
+//    presses Continue.
 //
 // Prints one line per measure; exits 1 when a pause did not hold everything still, or a
 // pause took longer than 100 ms to hold.
-#include "Checkpoint.h"
 #include "ExtractChannelsTask.h"
 #include "PauseGate.h"
-#include "WaveSound.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -41,6 +38,16 @@ uint64_t FileSize(const std::string& path)
 {
     struct stat st;
     return stat(path.c_str(), &st) == 0 ? uint64_t(st.st_size) : 0;
+}
+
+// The bytes of every file in dir: outputs stand under temporary names until complete.
+uint64_t FolderBytes(const std::string& dir)
+{
+    uint64_t bytes = 0;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(dir, error))
+        bytes += FileSize(entry.path().string());
+    return bytes;
 }
 
 void PutLe(uint8_t* p, uint32_t value, int bytes)
@@ -123,7 +130,7 @@ struct SLatency
 };
 
 // One pause: press, wait for the hold while serving the worker, watch for 100 ms, continue.
-void PauseOnce(CTaskRunner& runner, const std::string& left, const std::string& right, SLatency& out)
+void PauseOnce(CTaskRunner& runner, const std::string& dir, SLatency& out)
 {
     const uint64_t holdsBefore = runner.GetPauseGate().GetHoldCount();
     const Clock::time_point pressed = Clock::now();
@@ -135,13 +142,13 @@ void PauseOnce(CTaskRunner& runner, const std::string& left, const std::string& 
     out.holds.push_back(MillisecondsSince(pressed));
     const double pos = runner.ProgressPos.Get();
     const uint64_t passes = runner.GetPauseGate().GetPassCount();
-    const uint64_t leftSize = FileSize(left), rightSize = FileSize(right);
+    const uint64_t written = FolderBytes(dir);
     const Clock::time_point held = Clock::now();
     bool still = true;
     while (MillisecondsSince(held) < 100) {
         runner.WaitAndServe(5);
         still = still && pos == runner.ProgressPos.Get() && passes == runner.GetPauseGate().GetPassCount() &&
-                leftSize == FileSize(left) && rightSize == FileSize(right);
+                written == FolderBytes(dir);
     }
     out.stillFailures += still ? 0 : 1;
     runner.OnContinue();
@@ -157,7 +164,6 @@ SLatency MeasureLatency(const std::string& input, const std::string& dir)
     SLatency out;
     if (!runner.Start(&view))
         return out;
-    const std::string left = dir + "/pause-big_L.WAV", right = dir + "/pause-big_R.WAV";
     uint32_t random = 12345;
     Clock::time_point lastPass = Clock::now(), nextPause = lastPass + std::chrono::milliseconds(40);
     uint64_t passes = runner.GetPauseGate().GetPassCount();
@@ -174,7 +180,7 @@ SLatency MeasureLatency(const std::string& input, const std::string& dir)
             lastPass = Clock::now();
         }
         if (Clock::now() >= nextPause) {
-            PauseOnce(runner, left, right, out);
+            PauseOnce(runner, dir, out);
             random = random * 1103515245u + 12345u;
             nextPause = Clock::now() + std::chrono::milliseconds(40 + (random >> 8) % 260);
             passes = runner.GetPauseGate().GetPassCount();
@@ -191,66 +197,22 @@ double Median(std::vector<double> values)
     return values.empty() ? 0 : values[values.size() / 2];
 }
 
-// One load and two saves of the file, as the job does them, in ms.
-double SplitOnce(const std::string& input, const std::string& dir)
-{
-    const Clock::time_point start = Clock::now();
-    CWaveSound sound;
-    if (!sound.LoadFromFile(input))
-        return -1;
-    for (int c = 0; c < sound.GetChannelCount() && c < 2; ++c) {
-        const int frames = int(sound.GetLongestLength(c, 1));
-        if (!sound.SaveToFile(dir + (c == 0 ? "/cost_L.WAV" : "/cost_R.WAV"), 0, frames, 16,
-                              int(sound.SampleRate), c, 1, "", "stamp", "", kExtractCreditText, kExtractSoftwareTag))
-            return -1;
-    }
-    return MillisecondsSince(start);
-}
-
-void PassGate(void* gate)
-{
-    static_cast<CPauseGate*>(gate)->Pass();
-}
-
-void MeasureCost(const std::string& input, const std::string& dir)
-{
-    CPauseGate gate;
-    std::vector<double> bare, gated;
-    SplitOnce(input, dir);   // warm-up
-    for (int i = 0; i < 7; ++i) {
-        SetThreadCheckpoint(nullptr, nullptr);
-        bare.push_back(SplitOnce(input, dir));
-        SetThreadCheckpoint(PassGate, &gate);
-        gated.push_back(SplitOnce(input, dir));
-    }
-    SetThreadCheckpoint(nullptr, nullptr);
-    std::printf("checkpoint cost: split without hook %.1f ms, with the pause gate %.1f ms (medians of 7, "
-                "%llu gate passes): ratio %.3f\n",
-                Median(bare), Median(gated), static_cast<unsigned long long>(gate.GetPassCount() / 7),
-                Median(gated) / Median(bare));
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
     uint64_t bytes = 1000000000;
-    std::string costFile, dir;
+    std::string dir;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--bytes") == 0 && i + 1 < argc)
             bytes = std::strtoull(argv[++i], nullptr, 10) / 4 * 4;
-        else if (std::strcmp(argv[i], "--cost-file") == 0 && i + 1 < argc)
-            costFile = argv[++i];
         else
             dir = argv[i];
     }
     if (dir.empty()) {
-        std::fprintf(stderr, "usage: pause_bench [--bytes N] [--cost-file WAV] DIR\n");
+        std::fprintf(stderr, "usage: pause_bench [--bytes N] DIR\n");
         return 2;
     }
-    if (!costFile.empty())
-        MeasureCost(costFile, dir);
-
     const std::string input = dir + "/pause-big.wav";
     if (FileSize(input) != bytes + 44 && !WriteNoiseWav(input, bytes)) {
         std::fprintf(stderr, "pause_bench: cannot write %s\n", input.c_str());

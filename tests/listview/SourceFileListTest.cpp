@@ -14,7 +14,6 @@
 
 #include <unistd.h>
 
-#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -22,7 +21,6 @@
 #include <memory>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -505,40 +503,6 @@ TEST_F(SourceFileListTest, CellsShowTheirTextsCutToFit)
         ASSERT_FALSE(drawn.empty());
         EXPECT_EQ(BrightPixels(expected, expected.rect().adjusted(0, 0, -1, -1), {}), drawn);
     }
-}
-
-TEST_F(SourceFileListTest, AWorkerReadsRowsWhileTheListChanges)
-{
-    // The extraction job reads from its worker; here the interface thread even changes the
-    // list meanwhile, which the window normally prevents.
-    std::atomic<bool> stop{false};
-    std::atomic<int> reads{0};
-    std::atomic<int> strangers{0};
-    std::thread worker([&] {
-        while (!stop) {
-            const int count = m_list->GetItemCount();
-            for (int row = 0; row < count + 1; ++row) {
-                const std::string path = m_list->GetItemPath(row).m_strPath;
-                if (!path.empty() && path.rfind("/nowhere/", 0) != 0)
-                    ++strangers;
-                ++reads;
-            }
-        }
-    });
-    // at least 30 rounds, and more until the worker has had its turn on a busy machine
-    for (int round = 0; round < 30 || (reads < 1000 && round < 100000); ++round) {
-        for (int i = 0; i < 20; ++i)
-            m_list->AddFile("/nowhere/" + std::to_string((i * 7) % 20) + ".wav");
-        m_list->SortByColumn(1);
-        m_list->SortByColumn(1);
-        m_list->SwapRows(0, 1);
-        m_list->SelectAll();
-        m_list->RemoveSelected();
-    }
-    stop = true;
-    worker.join();
-    EXPECT_GE(reads.load(), 1000);
-    EXPECT_EQ(0, strangers.load());
 }
 
 struct SSizeTextCase

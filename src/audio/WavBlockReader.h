@@ -1,0 +1,67 @@
+#pragma once
+// A WAV file's frames read block by block: the header chunks parsed once (ReadWavLayout),
+// then runs of frames read from the data chunk with plain reads and converted one channel
+// at a time (ConvertWavFrames). The whole-file loader and the extraction job's split both
+// read through it, so a file gives the same doubles either way, and memory stays one
+// block whatever the file's size.
+//
+// Operations return 1 on success and 0 on failure; none throws.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "File.h"
+#include "WavError.h"
+#include "WavReader.h"
+
+class CWavBlockReader
+{
+public:
+    // A block holds as many frames as fit in this many bytes (at least one, at most
+    // kMaxBlockFrames), so that its doubles stay within a few hundred KB too.
+    static constexpr uint64_t kBlockBytes = uint64_t(256) << 10;
+    static constexpr uint32_t kMaxBlockFrames = 65536;
+
+    // Opens the file and parses its header chunks. On failure GetError says why
+    // (OpenFailed and ReadFailed with the system's errno in GetErrno, or the parser's
+    // reason); the layout's frames lie inside the file when it succeeds.
+    [[nodiscard]] int Open(const std::string& path);
+    const SWavLayout& GetLayout() const { return m_layout; }
+    EWavError GetError() const { return m_error; }
+    int GetErrno() const { return m_errno; }
+    // Length of the file when it was opened.
+    uint64_t GetFileSize() const { return m_fileSize; }
+
+    // The most frames one ReadBlock delivers.
+    uint32_t GetBlockFrames() const { return m_blockFrames; }
+    // Reads the next block of frames. Returns 1 with GetCount() frames (0 once every frame
+    // has been read), or 0 when the file ends before its frames do or the system fails
+    // (GetError ReadFailed, errno in GetErrno: EIO for a file that shrank).
+    [[nodiscard]] int ReadBlock();
+    // Goes back to the first frame.
+    void Rewind()
+    {
+        m_done = 0;
+        m_count = 0;
+    }
+    uint32_t GetCount() const { return m_count; }
+    // Frames read so far (the last block's included), and the file bytes up to there.
+    uint64_t GetFramesDone() const { return m_done + m_count; }
+    uint64_t GetBytesDone() const { return m_layout.dataOffset + GetFramesDone() * m_layout.frameStride; }
+    // The raw frames of the block just read (GetCount() frames of the layout's stride).
+    const uint8_t* GetBlockData() const { return m_block.data(); }
+    // Converts channel `channel` of the block just read into out[0..GetCount()).
+    [[nodiscard]] int ConvertBlock(uint16_t channel, double* out) const;
+
+private:
+    CFile m_file;
+    SWavLayout m_layout;
+    EWavError m_error = EWavError::None;
+    int m_errno = 0;
+    uint64_t m_fileSize = 0;
+    uint32_t m_blockFrames = 1;
+    uint32_t m_count = 0;
+    uint64_t m_done = 0;   // frames before the current block
+    std::vector<uint8_t> m_block;
+};

@@ -1,0 +1,108 @@
+#pragma once
+// The WAV writer's bytes, and an output file written block by block.
+//
+// An output is the classic layout: the 44-byte header (format chunk of 16 bytes, tag 1
+// for every bits value), the frames, a zero pad byte after odd data, then a LIST/INFO
+// chunk holding the non-empty texts among ICOP, ICRD, IENG, ISFT and "fact", each padded
+// with zeros to a multiple of 4. Only when the RIFF size would not fit its 32 bits is the
+// file RF64 instead: "RF64", a "ds64" chunk with the 64-bit sizes (riff, data, frame count,
+// no table) before the same format chunk, and 0xFFFFFFFF in both 32-bit size fields.
+//
+// CWavWriter writes one such file under a temporary name in the destination's folder and
+// renames it into place only when it is complete, so nothing half-written ever stands
+// under the output's name and an existing file of that name is replaced only by a
+// complete output. Operations return 1 on success and 0 on failure; none throws.
+
+#include <cstdint>
+#include <string>
+
+// The five INFO texts, in the order they are written; an empty text is left out.
+struct SWavInfoTexts
+{
+    std::string icop, icrd, ieng, isft, fact;
+};
+
+// What a writer's header describes.
+struct SWavOutputFormat
+{
+    uint16_t channels = 1;
+    uint16_t bits = 16;
+    uint32_t rate = 44100;
+    uint64_t frames = 0;
+
+    uint32_t BlockAlign() const { return (uint32_t(channels) * bits) / 8; }
+    uint64_t DataSize() const { return uint64_t(BlockAlign()) * frames; }
+};
+
+// The RIFF size above which an output is written as RF64.
+constexpr uint64_t kWavClassicLimit = 0xFFFFFFFF;
+
+// The sizes of one output file; every byte count the writer needs, worked out once.
+struct SWavOutputSizes
+{
+    bool rf64 = false;
+    uint64_t headerSize = 0;    // 44, or 80 for RF64
+    uint64_t dataSize = 0;      // without the pad byte
+    uint64_t trailerSize = 0;   // the pad byte and the LIST chunk
+    uint64_t riffSize = 0;      // the file size minus 8
+    uint32_t listSize = 0;      // the LIST chunk's size field
+
+    uint64_t FileSize() const { return riffSize + 8; }
+};
+
+// classicLimit: the largest RIFF size written as a classic file (tests force RF64 on
+// small files with a smaller one).
+SWavOutputSizes GetWavOutputSizes(const SWavOutputFormat& format, const SWavInfoTexts& texts,
+                                  uint64_t classicLimit = kWavClassicLimit);
+// Writes the header (sizes.headerSize bytes) at out.
+void WriteWavHeader(uint8_t* out, const SWavOutputFormat& format, const SWavOutputSizes& sizes);
+// Writes the pad byte (after odd data) and the LIST chunk (sizes.trailerSize bytes) at out.
+void WriteWavTrailer(uint8_t* out, const SWavInfoTexts& texts, const SWavOutputSizes& sizes);
+
+class CWavWriter
+{
+public:
+    CWavWriter() = default;
+    CWavWriter(const CWavWriter&) = delete;
+    CWavWriter& operator=(const CWavWriter&) = delete;
+    // An output that was not finished is discarded.
+    virtual ~CWavWriter();
+
+    // Creates the temporary file beside path and writes the header for format.frames
+    // frames. Fails when the folder cannot take the file (its temporary is removed then).
+    [[nodiscard]] int Open(const std::string& path, const SWavOutputFormat& format, const SWavInfoTexts& texts,
+                           uint64_t classicLimit = kWavClassicLimit);
+    // Appends frame bytes, in order. Writing more than the header announced fails.
+    [[nodiscard]] int WriteData(const uint8_t* bytes, uint64_t count);
+    // Complete, then Commit.
+    [[nodiscard]] int Finish();
+    // Checks that every announced byte came, writes the trailer and closes the file, which
+    // stays under its temporary name. On failure the temporary file is removed.
+    int Complete();
+    // Renames a completed file over path. On failure the temporary file is removed and
+    // path is left as it was.
+    [[nodiscard]] int Commit();
+    // Removes the temporary file of an output that was not committed; nothing when none.
+    void Discard();
+
+    bool IsOpen() const { return m_fd >= 0; }
+    bool IsCompleted() const { return m_completed; }
+    const std::string& GetPath() const { return m_path; }
+    const std::string& GetTempPath() const { return m_tempPath; }
+    const SWavOutputSizes& GetSizes() const { return m_sizes; }
+    // The errno of the system call behind the last failure (ENOSPC for a write that took
+    // nothing), 0 while nothing failed.
+    int GetErrno() const { return m_errno; }
+
+private:
+    int WriteRaw(const uint8_t* bytes, uint64_t count);
+
+    int m_fd = -1;
+    std::string m_path;
+    std::string m_tempPath;
+    SWavInfoTexts m_texts;
+    SWavOutputSizes m_sizes;
+    uint64_t m_written = 0;   // frame bytes written so far
+    bool m_completed = false; // closed with its trailer, waiting for Commit
+    int m_errno = 0;
+};

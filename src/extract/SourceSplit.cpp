@@ -1,0 +1,235 @@
+#include "SourceSplit.h"
+
+#include "PendingFiles.h"
+
+#include "WavFormat.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+// out[i] = the table's sample for the code of frame i; the common strides are constants so
+// that the loop compiles tight.
+template <uint32_t CodeBytes, size_t Stride>
+void LookUpFixed(uint8_t* out, const uint8_t* in, uint32_t count, const uint16_t* table)
+{
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint8_t* p = in + size_t(i) * Stride;
+        const uint32_t code = CodeBytes == 1 ? p[0] : uint32_t(p[0] | p[1] << 8);
+        StoreLittleEndian(out + size_t(i) * 2, table[code]);
+    }
+}
+
+template <uint32_t CodeBytes>
+void LookUp(uint8_t* out, const uint8_t* in, size_t stride, uint32_t count, const uint16_t* table)
+{
+    if (stride == CodeBytes)
+        return LookUpFixed<CodeBytes, CodeBytes>(out, in, count, table);
+    if (stride == 2 * CodeBytes)
+        return LookUpFixed<CodeBytes, 2 * CodeBytes>(out, in, count, table);
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint8_t* p = in + size_t(i) * stride;
+        const uint32_t code = CodeBytes == 1 ? p[0] : uint32_t(p[0] | p[1] << 8);
+        StoreLittleEndian(out + size_t(i) * 2, table[code]);
+    }
+}
+
+// 16-bit samples that come out as themselves, but for -32768, which becomes -32767: what
+// the table of 16-bit codes holds (PrepareCodeTable checks it), without the table.
+template <size_t Stride>
+void CopyClampedFixed(uint8_t* out, const uint8_t* in, uint32_t count)
+{
+    for (uint32_t i = 0; i < count; ++i) {
+        int16_t v;
+        std::memcpy(&v, in + size_t(i) * Stride, 2);
+        v = v < -32767 ? int16_t(-32767) : v;
+        std::memcpy(out + size_t(i) * 2, &v, 2);
+    }
+}
+
+#if defined(__SSE2__)
+// Eight samples a step, for mono and stereo. In stereo each 32-bit lane holds the wanted
+// sample in its low half (the other channel's beside it), sign-extended and packed back to
+// 16 bits exactly; a step reads two bytes past its eight frames, so the last frame goes by
+// the plain loop.
+uint32_t CopyClampedVector(uint8_t* out, const uint8_t* in, size_t stride, uint32_t count)
+{
+    const __m128i floor = _mm_set1_epi16(-32767);
+    uint32_t i = 0;
+    if (stride == 2) {
+        for (; i + 8 <= count; i += 8) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + size_t(i) * 2));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + size_t(i) * 2), _mm_max_epi16(v, floor));
+        }
+    } else if (stride == 4) {
+        for (; i + 9 <= count; i += 8) {
+            const uint8_t* p = in + size_t(i) * 4;
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+            const __m128i low = _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(a, 16), 16),
+                                                _mm_srai_epi32(_mm_slli_epi32(b, 16), 16));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + size_t(i) * 2), _mm_max_epi16(low, floor));
+        }
+    }
+    return i;
+}
+#endif
+
+void CopyClamped(uint8_t* out, const uint8_t* in, size_t stride, uint32_t count)
+{
+#if defined(__SSE2__)
+    const uint32_t done = CopyClampedVector(out, in, stride, count);
+    out += size_t(done) * 2;
+    in += size_t(done) * stride;
+    count -= done;
+#endif
+    switch (stride) {
+    case 2: return CopyClampedFixed<2>(out, in, count);
+    case 4: return CopyClampedFixed<4>(out, in, count);
+    case 6: return CopyClampedFixed<6>(out, in, count);
+    case 8: return CopyClampedFixed<8>(out, in, count);
+    default:
+        for (uint32_t i = 0; i < count; ++i) {
+            const uint8_t* p = in + size_t(i) * stride;
+            const int v = int16_t(p[0] | p[1] << 8);
+            StoreLittleEndian(out + size_t(i) * 2, uint16_t(v < -32767 ? -32767 : v));
+        }
+    }
+}
+
+}  // namespace
+
+bool CSourceSplit::Run(CWavBlockReader& source, std::vector<SSplitOutput>& outputs, const SWavInfoTexts& texts)
+{
+    const uint32_t blockFrames = source.GetBlockFrames();
+    if (m_samples.GetCount() < blockFrames && !m_samples.Resize(blockFrames, 0))
+        return false;
+    if (m_pcm.size() < size_t(blockFrames) * 2)
+        m_pcm.resize(size_t(blockFrames) * 2);
+    if (!PrepareCodeTable(source.GetLayout()))
+        return false;
+
+    // Completed files wait under their temporary names until the whole source is read.
+    // The records of the temporary files outlive the writers, which remove their files.
+    std::vector<std::unique_ptr<CPendingFile>> pending;
+    std::vector<CWavWriter> writers(outputs.size());
+    for (size_t first = 0; first < outputs.size(); first += kMaxOpenOutputs) {
+        const size_t count = std::min(kMaxOpenOutputs, outputs.size() - first);
+        source.Rewind();
+        if (!SplitGroup(source, outputs, first, count, texts, writers, pending))
+            return false;   // the writers' destructors remove every temporary file
+    }
+    for (size_t k = 0; k < outputs.size(); ++k) {
+        outputs[k].saved = writers[k].IsCompleted() && writers[k].Commit();
+        if (!outputs[k].saved && outputs[k].error == 0)
+            outputs[k].error = writers[k].GetErrno();
+    }
+    return true;
+}
+
+bool CSourceSplit::SplitGroup(CWavBlockReader& source, std::vector<SSplitOutput>& outputs, size_t first,
+                              size_t count, const SWavInfoTexts& texts, std::vector<CWavWriter>& writers,
+                              std::vector<std::unique_ptr<CPendingFile>>& pending)
+{
+    const SWavLayout& layout = source.GetLayout();
+    SWavOutputFormat format;
+    format.rate = layout.rate;
+    format.frames = layout.frames;
+    for (size_t k = first; k < first + count; ++k) {
+        outputs[k].wanted = outputs[k].wanted && (!onOpen || onOpen(k));
+        // An output that cannot be opened stays closed: it fails, the others go on.
+        if (!outputs[k].wanted)
+            continue;
+        if (writers[k].Open(outputs[k].path, format, texts, classicLimit))
+            pending.push_back(std::make_unique<CPendingFile>(writers[k].GetTempPath()));
+        else
+            outputs[k].error = writers[k].GetErrno();
+    }
+    while (source.ReadBlock() && source.GetCount() > 0) {
+        const uint32_t n = source.GetCount();
+        for (size_t k = first; k < first + count; ++k) {
+            CWavWriter& writer = writers[k];
+            if (!writer.IsOpen())
+                continue;
+            const bool written = EncodeChannel(source, uint16_t(k)) &&
+                                 writer.WriteData(m_pcm.data(), uint64_t(n) * 2);
+            if (!written) {
+                outputs[k].error = writer.GetErrno();
+                writer.Discard();   // a full disk: this output fails, the others go on
+            }
+        }
+        if (onBlock) {
+            // A source read once per group of outputs counts each reading as its share.
+            const size_t groups = (outputs.size() + kMaxOpenOutputs - 1) / kMaxOpenOutputs;
+            const uint64_t end = layout.dataOffset + layout.frames * layout.frameStride;
+            const uint64_t done = source.GetBytesDone();
+            onBlock(groups == 1 ? done : (first / kMaxOpenOutputs * end + done) / groups);
+        }
+    }
+    if (source.GetError() != EWavError::None)
+        return false;
+    for (size_t k = first; k < first + count; ++k) {
+        if (writers[k].IsOpen() && !writers[k].Complete())
+            outputs[k].error = writers[k].GetErrno();
+    }
+    return true;
+}
+
+// A table is exact by construction: each code goes through the reader's conversion to the
+// double the loader would hold, then through the writer's conversion to 16 bits.
+bool CSourceSplit::PrepareCodeTable(const SWavLayout& layout)
+{
+    const bool small = layout.encoding == EWavEncoding::Unsigned8 || layout.encoding == EWavEncoding::Int16 ||
+                       layout.encoding == EWavEncoding::ALaw || layout.encoding == EWavEncoding::MuLaw;
+    m_codeBytes = small ? layout.bits / 8u : 0;
+    if (!small || m_tableEncoding == layout.encoding)
+        return true;
+    const uint32_t codes = 1u << layout.bits;
+    std::vector<uint8_t> raw(size_t(codes) * m_codeBytes);
+    for (uint32_t code = 0; code < codes; ++code) {
+        raw[size_t(code) * m_codeBytes] = uint8_t(code);
+        if (m_codeBytes == 2)
+            raw[size_t(code) * 2 + 1] = uint8_t(code >> 8);
+    }
+    SWavLayout one = layout;   // every code once, as one channel
+    one.channels = 1;
+    one.frameStride = m_codeBytes;
+    CSampleChannel samples;
+    std::vector<uint8_t> pcm(size_t(codes) * 2);
+    if (!samples.Resize(codes, 0) || !ConvertWavFrames(one, raw.data(), codes, 0, samples.GetSamples()) ||
+        !samples.ToPCM(pcm.data(), 0, 0, codes, 16, 0, 1))
+        return false;
+    m_codeTable.resize(codes);
+    m_clampedCopy = layout.encoding == EWavEncoding::Int16 && std::endian::native == std::endian::little;
+    for (uint32_t code = 0; code < codes; ++code) {
+        m_codeTable[code] = uint16_t(pcm[size_t(code) * 2] | pcm[size_t(code) * 2 + 1] << 8);
+        m_clampedCopy = m_clampedCopy && m_codeTable[code] == (code == 0x8000 ? 0x8001 : code);
+    }
+    m_tableEncoding = layout.encoding;
+    return true;
+}
+
+bool CSourceSplit::EncodeChannel(const CWavBlockReader& source, uint16_t channel)
+{
+    const SWavLayout& layout = source.GetLayout();
+    const uint32_t n = source.GetCount();
+    if (m_codeBytes == 0) {
+        // The doubles the loader would hold for these frames, written by the writer's own
+        // conversion.
+        return source.ConvertBlock(channel, m_samples.GetSamples()) &&
+               m_samples.ToPCM(m_pcm.data(), 0, 0, n, 16, 0, 1);
+    }
+    const uint8_t* in = source.GetBlockData() + (size_t(channel) * layout.bits) / 8;
+    if (m_clampedCopy && layout.encoding == EWavEncoding::Int16)
+        CopyClamped(m_pcm.data(), in, layout.frameStride, n);
+    else if (m_codeBytes == 1)
+        LookUp<1>(m_pcm.data(), in, layout.frameStride, n, m_codeTable.data());
+    else
+        LookUp<2>(m_pcm.data(), in, layout.frameStride, n, m_codeTable.data());
+    return true;
+}

@@ -1,0 +1,70 @@
+#pragma once
+// One source file split in blocks: each block of frames is read from the data chunk once,
+// every channel of it converted to double samples and on to 16-bit PCM through the same
+// conversions the whole-file loader and writer use, and each output's part written. Memory
+// stays a few hundred KB whatever the file's size; every output byte is what the
+// whole-file load and save would give.
+//
+// Outputs are written under temporary names and renamed into place only after the whole
+// source has been read, so a source that ends before its data chunk does leaves none of
+// its outputs behind.
+#include "SampleChannel.h"
+#include "WavBlockReader.h"
+#include "WavWriter.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct SSplitOutput
+{
+    std::string path;     // where channel k's file goes
+    bool wanted = true;   // false: not written at all (the caller refused the name)
+    bool saved = false;   // set when the complete file stands under path
+    int error = 0;        // when not saved: the errno of the failing call (0: none known)
+};
+
+class CPendingFile;
+
+class CSourceSplit
+{
+public:
+    // Outputs open at once; a source with more channels is read once per group of them.
+    static constexpr size_t kMaxOpenOutputs = 256;
+
+    // Told before output k is opened (the step text); returns whether to write it.
+    std::function<bool(size_t output)> onOpen;
+    // Told after every block, with the source bytes read so far (the header included):
+    // the place for the pause gate and the progress.
+    std::function<void(uint64_t sourceBytesDone)> onBlock;
+    // The RIFF size past which an output is RF64 (tests force it low).
+    uint64_t classicLimit = kWavClassicLimit;
+
+    // Writes outputs[k] from channel k of the opened source, one 16-bit mono file each at
+    // the source's rate, carrying texts. Returns false when the source could not be read
+    // to the end of its frames: then no output was written and every temporary file is
+    // gone. Otherwise each output's `saved` says whether it was written. The blocks'
+    // buffers are kept for the next source.
+    bool Run(CWavBlockReader& source, std::vector<SSplitOutput>& outputs, const SWavInfoTexts& texts);
+
+private:
+    bool PrepareCodeTable(const SWavLayout& layout);
+    // Channel k of the block just read as 16-bit PCM in m_pcm.
+    bool EncodeChannel(const CWavBlockReader& source, uint16_t channel);
+    // pending: the temporary files written, recorded so that a process ended at once
+    // (a second Ctrl-C) removes them.
+    bool SplitGroup(CWavBlockReader& source, std::vector<SSplitOutput>& outputs, size_t first, size_t count,
+                    const SWavInfoTexts& texts, std::vector<CWavWriter>& writers,
+                    std::vector<std::unique_ptr<CPendingFile>>& pending);
+
+    CSampleChannel m_samples;     // one channel of one block as doubles
+    std::vector<uint8_t> m_pcm;   // the same as 16-bit PCM
+    // For samples of at most 16 bits (8-bit, 16-bit, G.711): the output sample of every
+    // stored code, worked out once through the conversions themselves.
+    std::vector<uint16_t> m_codeTable;
+    EWavEncoding m_tableEncoding = EWavEncoding::None;
+    uint32_t m_codeBytes = 0;     // 1 or 2 while a table serves the source, else 0
+    bool m_clampedCopy = false;   // the 16-bit table is each code itself, -32768 raised to -32767
+};

@@ -1,0 +1,163 @@
+// The block split against the whole-file load and save it replaces: the same bytes for
+// every format and every stored code, RF64 past the classic sizes, and sources with more
+// channels than it keeps open at once.
+#include "SourceSplit.h"
+#include "WaveSound.h"
+#include "audio/WavBytes.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <random>
+
+namespace {
+
+const SWavInfoTexts kTexts{"", "STAMP", "", "credit", "Dsplit_V10"};
+
+void WriteBytes(const std::string& path, const Bytes& bytes)
+{
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
+}
+
+Bytes ReadBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// What the whole-file job wrote for channel k: load, then save that channel at 16 bits.
+Bytes WholeFileOutput(const std::string& source, int channel)
+{
+    CWaveSound sound;
+    if (!sound.LoadFromFile(source))
+        return {};
+    CByteBuffer image;
+    const uint32_t frames = sound.GetLongestLength(channel, 1);
+    if (!sound.SaveToBuffer(&image, 0, int(frames), 16, int(std::lround(sound.SampleRate)), channel, 1, kTexts.icop,
+                            kTexts.icrd, kTexts.ieng, kTexts.isft, kTexts.fact))
+        return {};
+    return FromBuffer(image);
+}
+
+// Splits source into folder/out_<k>.WAV; false when the split says the source ended early.
+bool Split(const std::string& source, const CTempFolder& folder, std::vector<SSplitOutput>& outputs,
+           uint64_t classicLimit = kWavClassicLimit)
+{
+    CWavBlockReader reader;
+    if (!reader.Open(source))
+        return false;
+    outputs.assign(reader.GetLayout().channels, SSplitOutput());
+    for (size_t k = 0; k < outputs.size(); ++k)
+        outputs[k].path = folder.File("out_" + std::to_string(k) + ".WAV");
+    CSourceSplit split;
+    split.classicLimit = classicLimit;
+    return split.Run(reader, outputs, kTexts);
+}
+
+Bytes Random(size_t count, unsigned seed)
+{
+    std::mt19937 random(seed);
+    Bytes bytes(count);
+    for (uint8_t& b : bytes)
+        b = uint8_t(random());
+    return bytes;
+}
+
+// Every 16-bit code in turn, then random frames: several blocks with a short last one.
+Bytes EveryCodeThenRandom(uint16_t bytesPerSample, size_t frameBytes, size_t frames)
+{
+    Bytes payload = Random(frames * frameBytes, unsigned(frames));
+    const size_t codes = bytesPerSample == 1 ? 256 : bytesPerSample == 2 ? 65536 : 0;
+    for (size_t i = 0; i < codes * bytesPerSample && i < payload.size(); ++i)
+        payload[i] = uint8_t(bytesPerSample == 1 ? i : (i % 2 ? (i / 2) >> 8 : i / 2));
+    return payload;
+}
+
+struct SFormatCase
+{
+    const char* what;
+    uint16_t tag, channels, bits, subTag;
+};
+
+const SFormatCase kFormats[] = {
+    {"8-bit unsigned", 1, 2, 8, 0},
+    {"16-bit", 1, 2, 16, 0},
+    {"16-bit mono", 1, 1, 16, 0},
+    {"24-bit", 1, 2, 24, 0},
+    {"32-bit integer", 1, 1, 32, 0},
+    {"32-bit float", 3, 2, 32, 0},
+    {"64-bit float", 3, 1, 64, 0},
+    {"64-bit, tag 1", 1, 2, 64, 0},
+    {"A-law", 6, 2, 8, 0},
+    {"mu-law, extensible", 0xFFFE, 3, 8, 7},
+    {"float, extensible", 0xFFFE, 2, 32, 3},
+    {"16-bit, five channels", 1, 5, 16, 0},
+};
+
+}  // namespace
+
+TEST(SourceSplit, EveryFormatGivesTheWholeFileBytes)
+{
+    CTempFolder folder;
+    for (const SFormatCase& c : kFormats) {
+        SCOPED_TRACE(c.what);
+        const size_t frameBytes = size_t(c.channels) * c.bits / 8;
+        const size_t frames = 2 * 65536 + 77;   // past two whole blocks of the widest kind
+        const Bytes payload = EveryCodeThenRandom(c.bits == 16 ? 2 : c.bits == 8 ? 1 : 0, frameBytes, frames);
+        const std::string source = folder.File("source.wav");
+        // A LIST chunk before the data, as ffmpeg writes it: the frames start off the classic offset.
+        WriteBytes(source, MakeChunkedWav("RIFF", {{"fmt ", FmtBody(c.tag, c.channels, 44100, c.bits, c.subTag)},
+                                                   {"LIST", Bytes(9, 'x')},
+                                                   {"data", payload}}));
+        std::vector<SSplitOutput> outputs;
+        ASSERT_TRUE(Split(source, folder, outputs));
+        ASSERT_EQ(size_t(c.channels), outputs.size());
+        for (size_t k = 0; k < outputs.size(); ++k) {
+            SCOPED_TRACE(k);
+            EXPECT_TRUE(outputs[k].saved);
+            const Bytes expected = WholeFileOutput(source, int(k));
+            ASSERT_FALSE(expected.empty());
+            EXPECT_TRUE(expected == ReadBytes(outputs[k].path));
+        }
+    }
+}
+
+// Past the classic sizes (here a limit forced down) an output is RF64: its "ds64" chunk,
+// then from "fmt " on the classic file's bytes.
+TEST(SourceSplit, PastTheClassicLimitOutputsAreRF64)
+{
+    CTempFolder folder;
+    const std::string source = folder.File("source.wav");
+    SWavHeader header;
+    WriteBytes(source, MakeWav(header, Random(4 * 3001, 1)));
+    std::vector<SSplitOutput> outputs;
+    ASSERT_TRUE(Split(source, folder, outputs, 1000));
+    for (size_t k = 0; k < 2; ++k) {
+        const Bytes classic = WholeFileOutput(source, int(k));
+        const Bytes rf64 = ReadBytes(outputs[k].path);
+        ASSERT_EQ(classic.size() + 36, rf64.size());
+        EXPECT_EQ(Bytes({'R', 'F', '6', '4', 0xFF, 0xFF, 0xFF, 0xFF, 'W', 'A', 'V', 'E', 'd', 's', '6', '4'}),
+                  Bytes(rf64.begin(), rf64.begin() + 16));
+        EXPECT_EQ(Bytes(classic.begin() + 12, classic.begin() + 40), Bytes(rf64.begin() + 48, rf64.begin() + 76));
+        EXPECT_EQ(Bytes(classic.begin() + 44, classic.end()), Bytes(rf64.begin() + 80, rf64.end()));
+    }
+}
+
+// More channels than the split keeps open: the source is read once per group, and every
+// output is still the whole-file one.
+TEST(SourceSplit, MoreChannelsThanOpenOutputs)
+{
+    CTempFolder folder;
+    const uint16_t channels = uint16_t(CSourceSplit::kMaxOpenOutputs + 3);
+    const std::string source = folder.File("source.wav");
+    WriteBytes(source, MakeChunkedWav("RIFF", {{"fmt ", FmtBody(1, channels, 8000, 16)},
+                                               {"data", Random(size_t(channels) * 2 * 1500, 2)}}));
+    std::vector<SSplitOutput> outputs;
+    ASSERT_TRUE(Split(source, folder, outputs));
+    ASSERT_EQ(size_t(channels), outputs.size());
+    for (size_t k : {size_t(0), CSourceSplit::kMaxOpenOutputs - 1, CSourceSplit::kMaxOpenOutputs, size_t(channels) - 1}) {
+        SCOPED_TRACE(k);
+        EXPECT_TRUE(outputs[k].saved);
+        EXPECT_TRUE(WholeFileOutput(source, int(k)) == ReadBytes(outputs[k].path));
+    }
+}
