@@ -105,11 +105,13 @@ TEST_F(CliInterrupt, FirstSignalAbortsLikeTheAbortButtonAndSavesTheLog)
         WithChildInsideBig({"--log", "runs.log", "-d", "out/", "a.wav", "big.wav", "b.wav"}, [&](CChild& child) {
             child.Signal(c.signal);
             child.Continue();
-            EXPECT_TRUE(child.ReadUntil(true, "aborting"));
-            EXPECT_EQ(c.status, child.Wait());
+            child.ReadUntil(true, "aborting");
+            const int status = child.Wait();
             const std::string log = WithoutStamps(child.out);
             if (log.find("Processed b.wav") != std::string::npos)
-                return false;
+                return false;   // big.wav was nearly done when the child was stopped
+            EXPECT_NE(std::string::npos, child.err.find("aborting"));
+            EXPECT_EQ(c.status, status);
             // the file in hand is finished, the next one is not begun
             EXPECT_EQ("        Processed big.wav\n*** Extraction(s) Aborted at \n\n",
                       log.substr(log.rfind("        Processed")));
@@ -135,10 +137,11 @@ TEST_F(CliInterrupt, TwoInterruptsWithin200MsAreOne)
         child.Interrupt();
         child.Interrupt();
         const auto apart = std::chrono::steady_clock::now() - before;
-        EXPECT_TRUE(child.ReadUntil(true, "aborting"));
+        child.ReadUntil(true, "aborting");
         const int status = child.Wait();
         if (child.out.find("Processed b.wav") != std::string::npos)
             return false;
+        EXPECT_NE(std::string::npos, child.err.find("aborting"));
         held = apart > std::chrono::milliseconds(150);
         if (held)
             return true;
@@ -163,7 +166,7 @@ TEST_F(CliInterrupt, SecondSignalEndsAtOnce)
         WithChildInsideBig({"-d", "out/", "a.wav", "big.wav", "b.wav"}, [&](CChild& child) {
             child.Signal(c.first);
             child.Continue();
-            EXPECT_TRUE(child.ReadUntil(true, "aborting"));
+            child.ReadUntil(true, "aborting");
             // Held still past the one-interrupt window, so that big.wav is not done first.
             child.Stop();
             std::this_thread::sleep_for(std::chrono::milliseconds(250));
@@ -172,6 +175,7 @@ TEST_F(CliInterrupt, SecondSignalEndsAtOnce)
             const int status = child.Wait();
             if (fs::exists(folder.File("out/big_M.WAV")))
                 return false;
+            EXPECT_NE(std::string::npos, child.err.find("aborting"));
             EXPECT_EQ(c.status, status);
             EXPECT_EQ(std::string::npos, child.out.find("Aborted"));
             EXPECT_EQ(std::vector<std::string>{"a_M.WAV"}, OutNames());
