@@ -87,11 +87,16 @@ public:
 
     bool IsOpen() const { return m_fd >= 0; }
     bool IsCompleted() const { return m_completed; }
+    // The errno behind the last failure of Open, WriteData, Complete or Commit (EINVAL for
+    // more or fewer bytes than announced); 0 after Open succeeds.
+    int GetErrno() const { return m_errno; }
     const std::string& GetPath() const { return m_path; }
     const std::string& GetTempPath() const { return m_tempPath; }
     const SWavOutputSizes& GetSizes() const { return m_sizes; }
 
 private:
+    // Records the failure's errno and removes the temporary file; returns 0.
+    int Fail(int error);
     int WriteRaw(const uint8_t* bytes, uint64_t count);
 
     int m_fd = -1;
@@ -101,4 +106,5 @@ private:
     SWavOutputSizes m_sizes;
     uint64_t m_written = 0;   // frame bytes written so far
     bool m_completed = false; // closed with its trailer, waiting for Commit
+    int m_errno = 0;
 };

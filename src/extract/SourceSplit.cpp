@@ -120,8 +120,10 @@ bool CSourceSplit::Run(CWavBlockReader& source, std::vector<SSplitOutput>& outpu
         if (!SplitGroup(source, outputs, first, count, texts, writers))
             return false;   // the writers' destructors remove every temporary file
     }
-    for (size_t k = 0; k < outputs.size(); ++k)
+    for (size_t k = 0; k < outputs.size(); ++k) {
         outputs[k].saved = writers[k].IsCompleted() && writers[k].Commit();
+        outputs[k].error = outputs[k].saved ? 0 : writers[k].GetErrno();
+    }
     return true;
 }
 
@@ -147,7 +149,7 @@ bool CSourceSplit::SplitGroup(CWavBlockReader& source, std::vector<SSplitOutput>
             const bool written = EncodeChannel(source, uint16_t(k)) &&
                                  writer.WriteData(m_pcm.data(), uint64_t(n) * 2);
             if (!written)
-                writer.Discard();   // a full disk: this output fails, the others go on
+                writer.Discard();   // this output fails (a full disk), the others go on
         }
         if (onBlock) {
             // A source read once per group of outputs counts each reading as its share.

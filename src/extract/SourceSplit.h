@@ -22,6 +22,7 @@ struct SSplitOutput
     std::string path;     // where channel k's file goes
     bool wanted = true;   // false: not written at all (the caller refused the name)
     bool saved = false;   // set when the complete file stands under path
+    int error = 0;        // when not saved: the errno the writer failed with (0: none known)
 };
 
 class CSourceSplit
