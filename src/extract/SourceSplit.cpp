@@ -100,6 +100,56 @@ void CopyClamped(uint8_t* out, const uint8_t* in, size_t stride, uint32_t count)
     }
 }
 
+// 24-bit samples through the table of their runs of 256 codes.
+template <size_t Stride>
+void LookUp24Fixed(uint8_t* out, const uint8_t* in, uint32_t count, const uint32_t* table)
+{
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint8_t* p = in + size_t(i) * Stride;
+        const uint32_t run = table[p[1] | p[2] << 8];
+        StoreLittleEndian(out + size_t(i) * 2, uint16_t(run + (p[0] >= run >> 16 ? 1 : 0)));
+    }
+}
+
+void LookUp24(uint8_t* out, const uint8_t* in, size_t stride, uint32_t count, const uint32_t* table)
+{
+    switch (stride) {
+    case 3: return LookUp24Fixed<3>(out, in, count, table);
+    case 6: return LookUp24Fixed<6>(out, in, count, table);
+    default:
+        for (uint32_t i = 0; i < count; ++i) {
+            const uint8_t* p = in + size_t(i) * stride;
+            const uint32_t run = table[p[1] | p[2] << 8];
+            StoreLittleEndian(out + size_t(i) * 2, uint16_t(run + (p[0] >= run >> 16 ? 1 : 0)));
+        }
+    }
+}
+
+// The output samples of 24-bit codes, through the conversions themselves: the reader's to
+// the loader's doubles, the writer's to 16 bits.
+bool Convert24(const SWavLayout& layout, const std::vector<uint32_t>& codes, std::vector<uint16_t>& out)
+{
+    SWavLayout one = layout;   // the codes as the frames of one channel
+    one.channels = 1;
+    one.frameStride = 3;
+    std::vector<uint8_t> raw(codes.size() * 3);
+    for (size_t i = 0; i < codes.size(); ++i) {
+        raw[i * 3] = uint8_t(codes[i]);
+        raw[i * 3 + 1] = uint8_t(codes[i] >> 8);
+        raw[i * 3 + 2] = uint8_t(codes[i] >> 16);
+    }
+    CSampleChannel samples;
+    std::vector<uint8_t> pcm(codes.size() * 2);
+    const uint32_t n = uint32_t(codes.size());
+    if (!samples.Resize(n, 0) || !ConvertWavFrames(one, raw.data(), n, 0, samples.GetSamples()) ||
+        !samples.ToPCM(pcm.data(), 0, 0, n, 16, 0, 1))
+        return false;
+    out.resize(codes.size());
+    for (size_t i = 0; i < codes.size(); ++i)
+        out[i] = uint16_t(pcm[i * 2] | pcm[i * 2 + 1] << 8);
+    return true;
+}
+
 }  // namespace
 
 bool CSourceSplit::Run(CWavBlockReader& source, std::vector<SSplitOutput>& outputs, const SWavInfoTexts& texts)
@@ -109,7 +159,7 @@ bool CSourceSplit::Run(CWavBlockReader& source, std::vector<SSplitOutput>& outpu
         return false;
     if (m_pcm.size() < size_t(blockFrames) * 2)
         m_pcm.resize(size_t(blockFrames) * 2);
-    if (!PrepareCodeTable(source.GetLayout()))
+    if (!PrepareCodeTable(source.GetLayout()) || !PrepareInt24Table(source.GetLayout()))
         return false;
 
     // Completed files wait under their temporary names until the whole source is read.
@@ -206,6 +256,11 @@ bool CSourceSplit::EncodeChannel(const CWavBlockReader& source, uint16_t channel
 {
     const SWavLayout& layout = source.GetLayout();
     const uint32_t n = source.GetCount();
+    if (m_int24 && layout.encoding == EWavEncoding::Int24) {
+        LookUp24(m_pcm.data(), source.GetBlockData() + size_t(channel) * 3, layout.frameStride, n,
+                 m_int24Table.data());
+        return true;
+    }
     if (m_codeBytes == 0) {
         // The doubles the loader would hold for these frames, written by the writer's own
         // conversion.
@@ -219,5 +274,56 @@ bool CSourceSplit::EncodeChannel(const CWavBlockReader& source, uint16_t channel
         LookUp<1>(m_pcm.data(), in, layout.frameStride, n, m_codeTable.data());
     else
         LookUp<2>(m_pcm.data(), in, layout.frameStride, n, m_codeTable.data());
+    return true;
+}
+
+// A 24-bit code's sample never falls as the code rises, and rises by at most one over a run
+// of 256 codes that share their top 16 bits (32767/8388607 of a step per code). So each run
+// is its first code's sample, plus one from some low byte on: both are found through the
+// conversions, the low byte by halving, and the rise of at most one is checked. A layout
+// where it does not hold keeps the conversions for every sample.
+bool CSourceSplit::PrepareInt24Table(const SWavLayout& layout)
+{
+    if (layout.encoding != EWavEncoding::Int24 || m_int24)
+        return true;
+    constexpr uint32_t kRuns = 65536;
+    std::vector<uint32_t> codes(kRuns);
+    std::vector<uint16_t> first, last;
+    for (uint32_t run = 0; run < kRuns; ++run)
+        codes[run] = run << 8;
+    if (!Convert24(layout, codes, first))
+        return false;
+    for (uint32_t run = 0; run < kRuns; ++run)
+        codes[run] = run << 8 | 255;
+    if (!Convert24(layout, codes, last))
+        return false;
+    // below[run]: a low byte whose sample is the first one; above[run]: one whose sample is
+    // one more (256 when none is).
+    std::vector<uint32_t> below(kRuns, 0), above(kRuns, 256);
+    for (uint32_t run = 0; run < kRuns; ++run) {
+        const int rise = int16_t(last[run]) - int16_t(first[run]);
+        if (rise < 0 || rise > 1)
+            return true;
+        if (rise == 1)
+            above[run] = 255;
+    }
+    std::vector<uint16_t> middle;
+    for (int step = 0; step < 8; ++step) {
+        for (uint32_t run = 0; run < kRuns; ++run)
+            codes[run] = run << 8 | (below[run] + above[run]) / 2;
+        if (!Convert24(layout, codes, middle))
+            return false;
+        for (uint32_t run = 0; run < kRuns; ++run) {
+            if (above[run] == 256)
+                continue;
+            if (middle[run] != first[run] && middle[run] != last[run])
+                return true;
+            (middle[run] == first[run] ? below[run] : above[run]) = (below[run] + above[run]) / 2;
+        }
+    }
+    m_int24Table.resize(kRuns);
+    for (uint32_t run = 0; run < kRuns; ++run)
+        m_int24Table[run] = first[run] | above[run] << 16;
+    m_int24 = true;
     return true;
 }

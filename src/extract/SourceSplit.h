@@ -48,6 +48,7 @@ public:
 
 private:
     bool PrepareCodeTable(const SWavLayout& layout);
+    bool PrepareInt24Table(const SWavLayout& layout);
     // Channel k of the block just read as 16-bit PCM in m_pcm.
     bool EncodeChannel(const CWavBlockReader& source, uint16_t channel);
     bool SplitGroup(CWavBlockReader& source, std::vector<SSplitOutput>& outputs, size_t first, size_t count,
@@ -61,4 +62,8 @@ private:
     EWavEncoding m_tableEncoding = EWavEncoding::None;
     uint32_t m_codeBytes = 0;     // 1 or 2 while a table serves the source, else 0
     bool m_clampedCopy = false;   // the 16-bit table is each code itself, -32768 raised to -32767
+    // For 24-bit samples, by their top 16 bits: the sample of the run's first code (low 16
+    // bits) and the low byte from which the sample is one more (high 16 bits; 256: never).
+    std::vector<uint32_t> m_int24Table;
+    bool m_int24 = false;         // the 24-bit table serves the source
 };
