@@ -11,7 +11,11 @@
 // CWavWriter writes one such file under a temporary name in the destination's folder and
 // renames it into place only when it is complete, so nothing half-written ever stands
 // under the output's name and an existing file of that name is replaced only by a
-// complete output. Operations return 1 on success and 0 on failure; none throws.
+// complete output. The data are not forced to the disk before the rename (no fsync, which
+// would cost a split its speed): a crash or a kill of the program leaves nothing
+// half-written under the name, a power cut in the seconds after may. A temporary file that
+// a kill leaves behind is hidden (a leading dot, ".part-" in its name, never ".WAV").
+// Operations return 1 on success and 0 on failure; none throws.
 
 #include <cstdint>
 #include <string>
