@@ -100,6 +100,53 @@ void CopyClamped(uint8_t* out, const uint8_t* in, size_t stride, uint32_t count)
     }
 }
 
+// 8-bit unsigned samples by arithmetic: with d = b - 128, 32767 * d / 127 is 258 * d plus
+// d / 127, which rounds to one step at |d| >= 64; d = -128 lies past full scale and comes
+// out as -127 does. PrepareCodeTable checks this against the table before it is used.
+inline int Unsigned8Sample(int b)
+{
+    const int d = b - 128;
+    return 258 * (d < -127 ? -127 : d) + (d >= 64 ? 1 : 0) - (d <= -64 ? 1 : 0);
+}
+
+#if defined(__SSE2__)
+// Eight 8-bit samples (as 16-bit lanes) to their 16-bit samples, as Unsigned8Sample.
+inline __m128i Unsigned8Samples(__m128i b)
+{
+    const __m128i d = _mm_max_epi16(_mm_sub_epi16(b, _mm_set1_epi16(128)), _mm_set1_epi16(-127));
+    const __m128i up = _mm_cmpgt_epi16(d, _mm_set1_epi16(63));      // -1 where d >= 64
+    const __m128i down = _mm_cmplt_epi16(d, _mm_set1_epi16(-63));   // -1 where d <= -64
+    return _mm_add_epi16(_mm_sub_epi16(_mm_mullo_epi16(d, _mm_set1_epi16(258)), up), down);
+}
+#endif
+
+// Channel `channel` of mono or stereo 8-bit frames from `frames` (the first frame's first
+// byte): sixteen or eight samples a step, the rest one by one.
+void Unsigned8ToPcm(uint8_t* out, const uint8_t* frames, size_t stride, uint16_t channel, uint32_t count)
+{
+    uint32_t i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    if (stride == 1) {
+        for (; i + 16 <= count; i += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(frames + i));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + size_t(i) * 2),
+                             Unsigned8Samples(_mm_unpacklo_epi8(v, zero)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + size_t(i) * 2 + 16),
+                             Unsigned8Samples(_mm_unpackhi_epi8(v, zero)));
+        }
+    } else if (stride == 2) {
+        for (; i + 8 <= count; i += 8) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(frames + size_t(i) * 2));
+            const __m128i bytes = channel == 0 ? _mm_and_si128(v, _mm_set1_epi16(0xFF)) : _mm_srli_epi16(v, 8);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + size_t(i) * 2), Unsigned8Samples(bytes));
+        }
+    }
+#endif
+    for (; i < count; ++i)
+        StoreLittleEndian(out + size_t(i) * 2, uint16_t(Unsigned8Sample(frames[size_t(i) * stride + channel])));
+}
+
 // 24-bit samples through the table of their runs of 256 codes.
 template <size_t Stride>
 void LookUp24Fixed(uint8_t* out, const uint8_t* in, uint32_t count, const uint32_t* table)
@@ -248,6 +295,9 @@ bool CSourceSplit::PrepareCodeTable(const SWavLayout& layout)
         m_codeTable[code] = uint16_t(pcm[size_t(code) * 2] | pcm[size_t(code) * 2 + 1] << 8);
         m_clampedCopy = m_clampedCopy && m_codeTable[code] == (code == 0x8000 ? 0x8001 : code);
     }
+    m_unsigned8Arithmetic = layout.encoding == EWavEncoding::Unsigned8;
+    for (uint32_t code = 0; code < codes && m_unsigned8Arithmetic; ++code)
+        m_unsigned8Arithmetic = m_codeTable[code] == uint16_t(Unsigned8Sample(int(code)));
     m_tableEncoding = layout.encoding;
     return true;
 }
@@ -268,7 +318,9 @@ bool CSourceSplit::EncodeChannel(const CWavBlockReader& source, uint16_t channel
                m_samples.ToPCM(m_pcm.data(), 0, 0, n, 16, 0, 1);
     }
     const uint8_t* in = source.GetBlockData() + (size_t(channel) * layout.bits) / 8;
-    if (m_clampedCopy && layout.encoding == EWavEncoding::Int16)
+    if (m_unsigned8Arithmetic && layout.encoding == EWavEncoding::Unsigned8 && layout.frameStride <= 2)
+        Unsigned8ToPcm(m_pcm.data(), source.GetBlockData(), layout.frameStride, channel, n);
+    else if (m_clampedCopy && layout.encoding == EWavEncoding::Int16)
         CopyClamped(m_pcm.data(), in, layout.frameStride, n);
     else if (m_codeBytes == 1)
         LookUp<1>(m_pcm.data(), in, layout.frameStride, n, m_codeTable.data());

@@ -62,6 +62,7 @@ private:
     EWavEncoding m_tableEncoding = EWavEncoding::None;
     uint32_t m_codeBytes = 0;     // 1 or 2 while a table serves the source, else 0
     bool m_clampedCopy = false;   // the 16-bit table is each code itself, -32768 raised to -32767
+    bool m_unsigned8Arithmetic = false;   // the 8-bit table is what Unsigned8Sample works out
     // For 24-bit samples, by their top 16 bits: the sample of the run's first code (low 16
     // bits) and the low byte from which the sample is one more (high 16 bits; 256: never).
     std::vector<uint32_t> m_int24Table;
