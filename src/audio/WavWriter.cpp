@@ -156,9 +156,8 @@ int CWavWriter::Open(const std::string& path, const SWavOutputFormat& format, co
             break;
     }
     if (m_fd < 0) {
-        m_errno = errno;
         m_tempPath.clear();
-        return 0;
+        return Fail(errno);
     }
     m_path = path;
     m_texts = texts;
@@ -166,19 +165,19 @@ int CWavWriter::Open(const std::string& path, const SWavOutputFormat& format, co
     m_written = 0;
     uint8_t header[kRF64HeaderBytes];
     WriteWavHeader(header, format, m_sizes);
-    if (!WriteRaw(header, m_sizes.headerSize)) {
-        Discard();
-        return 0;
-    }
+    if (!WriteRaw(header, m_sizes.headerSize))
+        return Fail(errno);
     return 1;
 }
 
 int CWavWriter::WriteData(const uint8_t* bytes, uint64_t count)
 {
-    if (m_fd < 0 || count > m_sizes.dataSize - m_written)
+    if (m_fd < 0)
         return 0;
+    if (count > m_sizes.dataSize - m_written)
+        return Fail(EINVAL);
     if (!WriteRaw(bytes, count))
-        return 0;
+        return Fail(errno);
     m_written += count;
     return 1;
 }
@@ -195,16 +194,14 @@ int CWavWriter::Complete()
     // The trailer is a few hundred bytes: the texts are short by design.
     std::string trailer(size_t(m_sizes.trailerSize), '\0');
     WriteWavTrailer(reinterpret_cast<uint8_t*>(trailer.data()), m_texts, m_sizes);
-    const bool complete = m_written == m_sizes.dataSize &&
-                          WriteRaw(reinterpret_cast<const uint8_t*>(trailer.data()), trailer.size());
-    const int closed = ::close(m_fd);
-    if (closed != 0 && m_errno == 0)
-        m_errno = errno;
+    if (m_written != m_sizes.dataSize)
+        return Fail(EINVAL);
+    if (!WriteRaw(reinterpret_cast<const uint8_t*>(trailer.data()), trailer.size()))
+        return Fail(errno);
+    const int closed = ::close(m_fd);   // delayed write errors show here
     m_fd = -1;
-    if (!complete || closed != 0) {
-        Discard();
-        return 0;
-    }
+    if (closed != 0)
+        return Fail(errno);
     m_completed = true;
     return 1;
 }
@@ -214,11 +211,8 @@ int CWavWriter::Commit()
     if (!m_completed)
         return 0;
     m_completed = false;
-    if (::rename(m_tempPath.c_str(), m_path.c_str()) != 0) {
-        m_errno = errno;
-        Discard();
-        return 0;
-    }
+    if (::rename(m_tempPath.c_str(), m_path.c_str()) != 0)
+        return Fail(errno);
     m_tempPath.clear();
     return 1;
 }
@@ -236,6 +230,13 @@ void CWavWriter::Discard()
     }
 }
 
+int CWavWriter::Fail(int error)
+{
+    m_errno = error != 0 ? error : EIO;
+    Discard();
+    return 0;
+}
+
 // A transfer that stops part way (a full disk, an error) is a failure, never a short file.
 int CWavWriter::WriteRaw(const uint8_t* bytes, uint64_t count)
 {
@@ -244,10 +245,10 @@ int CWavWriter::WriteRaw(const uint8_t* bytes, uint64_t count)
         const ssize_t put = ::write(m_fd, bytes, chunk);
         if (put < 0 && errno == EINTR)
             continue;
-        if (put <= 0) {
-            m_errno = put < 0 ? errno : ENOSPC;
+        if (put == 0)
+            errno = EIO;   // no progress and no error: give up rather than spin
+        if (put <= 0)
             return 0;
-        }
         bytes += put;
         count -= uint64_t(put);
     }

@@ -11,7 +11,11 @@
 // CWavWriter writes one such file under a temporary name in the destination's folder and
 // renames it into place only when it is complete, so nothing half-written ever stands
 // under the output's name and an existing file of that name is replaced only by a
-// complete output. Operations return 1 on success and 0 on failure; none throws.
+// complete output. The data are not forced to the disk before the rename (no fsync, which
+// would cost a split its speed): a crash or a kill of the program leaves nothing
+// half-written under the name, a power cut in the seconds after may. A temporary file that
+// a kill leaves behind is hidden (a leading dot, ".part-" in its name, never ".WAV").
+// Operations return 1 on success and 0 on failure; none throws.
 
 #include <cstdint>
 #include <string>
@@ -87,14 +91,16 @@ public:
 
     bool IsOpen() const { return m_fd >= 0; }
     bool IsCompleted() const { return m_completed; }
+    // The errno behind the last failure of Open, WriteData, Complete or Commit (EINVAL for
+    // more or fewer bytes than announced); 0 after Open succeeds.
+    int GetErrno() const { return m_errno; }
     const std::string& GetPath() const { return m_path; }
     const std::string& GetTempPath() const { return m_tempPath; }
     const SWavOutputSizes& GetSizes() const { return m_sizes; }
-    // The errno of the system call behind the last failure (ENOSPC for a write that took
-    // nothing), 0 while nothing failed.
-    int GetErrno() const { return m_errno; }
 
 private:
+    // Records the failure's errno and removes the temporary file; returns 0.
+    int Fail(int error);
     int WriteRaw(const uint8_t* bytes, uint64_t count);
 
     int m_fd = -1;

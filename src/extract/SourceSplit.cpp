@@ -102,6 +102,103 @@ void CopyClamped(uint8_t* out, const uint8_t* in, size_t stride, uint32_t count)
     }
 }
 
+// 8-bit unsigned samples by arithmetic: with d = b - 128, 32767 * d / 127 is 258 * d plus
+// d / 127, which rounds to one step at |d| >= 64; d = -128 lies past full scale and comes
+// out as -127 does. PrepareCodeTable checks this against the table before it is used.
+inline int Unsigned8Sample(int b)
+{
+    const int d = b - 128;
+    return 258 * (d < -127 ? -127 : d) + (d >= 64 ? 1 : 0) - (d <= -64 ? 1 : 0);
+}
+
+#if defined(__SSE2__)
+// Eight 8-bit samples (as 16-bit lanes) to their 16-bit samples, as Unsigned8Sample.
+inline __m128i Unsigned8Samples(__m128i b)
+{
+    const __m128i d = _mm_max_epi16(_mm_sub_epi16(b, _mm_set1_epi16(128)), _mm_set1_epi16(-127));
+    const __m128i up = _mm_cmpgt_epi16(d, _mm_set1_epi16(63));      // -1 where d >= 64
+    const __m128i down = _mm_cmplt_epi16(d, _mm_set1_epi16(-63));   // -1 where d <= -64
+    return _mm_add_epi16(_mm_sub_epi16(_mm_mullo_epi16(d, _mm_set1_epi16(258)), up), down);
+}
+#endif
+
+// Channel `channel` of mono or stereo 8-bit frames from `frames` (the first frame's first
+// byte): sixteen or eight samples a step, the rest one by one.
+void Unsigned8ToPcm(uint8_t* out, const uint8_t* frames, size_t stride, uint16_t channel, uint32_t count)
+{
+    uint32_t i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    if (stride == 1) {
+        for (; i + 16 <= count; i += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(frames + i));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + size_t(i) * 2),
+                             Unsigned8Samples(_mm_unpacklo_epi8(v, zero)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + size_t(i) * 2 + 16),
+                             Unsigned8Samples(_mm_unpackhi_epi8(v, zero)));
+        }
+    } else if (stride == 2) {
+        for (; i + 8 <= count; i += 8) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(frames + size_t(i) * 2));
+            const __m128i bytes = channel == 0 ? _mm_and_si128(v, _mm_set1_epi16(0xFF)) : _mm_srli_epi16(v, 8);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + size_t(i) * 2), Unsigned8Samples(bytes));
+        }
+    }
+#endif
+    for (; i < count; ++i)
+        StoreLittleEndian(out + size_t(i) * 2, uint16_t(Unsigned8Sample(frames[size_t(i) * stride + channel])));
+}
+
+// 24-bit samples through the table of their runs of 256 codes.
+template <size_t Stride>
+void LookUp24Fixed(uint8_t* out, const uint8_t* in, uint32_t count, const uint32_t* table)
+{
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint8_t* p = in + size_t(i) * Stride;
+        const uint32_t run = table[p[1] | p[2] << 8];
+        StoreLittleEndian(out + size_t(i) * 2, uint16_t(run + (p[0] >= run >> 16 ? 1 : 0)));
+    }
+}
+
+void LookUp24(uint8_t* out, const uint8_t* in, size_t stride, uint32_t count, const uint32_t* table)
+{
+    switch (stride) {
+    case 3: return LookUp24Fixed<3>(out, in, count, table);
+    case 6: return LookUp24Fixed<6>(out, in, count, table);
+    default:
+        for (uint32_t i = 0; i < count; ++i) {
+            const uint8_t* p = in + size_t(i) * stride;
+            const uint32_t run = table[p[1] | p[2] << 8];
+            StoreLittleEndian(out + size_t(i) * 2, uint16_t(run + (p[0] >= run >> 16 ? 1 : 0)));
+        }
+    }
+}
+
+// The output samples of 24-bit codes, through the conversions themselves: the reader's to
+// the loader's doubles, the writer's to 16 bits.
+bool Convert24(const SWavLayout& layout, const std::vector<uint32_t>& codes, std::vector<uint16_t>& out)
+{
+    SWavLayout one = layout;   // the codes as the frames of one channel
+    one.channels = 1;
+    one.frameStride = 3;
+    std::vector<uint8_t> raw(codes.size() * 3);
+    for (size_t i = 0; i < codes.size(); ++i) {
+        raw[i * 3] = uint8_t(codes[i]);
+        raw[i * 3 + 1] = uint8_t(codes[i] >> 8);
+        raw[i * 3 + 2] = uint8_t(codes[i] >> 16);
+    }
+    CSampleChannel samples;
+    std::vector<uint8_t> pcm(codes.size() * 2);
+    const uint32_t n = uint32_t(codes.size());
+    if (!samples.Resize(n, 0) || !ConvertWavFrames(one, raw.data(), n, 0, samples.GetSamples()) ||
+        !samples.ToPCM(pcm.data(), 0, 0, n, 16, 0, 1))
+        return false;
+    out.resize(codes.size());
+    for (size_t i = 0; i < codes.size(); ++i)
+        out[i] = uint16_t(pcm[i * 2] | pcm[i * 2 + 1] << 8);
+    return true;
+}
+
 }  // namespace
 
 bool CSourceSplit::Run(CWavBlockReader& source, std::vector<SSplitOutput>& outputs, const SWavInfoTexts& texts)
@@ -111,7 +208,7 @@ bool CSourceSplit::Run(CWavBlockReader& source, std::vector<SSplitOutput>& outpu
         return false;
     if (m_pcm.size() < size_t(blockFrames) * 2)
         m_pcm.resize(size_t(blockFrames) * 2);
-    if (!PrepareCodeTable(source.GetLayout()))
+    if (!PrepareCodeTable(source.GetLayout()) || !PrepareInt24Table(source.GetLayout()))
         return false;
 
     // Completed files wait under their temporary names until the whole source is read.
@@ -126,8 +223,7 @@ bool CSourceSplit::Run(CWavBlockReader& source, std::vector<SSplitOutput>& outpu
     }
     for (size_t k = 0; k < outputs.size(); ++k) {
         outputs[k].saved = writers[k].IsCompleted() && writers[k].Commit();
-        if (!outputs[k].saved && outputs[k].error == 0)
-            outputs[k].error = writers[k].GetErrno();
+        outputs[k].error = outputs[k].saved ? 0 : writers[k].GetErrno();
     }
     return true;
 }
@@ -158,10 +254,8 @@ bool CSourceSplit::SplitGroup(CWavBlockReader& source, std::vector<SSplitOutput>
                 continue;
             const bool written = EncodeChannel(source, uint16_t(k)) &&
                                  writer.WriteData(m_pcm.data(), uint64_t(n) * 2);
-            if (!written) {
-                outputs[k].error = writer.GetErrno();
-                writer.Discard();   // a full disk: this output fails, the others go on
-            }
+            if (!written)
+                writer.Discard();   // this output fails (a full disk), the others go on
         }
         if (onBlock) {
             // A source read once per group of outputs counts each reading as its share.
@@ -210,6 +304,9 @@ bool CSourceSplit::PrepareCodeTable(const SWavLayout& layout)
         m_codeTable[code] = uint16_t(pcm[size_t(code) * 2] | pcm[size_t(code) * 2 + 1] << 8);
         m_clampedCopy = m_clampedCopy && m_codeTable[code] == (code == 0x8000 ? 0x8001 : code);
     }
+    m_unsigned8Arithmetic = layout.encoding == EWavEncoding::Unsigned8;
+    for (uint32_t code = 0; code < codes && m_unsigned8Arithmetic; ++code)
+        m_unsigned8Arithmetic = m_codeTable[code] == uint16_t(Unsigned8Sample(int(code)));
     m_tableEncoding = layout.encoding;
     return true;
 }
@@ -218,6 +315,11 @@ bool CSourceSplit::EncodeChannel(const CWavBlockReader& source, uint16_t channel
 {
     const SWavLayout& layout = source.GetLayout();
     const uint32_t n = source.GetCount();
+    if (m_int24 && layout.encoding == EWavEncoding::Int24) {
+        LookUp24(m_pcm.data(), source.GetBlockData() + size_t(channel) * 3, layout.frameStride, n,
+                 m_int24Table.data());
+        return true;
+    }
     if (m_codeBytes == 0) {
         // The doubles the loader would hold for these frames, written by the writer's own
         // conversion.
@@ -225,11 +327,64 @@ bool CSourceSplit::EncodeChannel(const CWavBlockReader& source, uint16_t channel
                m_samples.ToPCM(m_pcm.data(), 0, 0, n, 16, 0, 1);
     }
     const uint8_t* in = source.GetBlockData() + (size_t(channel) * layout.bits) / 8;
-    if (m_clampedCopy && layout.encoding == EWavEncoding::Int16)
+    if (m_unsigned8Arithmetic && layout.encoding == EWavEncoding::Unsigned8 && layout.frameStride <= 2)
+        Unsigned8ToPcm(m_pcm.data(), source.GetBlockData(), layout.frameStride, channel, n);
+    else if (m_clampedCopy && layout.encoding == EWavEncoding::Int16)
         CopyClamped(m_pcm.data(), in, layout.frameStride, n);
     else if (m_codeBytes == 1)
         LookUp<1>(m_pcm.data(), in, layout.frameStride, n, m_codeTable.data());
     else
         LookUp<2>(m_pcm.data(), in, layout.frameStride, n, m_codeTable.data());
+    return true;
+}
+
+// A 24-bit code's sample never falls as the code rises, and rises by at most one over a run
+// of 256 codes that share their top 16 bits (32767/8388607 of a step per code). So each run
+// is its first code's sample, plus one from some low byte on: both are found through the
+// conversions, the low byte by halving, and the rise of at most one is checked. A layout
+// where it does not hold keeps the conversions for every sample.
+bool CSourceSplit::PrepareInt24Table(const SWavLayout& layout)
+{
+    if (layout.encoding != EWavEncoding::Int24 || m_int24)
+        return true;
+    constexpr uint32_t kRuns = 65536;
+    std::vector<uint32_t> codes(kRuns);
+    std::vector<uint16_t> first, last;
+    for (uint32_t run = 0; run < kRuns; ++run)
+        codes[run] = run << 8;
+    if (!Convert24(layout, codes, first))
+        return false;
+    for (uint32_t run = 0; run < kRuns; ++run)
+        codes[run] = run << 8 | 255;
+    if (!Convert24(layout, codes, last))
+        return false;
+    // below[run]: a low byte whose sample is the first one; above[run]: one whose sample is
+    // one more (256 when none is).
+    std::vector<uint32_t> below(kRuns, 0), above(kRuns, 256);
+    for (uint32_t run = 0; run < kRuns; ++run) {
+        const int rise = int16_t(last[run]) - int16_t(first[run]);
+        if (rise < 0 || rise > 1)
+            return true;
+        if (rise == 1)
+            above[run] = 255;
+    }
+    std::vector<uint16_t> middle;
+    for (int step = 0; step < 8; ++step) {
+        for (uint32_t run = 0; run < kRuns; ++run)
+            codes[run] = run << 8 | (below[run] + above[run]) / 2;
+        if (!Convert24(layout, codes, middle))
+            return false;
+        for (uint32_t run = 0; run < kRuns; ++run) {
+            if (above[run] == 256)
+                continue;
+            if (middle[run] != first[run] && middle[run] != last[run])
+                return true;
+            (middle[run] == first[run] ? below[run] : above[run]) = (below[run] + above[run]) / 2;
+        }
+    }
+    m_int24Table.resize(kRuns);
+    for (uint32_t run = 0; run < kRuns; ++run)
+        m_int24Table[run] = first[run] | above[run] << 16;
+    m_int24 = true;
     return true;
 }

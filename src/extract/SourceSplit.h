@@ -23,7 +23,7 @@ struct SSplitOutput
     std::string path;     // where channel k's file goes
     bool wanted = true;   // false: not written at all (the caller refused the name)
     bool saved = false;   // set when the complete file stands under path
-    int error = 0;        // when not saved: the errno of the failing call (0: none known)
+    int error = 0;        // when not saved: the errno the writer failed with (0: none known)
 };
 
 class CPendingFile;
@@ -51,6 +51,7 @@ public:
 
 private:
     bool PrepareCodeTable(const SWavLayout& layout);
+    bool PrepareInt24Table(const SWavLayout& layout);
     // Channel k of the block just read as 16-bit PCM in m_pcm.
     bool EncodeChannel(const CWavBlockReader& source, uint16_t channel);
     // pending: the temporary files written, recorded so that a process ended at once
@@ -67,4 +68,9 @@ private:
     EWavEncoding m_tableEncoding = EWavEncoding::None;
     uint32_t m_codeBytes = 0;     // 1 or 2 while a table serves the source, else 0
     bool m_clampedCopy = false;   // the 16-bit table is each code itself, -32768 raised to -32767
+    bool m_unsigned8Arithmetic = false;   // the 8-bit table is what Unsigned8Sample works out
+    // For 24-bit samples, by their top 16 bits: the sample of the run's first code (low 16
+    // bits) and the low byte from which the sample is one more (high 16 bits; 256: never).
+    std::vector<uint32_t> m_int24Table;
+    bool m_int24 = false;         // the 24-bit table serves the source
 };

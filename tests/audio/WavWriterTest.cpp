@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -224,6 +225,7 @@ TEST(WavWriter, FailuresRemoveTheTemporaryFile)
     CTempFolder folder;
     CWavWriter writer;
     EXPECT_EQ(0, writer.Open(folder.File("missing/x_M.WAV"), {1, 16, 44100, 1}, kJobTexts));
+    EXPECT_EQ(ENOENT, writer.GetErrno());
 
     // An output name that is a folder: the rename fails, the folder stays as it was.
     std::filesystem::create_directory(folder.File("x_M.WAV"));
@@ -231,6 +233,7 @@ TEST(WavWriter, FailuresRemoveTheTemporaryFile)
     ASSERT_EQ(1, writer.Open(folder.File("x_M.WAV"), {1, 16, 44100, 1}, kJobTexts));
     ASSERT_EQ(1, writer.WriteData(frame.data(), frame.size()));
     EXPECT_EQ(0, writer.Finish());
+    EXPECT_EQ(EISDIR, writer.GetErrno());
     EXPECT_EQ(std::vector<std::string>{"x_M.WAV"}, Names(folder.Path()));
     EXPECT_TRUE(std::filesystem::is_directory(folder.File("x_M.WAV")));
 

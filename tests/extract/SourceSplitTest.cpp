@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <random>
 
@@ -160,4 +161,40 @@ TEST(SourceSplit, MoreChannelsThanOpenOutputs)
         EXPECT_TRUE(outputs[k].saved);
         EXPECT_TRUE(WholeFileOutput(source, int(k)) == ReadBytes(outputs[k].path));
     }
+}
+
+// 24-bit samples go through runs of 256 codes, each a first sample and the low byte from
+// which it is one more: every one of the 2^24 codes against the conversions themselves.
+TEST(SourceSplit, EveryTwentyFourBitCode)
+{
+    CTempFolder folder;
+    constexpr uint32_t kCodes = 1u << 24;
+    Bytes payload(size_t(kCodes) * 3);
+    for (uint32_t code = 0; code < kCodes; ++code) {
+        payload[size_t(code) * 3] = uint8_t(code);
+        payload[size_t(code) * 3 + 1] = uint8_t(code >> 8);
+        payload[size_t(code) * 3 + 2] = uint8_t(code >> 16);
+    }
+    const std::string source = folder.File("codes.wav");
+    WriteBytes(source, MakeChunkedWav("RIFF", {{"fmt ", FmtBody(1, 1, 48000, 24)}, {"data", payload}}));
+    std::vector<SSplitOutput> outputs;
+    ASSERT_TRUE(Split(source, folder, outputs));
+    ASSERT_TRUE(outputs[0].saved);
+    const Bytes output = ReadBytes(outputs[0].path);
+    ASSERT_GE(output.size(), 44 + size_t(kCodes) * 2);
+
+    CWavBlockReader reader;
+    ASSERT_TRUE(reader.Open(source));
+    CSampleChannel samples;
+    ASSERT_TRUE(samples.Resize(reader.GetBlockFrames(), 0));
+    Bytes expected(size_t(reader.GetBlockFrames()) * 2);
+    uint64_t mismatches = 0;
+    while (reader.ReadBlock() && reader.GetCount() > 0) {
+        const uint32_t n = reader.GetCount();
+        ASSERT_TRUE(reader.ConvertBlock(0, samples.GetSamples()));
+        ASSERT_TRUE(samples.ToPCM(expected.data(), 0, 0, n, 16, 0, 1));
+        const size_t at = 44 + size_t(reader.GetFramesDone() - n) * 2;
+        mismatches += !std::equal(expected.begin(), expected.begin() + long(n) * 2, output.begin() + long(at));
+    }
+    EXPECT_EQ(0u, mismatches);
 }
