@@ -247,22 +247,23 @@ void CSourceFileList::SortByColumn(int column)
     const int ascending = column != m_sortColumn ? 1 : 0;
     m_sortColumn = ascending ? column : -1;
 
-    if (column >= kFolderColumn && column <= kSizeColumn) {
-        m_sort.active = true;
-        m_sort.column = column;
-        m_sort.keys = SortKeys(column);
-        m_sort.order.resize(m_entries.size());
-        std::iota(m_sort.order.begin(), m_sort.order.end(), 0);
-    }
-    // A column without keys swaps the entries themselves; a keyed sort moves them here, at once.
+    // A column the list has no key for compares every pair equal: there is nothing to order
+    // by, and the rows keep their order in either direction (the exchange sort would turn
+    // them round when descending).
+    if (column < kFolderColumn || column > kSizeColumn)
+        return;
+    m_sort.active = true;
+    m_sort.column = column;
+    m_sort.keys = SortKeys(column);
+    m_sort.order.resize(m_entries.size());
+    std::iota(m_sort.order.begin(), m_sort.order.end(), 0);
+    // The exchange sort swaps keys and entry numbers; the entries move here, at once.
     SortRows(column, ascending);
-    if (m_sort.active) {
-        CSourceFileEntryArray sorted;
-        sorted.reserve(m_entries.size());
-        for (int entry : m_sort.order)
-            sorted.push_back(std::move(m_entries[size_t(entry)]));
-        m_entries.swap(sorted);
-    }
+    CSourceFileEntryArray sorted;
+    sorted.reserve(m_entries.size());
+    for (int entry : m_sort.order)
+        sorted.push_back(std::move(m_entries[size_t(entry)]));
+    m_entries.swap(sorted);
     m_sort = SSortState();
 }
 

@@ -413,10 +413,9 @@ TEST_F(SourceFileListTest, HeaderSortsGiveWhatTheExchangeSortGivesRowByRow)
     }
 }
 
-// A column the list has no key for compares 0 for every pair: the exchange sort leaves the
-// order ascending and, exchanging equal rows in descending order, reverses it. Neither call
-// may take the entries' lock while it already holds it.
-TEST_F(SourceFileListTest, AColumnItDoesNotKnowSortsWithoutLockingTwice)
+// A column the list has no key for compares 0 for every pair: the rows keep their order
+// in either direction, and no call throws.
+TEST_F(SourceFileListTest, AColumnItDoesNotKnowKeepsTheOrder)
 {
     Add("d/a.wav", "1");
     Add("d/b.wav", "22");
@@ -424,12 +423,13 @@ TEST_F(SourceFileListTest, AColumnItDoesNotKnowSortsWithoutLockingTwice)
     m_list->SetSelected(1, 1);
     struct SStep { int column; const char* names; };
     const SStep steps[] = {
-        {7, "a.wav b.wav* c.wav"},    // ascending: nothing compares less
-        {7, "c.wav b.wav* a.wav"},    // descending: every pair is exchanged
-        {7, "c.wav b.wav* a.wav"},    // ascending again
-        {-1, "c.wav b.wav* a.wav"},
+        {7, "a.wav b.wav* c.wav"},    // ascending
+        {7, "a.wav b.wav* c.wav"},    // descending
+        {7, "a.wav b.wav* c.wav"},    // ascending again
+        {-1, "a.wav b.wav* c.wav"},
         {-1, "a.wav b.wav* c.wav"},
         {1, "a.wav b.wav* c.wav"},    // a known column after them sorts as before
+        {1, "c.wav b.wav* a.wav"},
     };
     for (const SStep& s : steps) {
         SCOPED_TRACE(s.column);
