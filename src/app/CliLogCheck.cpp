@@ -69,18 +69,19 @@ std::string RefuseLogFile(const SSplitRequest& request)
     if (!request.hasLogFile)
         return std::string();
     const SFileKey log = KeyOf(request.logFile);
-    const char* const suffixes[] = {"_L.WAV", "_R.WAV", "_M.WAV"};
-    // The outputs go where the job puts them: every one into the first one's folder.
+    // A log named as one of a source's outputs, in the folder where the job puts them (both
+    // with links resolved). A log that is an output under another name is a WAV file.
+    const std::filesystem::path logPath(log.path);
+    const std::string logName = logPath.filename().string();
     CFilePath output(NormaliseDestFolder(request.destination));
+    output.SetFileName(logName);
+    const bool inOutputFolder = std::filesystem::path(KeyOf(output.m_strPath).path).parent_path() ==
+                                logPath.parent_path();
     for (const std::string& source : request.files) {
         if (SameFile(log, KeyOf(source)))
             return Refusal(request.logFile, "is a source file of this run");
-        const std::string title = CFilePath(source).GetTitle();
-        for (const char* suffix : suffixes) {
-            output.SetFileName(title + suffix);
-            if (SameFile(log, KeyOf(output.m_strPath)))
-                return Refusal(request.logFile, "is an output file of this run");
-        }
+        if (inOutputFolder && IsExtractOutputName(CFilePath(source).GetTitle(), logName))
+            return Refusal(request.logFile, "is an output file of this run");
     }
     if (IsWaveFile(request.logFile))
         return Refusal(request.logFile, "is a WAV file, not a log");

@@ -244,6 +244,18 @@ std::string NormaliseDestFolder(const std::string& destination)
     return CFilePath(destination).IsFolder(false) ? destination + '/' : destination;
 }
 
+bool IsExtractOutputName(const std::string& title, const std::string& name)
+{
+    if (name.size() <= title.size() + 5 || name.compare(0, title.size(), title) != 0)
+        return false;
+    const std::string suffix = name.substr(title.size());
+    if (suffix == "_M.WAV" || suffix == "_L.WAV" || suffix == "_R.WAV")
+        return true;
+    const std::string number = suffix.substr(1, suffix.size() - 5);
+    return suffix[0] == '_' && suffix.compare(suffix.size() - 4, 4, ".WAV") == 0 && !number.empty() &&
+           number.find_first_not_of("0123456789") == std::string::npos;
+}
+
 uint64_t GetFileLength64(const std::string& path)
 {
     CFile file;

@@ -22,6 +22,11 @@ void ExtractChannelsTask(CTaskRunner* task, void* user);
 // without one; any other text as it is.
 std::string NormaliseDestFolder(const std::string& destination);
 
+// True when name is one the job may give an output of a source titled title: title +
+// "_M.WAV", "_L.WAV", "_R.WAV", or "_" + a channel number + ".WAV" for three channels and
+// more (the number's width depends on the channel count, which only the file knows).
+bool IsExtractOutputName(const std::string& title, const std::string& name);
+
 // The size of a file in bytes as a 64-bit count; 0 when it cannot be opened for reading
 // or is not a regular file.
 uint64_t GetFileLength64(const std::string& path);

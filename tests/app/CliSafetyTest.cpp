@@ -49,6 +49,8 @@ TEST_F(CliSplit, LogThatIsAFileOfTheRunOrAWavIsAUsageError)
         {"out/st_L.WAV", "is an output file of this run"},
         {"out/st_R.WAV", "is an output file of this run"},
         {"out/../out/st_M.WAV", "is an output file of this run"},
+        {"out/st_1.WAV", "is an output file of this run"},
+        {"out/st_012.WAV", "is an output file of this run"},
         // any other WAV file
         {"other.wav", "is a WAV file, not a log"},
         {"rf64.bin", "is a WAV file, not a log"},
