@@ -25,11 +25,6 @@ std::string SystemReason(const std::string& path)
 
 }   // namespace
 
-std::string LoadFailureReason(const CWaveSound& sound, const std::string& path)
-{
-    return LoadFailureReason(sound.GetLoadError(), sound.GetLoadErrno(), path);
-}
-
 std::string LoadFailureReason(EWavError error, int errorNumber, const std::string& path)
 {
     if ((error == EWavError::OpenFailed || error == EWavError::ReadFailed) && errorNumber != 0)
