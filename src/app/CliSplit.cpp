@@ -109,6 +109,7 @@ int RunSplit(const SSplitRequest& request)
             signals.Unblock();
             unblocked = true;
         }
+        view.FlushLog();
         PrintReasons(source, view);
         if (CCliSignals::Received() != 0 && !abortAsked) {
             abortAsked = true;
@@ -117,6 +118,7 @@ int RunSplit(const SSplitRequest& request)
         }
         return true;   // the console closes as soon as the task has finished
     });
+    view.FlushLog();
     PrintReasons(source, view);
     view.ClearProgress();
     bool writeFailed = false;   // the log, or stdout

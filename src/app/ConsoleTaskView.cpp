@@ -92,14 +92,29 @@ void CConsoleTaskView::ShowLog(const std::string&, const std::string& appended, 
         text += appended[i];
     }
     errno = 0;
-    if (std::fwrite(text.data(), 1, text.size(), m_out) != text.size() || std::fflush(m_out) != 0) {
-        // The reader has gone: the run goes on unprinted, and what could not be written
-        // is dropped so that no later flush tries again (the front reports the error).
-        m_outError = errno != 0 ? errno : EIO;
-        __fpurge(m_out);
-        std::clearerr(m_out);
-    }
+    if (std::fwrite(text.data(), 1, text.size(), m_out) != text.size())
+        StopOutput();
     RedrawProgress();
+}
+
+// The lines of a batch of small files go out together: the front flushes them every few
+// milliseconds, and before anything it writes to stderr, so the two keep their order.
+void CConsoleTaskView::FlushLog()
+{
+    if (m_outError != 0)
+        return;
+    errno = 0;
+    if (std::fflush(m_out) != 0)
+        StopOutput();
+}
+
+// The reader has gone: the run goes on unprinted, and what could not be written is
+// dropped so that no later flush tries again (the front reports the error).
+void CConsoleTaskView::StopOutput()
+{
+    m_outError = errno != 0 ? errno : EIO;
+    __fpurge(m_out);
+    std::clearerr(m_out);
 }
 
 // Called on every refresh tick: the elapsed time moves every second even while the
@@ -114,6 +129,7 @@ void CConsoleTaskView::PrintNote(const std::string& text)
 {
     if (text.empty())
         return;
+    FlushLog();
     ClearProgress();
     std::fwrite(text.data(), 1, text.size(), m_err);
     std::fflush(m_err);

@@ -1,7 +1,7 @@
 #pragma once
 // CConsoleTaskView: the task runner's console front. The log goes to stdout as it is
-// written, with "\r\n" written as "\n"; when stdout fails (a pipe whose reader has
-// gone), printing stops and the run goes on. On a terminal a one-line progress display
+// written, with "\r\n" written as "\n", buffered until the front's next FlushLog; when
+// stdout fails (a pipe whose reader has gone), printing stops and the run goes on. On a terminal a one-line progress display
 // (percentage, phase, step, elapsed and remaining time) is kept on stderr, redrawn
 // whenever it changes (so at least once a second while a run goes) and cleared at the
 // end. Buttons, animation and titles have no console form.
@@ -28,11 +28,16 @@ public:
     void SetTimerRunning(bool, uint32_t) override {}
     void RestoreMainTitleIfMinimised() override {}
     void RequestClose() override {}
-    void WakeUp() override {}   // the console's loop waits in CTaskRunner::WaitAndServe
+    void WakeUp() override {}
+    // The console's thread only runs the runner's loop: the worker prints its lines itself.
+    bool TakesWorkerCalls() const override { return true; }
 
+    // Writes out the log lines printed so far (the front calls it every few milliseconds).
+    void FlushLog();
     // Removes the progress line, if one is shown.
     void ClearProgress();
-    // Prints text (whole lines) on stderr below the progress line, which is drawn again.
+    // Prints text (whole lines) on stderr below the progress line, which is drawn again;
+    // the log printed before it goes out first.
     void PrintNote(const std::string& text);
     // The errno of the failed write to stdout after which printing stopped; 0 while none
     // failed. The stream itself is left without its error flag: the front reports it.
@@ -45,6 +50,7 @@ public:
                                     int width);
 
 private:
+    void StopOutput();
     void RedrawProgress();
     int TerminalWidth() const;
 

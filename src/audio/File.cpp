@@ -11,12 +11,6 @@ namespace {
 // and a bounded block keeps each call's cost predictable.
 constexpr uint64_t kBlockBytes = uint64_t(8) << 20;
 
-bool IsFolder(int fd)
-{
-    struct stat st;
-    return fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 }  // namespace
 
 CFile::~CFile()
@@ -32,16 +26,24 @@ int CFile::OpenRead(const std::string& path)
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return 0;
+    struct stat st;
+    const bool known = fstat(fd, &st) == 0;
     // Linux opens a folder for reading; the platform we mirror never takes one for a file.
-    if (IsFolder(fd)) {
+    if (known && S_ISDIR(st.st_mode)) {
         ::close(fd);
         errno = EISDIR;
         return 0;
     }
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0)
-        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    // The flag means nothing to a regular file, so the usual case costs no more calls.
+    if (!known || !S_ISREG(st.st_mode)) {
+        const int flags = ::fcntl(fd, F_GETFL);
+        if (flags >= 0)
+            ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    }
     m_fd = fd;
+    m_openLength = known && st.st_size > 0 ? uint64_t(st.st_size) : 0;
+    m_device = known ? uint64_t(st.st_dev) : 0;
+    m_inode = known ? uint64_t(st.st_ino) : 0;
     return 1;
 }
 
@@ -61,6 +63,7 @@ int CFile::Close()
         return 1;
     const int result = ::close(m_fd);
     m_fd = -1;
+    m_openLength = m_device = m_inode = 0;
     return result == 0 ? 1 : 0;
 }
 

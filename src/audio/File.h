@@ -27,6 +27,11 @@ public:
     bool IsOpen() const { return m_fd >= 0; }
     // Length of the open file in bytes from its status; 0 when not open.
     uint64_t GetLength() const;
+    // What OpenRead found: the length when it opened the file, and the file's identity
+    // (device and inode: two paths to one file give the same pair). 0 when not open.
+    uint64_t GetOpenLength() const { return m_openLength; }
+    uint64_t GetDevice() const { return m_device; }
+    uint64_t GetInode() const { return m_inode; }
     // Reads exactly count bytes from the current position. Returns 1 when all were read,
     // 0 on an error or when the file ends first.
     [[nodiscard]] int ReadAll(void* target, uint64_t count);
@@ -38,4 +43,7 @@ public:
 
 private:
     int m_fd = -1;
+    uint64_t m_openLength = 0;
+    uint64_t m_device = 0;
+    uint64_t m_inode = 0;
 };

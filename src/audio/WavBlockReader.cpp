@@ -9,12 +9,13 @@ int CWavBlockReader::Open(const std::string& path)
     m_count = 0;
     m_done = 0;
     m_errno = 0;
+    m_fileSize = 0;
     if (!m_file.OpenRead(path)) {
         m_errno = errno;
         m_error = EWavError::OpenFailed;
         return 0;
     }
-    m_fileSize = m_file.GetLength();
+    m_fileSize = m_file.GetOpenLength();
     CWavFileSource header(m_file);
     m_layout = ReadWavLayout(header);
     m_error = m_layout.error;

@@ -26,7 +26,10 @@ public:
     // Opens the file and parses its header chunks. On failure GetError says why
     // (OpenFailed and ReadFailed with the system's errno in GetErrno, or the parser's
     // reason); the layout's frames lie inside the file when it succeeds.
+    // A reader may open one file after another: its block's memory serves them all.
     [[nodiscard]] int Open(const std::string& path);
+    // Closes the file; the layout and the error stay as they were.
+    void Close() { m_file.Close(); }
     const SWavLayout& GetLayout() const { return m_layout; }
     EWavError GetError() const { return m_error; }
     int GetErrno() const { return m_errno; }

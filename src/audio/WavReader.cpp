@@ -1,5 +1,6 @@
 #include "WavReader.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "PcmDecode.h"
@@ -161,7 +162,17 @@ int CWavMemorySource::ReadAt(uint64_t offset, void* target, size_t count)
 
 int CWavFileSource::ReadAt(uint64_t offset, void* target, size_t count)
 {
-    return m_file.ReadAt(offset, target, count);
+    if (!m_headRead) {
+        m_headRead = true;
+        const size_t head = size_t(std::min<uint64_t>(m_size, kHeadBytes));
+        if (m_file.ReadAt(0, m_head, head))
+            m_headSize = head;
+    }
+    if (offset <= m_headSize && count <= m_headSize - offset) {
+        std::memcpy(target, m_head + offset, count);
+        return 1;
+    }
+    return m_file.ReadAt(offset, target, count);   // past the head, or its read failed
 }
 
 SWavLayout ReadWavLayout(CWavByteSource& source)

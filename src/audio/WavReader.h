@@ -83,16 +83,23 @@ private:
 };
 
 // Reads through an open file with positioned reads; the file's position is not used.
+// The header chunks of nearly every file lie in its first few KB: the first read takes
+// them in one call, and the parser's small reads inside them are served from memory.
 class CWavFileSource : public CWavByteSource
 {
 public:
-    explicit CWavFileSource(CFile& file) : m_file(file), m_size(file.GetLength()) {}
+    static constexpr size_t kHeadBytes = 4096;
+
+    explicit CWavFileSource(CFile& file) : m_file(file), m_size(file.GetOpenLength()) {}
     uint64_t GetSize() const override { return m_size; }
     int ReadAt(uint64_t offset, void* target, size_t count) override;
 
 private:
     CFile& m_file;
     uint64_t m_size;
+    bool m_headRead = false;
+    size_t m_headSize = 0;   // bytes held in m_head (0 when its read failed)
+    uint8_t m_head[kHeadBytes];
 };
 
 // Parses the header chunks. error is None for a file whose frames can be converted (or

@@ -2,11 +2,13 @@
 
 #include "WavFormat.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace {
@@ -75,8 +77,9 @@ std::string TempPathBeside(const std::string& path, unsigned attempt)
     const size_t slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
     const std::string name = path.substr(folder.size());
+    static const long s_pid = long(getpid());
     char suffix[48];
-    std::snprintf(suffix, sizeof suffix, ".part-%ld-%u-%u", long(getpid()), s_counter++, attempt);
+    std::snprintf(suffix, sizeof suffix, ".part-%ld-%u-%u", s_pid, s_counter++, attempt);
     constexpr size_t kNameMax = 255;
     if (1 + name.size() + std::strlen(suffix) <= kNameMax)
         return folder + "." + name + suffix;
@@ -160,13 +163,15 @@ int CWavWriter::Open(const std::string& path, const SWavOutputFormat& format, co
         return Fail(errno);
     }
     m_path = path;
-    m_texts = texts;
     m_sizes = GetWavOutputSizes(format, texts, classicLimit);
     m_written = 0;
-    uint8_t header[kRF64HeaderBytes];
-    WriteWavHeader(header, format, m_sizes);
-    if (!WriteRaw(header, m_sizes.headerSize))
-        return Fail(errno);
+    static_assert(sizeof m_header == kRF64HeaderBytes);
+    WriteWavHeader(m_header, format, m_sizes);
+    m_headerWritten = false;
+    // The trailer is a few hundred bytes: the texts are short by design.
+    m_trailer.assign(size_t(m_sizes.trailerSize), 0);
+    WriteWavTrailer(m_trailer.data(), texts, m_sizes);
+    m_trailerWritten = false;
     return 1;
 }
 
@@ -176,7 +181,7 @@ int CWavWriter::WriteData(const uint8_t* bytes, uint64_t count)
         return 0;
     if (count > m_sizes.dataSize - m_written)
         return Fail(EINVAL);
-    if (!WriteRaw(bytes, count))
+    if (!WriteParts(bytes, count, !m_trailerWritten && m_written + count == m_sizes.dataSize))
         return Fail(errno);
     m_written += count;
     return 1;
@@ -191,12 +196,9 @@ int CWavWriter::Complete()
 {
     if (m_fd < 0)
         return 0;
-    // The trailer is a few hundred bytes: the texts are short by design.
-    std::string trailer(size_t(m_sizes.trailerSize), '\0');
-    WriteWavTrailer(reinterpret_cast<uint8_t*>(trailer.data()), m_texts, m_sizes);
     if (m_written != m_sizes.dataSize)
         return Fail(EINVAL);
-    if (!WriteRaw(reinterpret_cast<const uint8_t*>(trailer.data()), trailer.size()))
+    if (!m_trailerWritten && !WriteParts(nullptr, 0, true))
         return Fail(errno);
     const int closed = ::close(m_fd);   // delayed write errors show here
     m_fd = -1;
@@ -238,19 +240,41 @@ int CWavWriter::Fail(int error)
 }
 
 // A transfer that stops part way (a full disk, an error) is a failure, never a short file.
-int CWavWriter::WriteRaw(const uint8_t* bytes, uint64_t count)
+// One call takes the parts in order and may stop anywhere in them; the rest goes again.
+int CWavWriter::WriteParts(const uint8_t* bytes, uint64_t count, bool withTrailer)
 {
-    while (count > 0) {
-        const size_t chunk = size_t(count < (uint64_t(1) << 30) ? count : (uint64_t(1) << 30));
-        const ssize_t put = ::write(m_fd, bytes, chunk);
+    constexpr uint64_t kMaxCall = uint64_t(1) << 30;
+    iovec parts[3];
+    int n = 0;
+    if (!m_headerWritten)
+        parts[n++] = {m_header, size_t(m_sizes.headerSize)};
+    const size_t now = size_t(std::min(count, kMaxCall));   // a larger count goes on below
+    if (now > 0)
+        parts[n++] = {const_cast<uint8_t*>(bytes), now};
+    const bool trailerNow = withTrailer && now == count;
+    if (trailerNow)
+        parts[n++] = {m_trailer.data(), m_trailer.size()};
+    iovec* next = parts;
+    while (n > 0) {
+        const ssize_t put = ::writev(m_fd, next, n);
         if (put < 0 && errno == EINTR)
             continue;
         if (put == 0)
             errno = EIO;   // no progress and no error: give up rather than spin
         if (put <= 0)
             return 0;
-        bytes += put;
-        count -= uint64_t(put);
+        size_t done = size_t(put);
+        while (n > 0 && done >= next->iov_len) {
+            done -= next->iov_len;
+            ++next;
+            --n;
+        }
+        if (n > 0) {
+            next->iov_base = static_cast<uint8_t*>(next->iov_base) + done;
+            next->iov_len -= done;
+        }
     }
-    return 1;
+    m_headerWritten = true;
+    m_trailerWritten = m_trailerWritten || trailerNow;
+    return now == count || WriteParts(bytes + now, count - now, withTrailer);
 }

@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // The five INFO texts, in the order they are written; an empty text is left out.
 struct SWavInfoTexts
@@ -101,13 +102,19 @@ public:
 private:
     // Records the failure's errno and removes the temporary file; returns 0.
     int Fail(int error);
-    int WriteRaw(const uint8_t* bytes, uint64_t count);
+    // Writes the header if it still waits, then count bytes, then the trailer if asked.
+    int WriteParts(const uint8_t* bytes, uint64_t count, bool withTrailer);
 
     int m_fd = -1;
     std::string m_path;
     std::string m_tempPath;
-    SWavInfoTexts m_texts;
     SWavOutputSizes m_sizes;
+    // The header and the trailer wait to go out with the first and the last frames, so
+    // that a short output takes a single write.
+    uint8_t m_header[80];
+    bool m_headerWritten = false;
+    std::vector<uint8_t> m_trailer;
+    bool m_trailerWritten = false;
     uint64_t m_written = 0;   // frame bytes written so far
     bool m_completed = false; // closed with its trailer, waiting for Commit
     int m_errno = 0;

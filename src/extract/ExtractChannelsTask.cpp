@@ -78,7 +78,8 @@ public:
 private:
     void PassOne();
     bool PassTwo();   // false when aborted
-    void HandleFile(const CFilePath& path);
+    // Returns the file's length, as it was when opened for the split.
+    uint64_t HandleFile(const CFilePath& path);
     bool SplitFile(CWavBlockReader& source, const std::string& title);
     bool IsBatchSource(const std::string& output) const;
     void Note(EExtractEvent event) { m_source->OnExtractEvent(event); }
@@ -96,7 +97,8 @@ private:
     uint64_t m_total = 0;
     uint64_t m_processed = 0;
     std::set<FileId> m_sources;
-    CSourceSplit m_split;   // its block buffers serve every file of the run
+    CWavBlockReader m_reader;   // its block buffer serves every file of the run,
+    CSourceSplit m_split;       // and so do these
 };
 
 void CExtractionRun::Run()
@@ -130,11 +132,18 @@ void CExtractionRun::PassOne()
             break;
         const std::string path = m_source->GetItemPath(i).m_strPath;
         m_task->SetStepName("Getting " + path + " Infos");
-        const uint64_t size = GetFileLength64(path);
-        m_total += size;
+        // One open gives the length and the identity; a file that cannot be opened is
+        // still a source, which no output may take the place of.
+        CFile file;
+        uint64_t size = 0;
         FileId id;
-        if (GetFileId(path, id))
+        if (file.OpenRead(path)) {
+            size = file.GetOpenLength();
+            m_sources.insert({dev_t(file.GetDevice()), ino_t(file.GetInode())});
+        } else if (GetFileId(path, id)) {
             m_sources.insert(id);
+        }
+        m_total += size;
         m_task->AppendLog(Format("%s%s = %llu Bytes\r\n", kIndent, path.c_str(),
                                  static_cast<unsigned long long>(size)));
     }
@@ -154,9 +163,7 @@ bool CExtractionRun::PassTwo()
         m_task->ProgressPos = static_cast<double>(m_processed);
         if (m_task->AbortRequested)
             return false;
-        const CFilePath path = m_source->GetItemPath(i);
-        HandleFile(path);
-        m_processed += GetFileLength64(path.m_strPath);
+        m_processed += HandleFile(m_source->GetItemPath(i));
     }
     return !m_task->AbortRequested;
 }
@@ -164,24 +171,27 @@ bool CExtractionRun::PassTwo()
 // What the whole-file loader refuses, the split refuses: a file it cannot open or parse,
 // and one without a whole frame (unless it has no channels, which loads as none). Only
 // the loader's memory limits are gone.
-void CExtractionRun::HandleFile(const CFilePath& path)
+uint64_t CExtractionRun::HandleFile(const CFilePath& path)
 {
     const std::string shown = PrintablePath(path.m_strPath);
     m_task->SetStepName("Loading " + shown);
-    CWavBlockReader source;
+    CWavBlockReader& source = m_reader;
     const SWavLayout& layout = source.GetLayout();
     const bool opened = source.Open(path.m_strPath) && (layout.channels == 0 || layout.frames > 0);
     if (!opened || (layout.channels > 0 && !SplitFile(source, path.GetTitle()))) {
         m_task->AppendLog(kIndent + std::string("Error When Trying To Load ") + shown + "\r\n");
         const EWavError error = opened || source.GetError() != EWavError::None ? source.GetError() : EWavError::NoFrames;
         Note(EExtractEvent::LoadFailed, path.m_strPath, LoadFailureReason(error, source.GetErrno(), path.m_strPath));
-        return;
+        source.Close();
+        return source.GetError() == EWavError::OpenFailed ? GetFileLength64(path.m_strPath) : source.GetFileSize();
     }
+    source.Close();
     if (layout.channels == 0) {
         m_task->AppendLog(kIndent + std::string("Number Of Channels Unsupported For ") + shown + "\r\n");
         Note(EExtractEvent::Unsupported, path.m_strPath, ChannelCountReason(layout.channels));
     }
     m_task->AppendLog(kIndent + std::string("Processed ") + shown + "\r\n");
+    return source.GetFileSize();
 }
 
 // Every channel goes to its own file in one pass over the source. False when the source

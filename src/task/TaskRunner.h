@@ -16,7 +16,8 @@
 //      the window only when CanClose() is true (the task has finished).
 //   5. When the window goes away call OnDestroy(): saves the log (when asked to), stops
 //      the timer and waits for the worker's last steps while serving its view calls.
-// RunModal() does 2-5 in a loop of its own, for the console and for tests.
+// RunModal() does 2-5 in a loop of its own, for the console and for tests; only there
+// may a view take the worker's calls on the worker (CTaskView::TakesWorkerCalls).
 //
 // Task procedures run on the worker and may call: StartTiming, ResetAbort,
 // RepaintProgress, UpdateTimeTexts, SetTaskName, SetStepName, the log operations, Sleep
@@ -177,6 +178,8 @@ private:
     void WorkerMain();
     void FinishRun();
     void Invoke(const std::function<void()>& call);
+    // The view lock, taken when the view takes the worker's calls; otherwise not taken.
+    std::unique_lock<std::mutex> LockView();
     bool OnWorkerThread() const;
     void PassGate();
     void SetButtons(const std::function<void(STaskButtons&)>& change);
@@ -232,4 +235,8 @@ private:
     mutable std::mutex m_mutex;    // guards the fields below, m_threadActive and State changes
     std::condition_variable m_changed;
     std::deque<SViewCall*> m_calls;
+    // Set at Start from the view: its calls run on the worker under m_viewMutex, which
+    // the front's side of RunModal holds while it uses the view or the front's fields.
+    bool m_workerCalls = false;
+    std::mutex m_viewMutex;
 };

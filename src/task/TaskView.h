@@ -14,6 +14,11 @@
 //     for the worker while serving its calls.
 //   - RequestClose must not close synchronously: post the close (as a posted WM_CLOSE
 //     would be), then let the close go through CTaskRunner::CanClose and OnDestroy.
+// A view whose front's thread does nothing but CTaskRunner::RunModal (the console) may
+// take the worker's calls on the worker itself instead (TakesWorkerCalls): each call then
+// runs there under the runner's view lock, which RunModal also holds while it ticks and
+// calls idle(), so the view still sees one call at a time. A batch of small files then
+// costs no switch between the threads for every step and log line.
 #include <cstdint>
 #include <string>
 
@@ -82,4 +87,8 @@ public:
 
     // Called on the worker thread: calls are waiting in CTaskRunner::ServeViewCalls.
     virtual void WakeUp() = 0;
+
+    // True: the worker calls this view directly, under the view lock (see above); WakeUp
+    // is then never called. Read once, when the run starts.
+    virtual bool TakesWorkerCalls() const { return false; }
 };

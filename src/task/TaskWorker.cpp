@@ -17,12 +17,18 @@ void CTaskRunner::PassGate()
 }
 
 // On the front's thread the call runs at once; on the worker it is queued and the worker
-// waits until the front's thread has run it. Without a view nothing is shown.
+// waits until the front's thread has run it, unless the view takes the worker's calls:
+// then it runs here, under the view lock. Without a view nothing is shown.
 void CTaskRunner::Invoke(const std::function<void()>& call)
 {
     if (m_view == nullptr)
         return;
     if (!OnWorkerThread()) {
+        call();
+        return;
+    }
+    if (m_workerCalls) {
+        std::lock_guard lock(m_viewMutex);
         call();
         return;
     }
@@ -55,6 +61,11 @@ void CTaskRunner::ServeViewCalls()
         }
         m_changed.notify_all();
     }
+}
+
+std::unique_lock<std::mutex> CTaskRunner::LockView()
+{
+    return m_workerCalls ? std::unique_lock(m_viewMutex) : std::unique_lock<std::mutex>();
 }
 
 bool CTaskRunner::WaitAndServe(uint32_t maxWaitMs)
@@ -118,6 +129,7 @@ bool CTaskRunner::Start(CTaskView* view)
     m_closePosted = false;
     m_gate.Open();
     m_view = view;
+    m_workerCalls = view->TakesWorkerCalls();
     m_buttons = STaskButtons();
     m_timeTexts = STimeTexts();
     m_view->ShowButtons(m_buttons);
@@ -287,21 +299,29 @@ void CTaskRunner::OnDestroy()
 {
     if (m_view == nullptr)
         return;
+    // The view lock is never held while waiting: the worker's last calls need it.
     if (!CanClose()) {
         // Safe form for a window torn down early: stop the task before saving its log.
-        OnAbort();
+        {
+            const std::unique_lock view = LockView();
+            OnAbort();
+        }
         while (WaitAndServe(10)) {
         }
     }
     if (m_saveLog)
-        SaveLogFile();
-    SetTimer(false);
+        SaveLogFile();   // the worker's procedure has returned: the log is the front's
+    {
+        const std::unique_lock view = LockView();
+        SetTimer(false);
+    }
     while (WaitAndServe(10)) {
     }
     ServeViewCalls();
     if (m_worker.joinable())
         m_worker.join();
     m_view = nullptr;
+    m_workerCalls = false;
 }
 
 void CTaskRunner::RunModal(CTaskView* view, const std::function<bool()>& idle)
@@ -317,17 +337,21 @@ void CTaskRunner::RunModal(CTaskView* view, const std::function<bool()>& idle)
     for (;;) {
         const bool running = WaitAndServe(10);
         const auto now = Clock::now();
-        if (m_timerRunning && now >= nextTick) {
-            OnTimer();
-            nextTick = now + std::chrono::milliseconds(TimerPeriod);
-        }
-        bool closeAsked = m_closePosted;
-        m_closePosted = false;
-        // The worker's end is put to idle() at once: a console that closes when the task is
-        // done does not wait out the rest of a 10 ms turn.
-        if (idle && (now >= nextIdle || (!running && !endSeen))) {
-            closeAsked = idle() || closeAsked;
-            nextIdle = now + std::chrono::milliseconds(10);
+        bool closeAsked;
+        {
+            const std::unique_lock view = LockView();
+            if (m_timerRunning && now >= nextTick) {
+                OnTimer();
+                nextTick = now + std::chrono::milliseconds(TimerPeriod);
+            }
+            closeAsked = m_closePosted;
+            m_closePosted = false;
+            // The worker's end is put to idle() at once: a console that closes when the task
+            // is done does not wait out the rest of a 10 ms turn.
+            if (idle && (now >= nextIdle || (!running && !endSeen))) {
+                closeAsked = idle() || closeAsked;
+                nextIdle = now + std::chrono::milliseconds(10);
+            }
         }
         endSeen = !running;
         if (closeAsked && CanClose())

@@ -244,3 +244,70 @@ TEST(TaskRunner, WorkerCallsReachTheViewOnlyThroughTheFrontThread)
 }
 
 }   // namespace
+
+// A view that takes the worker's calls sees what a queued view sees, on the worker and
+// never at the same time as the front's own use of it (its ticks and idle()).
+TEST(TaskRunner, AViewThatTakesWorkerCallsSeesTheSameRunOneCallAtATime)
+{
+    struct SDirectView : CFakeTaskView
+    {
+        bool direct = false;
+        std::atomic<int> inside{0}, overlaps{0}, onWorker{0};
+        std::thread::id front = std::this_thread::get_id();
+        bool TakesWorkerCalls() const override { return direct; }
+        void Enter()
+        {
+            if (inside.fetch_add(1) != 0)
+                ++overlaps;
+            if (std::this_thread::get_id() != front)
+                ++onWorker;
+            std::this_thread::yield();   // widen the window for an overlap
+        }
+        void Leave() { --inside; }
+        void ShowStepName(const std::string& t) override
+        {
+            Enter();
+            CFakeTaskView::ShowStepName(t);
+            Leave();
+        }
+        void ShowLog(const std::string& box, const std::string& appended, bool extends, bool scroll) override
+        {
+            Enter();
+            CFakeTaskView::ShowLog(box, appended, extends, scroll);
+            Leave();
+        }
+    };
+    TaskBody body = [](CTaskRunner* task) {
+        task->SetTaskName("Steps");
+        for (int i = 0; i < 300; ++i) {
+            task->SetStepName("Step " + std::to_string(i));
+            task->AppendLog("Line " + std::to_string(i) + "\r\n");
+            task->ProgressPos = i / 3.0;
+        }
+    };
+    SDirectView views[2];
+    for (SDirectView& view : views) {
+        view.direct = &view == &views[1];
+        SCOPED_TRACE(view.direct ? "worker calls" : "queued calls");
+        CTaskRunner runner;
+        runner.SetTaskProc(RunLambda, &body);
+        runner.CloseWhenDone = 0;
+        runner.RunModal(&view, [&] {
+            view.Enter();
+            view.Leave();
+            return true;
+        });
+        EXPECT_EQ(0, view.overlaps);
+        EXPECT_EQ(view.direct ? 600 : 0, view.onWorker);
+        if (view.direct)
+            EXPECT_EQ(0, view.wakeUps);
+        else
+            EXPECT_GE(view.wakeUps, 600);
+        EXPECT_TRUE(view.buttons.closeShown);
+        EXPECT_FALSE(view.timer);
+    }
+    EXPECT_EQ(views[0].stepNames, views[1].stepNames);
+    EXPECT_EQ(views[0].taskNames, views[1].taskNames);
+    EXPECT_EQ(views[0].printed, views[1].printed);
+    EXPECT_EQ(views[0].boxText, views[1].boxText);
+}
