@@ -194,17 +194,28 @@ TEST(WavReader, ReadsOnlyTheHeaderChunks)
     ASSERT_EQ(EWavError::None, ReadWavLayout(source).error);
     EXPECT_LT(source.bytesRead, 200u);
 
-    // Through a file, with positioned reads, the same layout as from memory.
+    // Through a file, with positioned reads, the same layout as from memory: chunks inside
+    // the first read, a file shorter than it, and chunks that lie past it.
     CTempFolder folder;
-    const std::string path = folder.File("a.wav");
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
-    CFile f;
-    ASSERT_EQ(1, f.OpenRead(path));
-    CWavFileSource fileSource(f);
-    const SWavLayout fromFile = ReadWavLayout(fileSource);
-    EXPECT_EQ(EWavError::None, fromFile.error);
-    EXPECT_EQ(Parse(file).dataOffset, fromFile.dataOffset);
-    EXPECT_EQ(100000u, fromFile.frames);
+    const Bytes files[] = {
+        file,
+        MakeChunkedWav("RIFF", {{"fmt ", kFmt16}, {"data", Zeros(12)}}),
+        MakeChunkedWav("RIFF", {{"JUNK", Zeros(5000)}, {"fmt ", kFmt16}, {"LIST", Zeros(4090)}, {"data", Zeros(64)}}),
+    };
+    for (const Bytes& bytes : files) {
+        SCOPED_TRACE(bytes.size());
+        const std::string path = folder.File("a.wav");
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        CFile f;
+        ASSERT_EQ(1, f.OpenRead(path));
+        CWavFileSource fileSource(f);
+        const SWavLayout fromFile = ReadWavLayout(fileSource);
+        const SWavLayout fromMemory = Parse(bytes);
+        EXPECT_EQ(EWavError::None, fromFile.error);
+        EXPECT_EQ(fromMemory.dataOffset, fromFile.dataOffset);
+        EXPECT_EQ(fromMemory.frames, fromFile.frames);
+        EXPECT_EQ(fromMemory.isCanonical, fromFile.isCanonical);
+    }
 }
 
 TEST(WavReader, ConversionsOfEveryEncoding)

@@ -64,12 +64,14 @@ void FillChannel(CWaveSound& sound, uint32_t frames, unsigned seed)
         channel->GetSamples()[i] = value(random);
 }
 
-// Streams frames of channel 0 in uneven blocks (1, 2, 3 ... frames at a time).
+// Streams frames of channel 0 in uneven blocks (97, 194, 291 ... frames at a time), with
+// empty writes before the first and after the last: the header and the trailer go out
+// once whatever the blocks.
 int StreamChannel(const CWaveSound& sound, const std::string& path, const SWavOutputFormat& format,
                   const SWavInfoTexts& texts, uint64_t classicLimit = kWavClassicLimit)
 {
     CWavWriter writer;
-    if (!writer.Open(path, format, texts, classicLimit))
+    if (!writer.Open(path, format, texts, classicLimit) || !writer.WriteData(nullptr, 0))
         return 0;
     const uint32_t blockAlign = format.BlockAlign();
     uint32_t done = 0;
@@ -81,7 +83,7 @@ int StreamChannel(const CWaveSound& sound, const std::string& path, const SWavOu
             return 0;
         done += count;
     }
-    return writer.Finish();
+    return writer.WriteData(nullptr, 0) && writer.Finish();
 }
 
 }  // namespace
