@@ -1,7 +1,8 @@
 #pragma once
 // CConsoleTaskView: the task runner's console front. The log goes to stdout as it is
-// written, with "\r\n" written as "\n", buffered until the front's next FlushLog; when
-// stdout fails (a pipe whose reader has gone), printing stops and the run goes on. On a terminal a one-line progress display
+// written, with "\r\n" written as "\n" (held in the stream's buffer until the front's
+// next FlushLog, a few milliseconds later); when stdout fails (a pipe whose reader has
+// gone), printing stops and the run goes on. On a terminal a one-line progress display
 // (percentage, phase, step, elapsed and remaining time) is kept on stderr, redrawn
 // whenever it changes (so at least once a second while a run goes) and cleared at the
 // end. Buttons, animation and titles have no console form.

@@ -73,8 +73,9 @@ public:
     // An output that was not finished is discarded.
     virtual ~CWavWriter();
 
-    // Creates the temporary file beside path and writes the header for format.frames
-    // frames. Fails when the folder cannot take the file (its temporary is removed then).
+    // Creates the temporary file beside path, for format.frames frames; the header goes
+    // out with the first frames (a short output is then one write). Fails when the folder
+    // cannot take the file; a disk too full for the header fails the first WriteData.
     [[nodiscard]] int Open(const std::string& path, const SWavOutputFormat& format, const SWavInfoTexts& texts,
                            uint64_t classicLimit = kWavClassicLimit);
     // Appends frame bytes, in order. Writing more than the header announced fails.

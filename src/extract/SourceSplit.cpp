@@ -10,6 +10,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <tmmintrin.h>
+#endif
 
 namespace {
 
@@ -174,41 +177,134 @@ void LookUp24(uint8_t* out, const uint8_t* in, size_t stride, uint32_t count, co
     }
 }
 
-// The output samples of 24-bit codes, through the conversions themselves: the reader's to
-// the loader's doubles, the writer's to 16 bits.
-bool Convert24(const SWavLayout& layout, const std::vector<uint32_t>& codes, std::vector<uint16_t>& out)
+// The output samples of `count` codes of codeBytes bytes each (code(i) gives the i-th),
+// through the conversions themselves: the reader's to the loader's doubles, the writer's
+// to 16 bits. A few thousand at a time, so that its buffers stay small.
+template <class Code>
+bool ConvertCodes(const SWavLayout& layout, uint32_t codeBytes, size_t count, Code code, uint16_t* out)
 {
+    constexpr size_t kChunk = 4096;
     SWavLayout one = layout;   // the codes as the frames of one channel
     one.channels = 1;
-    one.frameStride = 3;
-    std::vector<uint8_t> raw(codes.size() * 3);
-    for (size_t i = 0; i < codes.size(); ++i) {
-        raw[i * 3] = uint8_t(codes[i]);
-        raw[i * 3 + 1] = uint8_t(codes[i] >> 8);
-        raw[i * 3 + 2] = uint8_t(codes[i] >> 16);
-    }
+    one.frameStride = codeBytes;
+    uint8_t raw[kChunk * 3];
+    uint8_t pcm[kChunk * 2];
     CSampleChannel samples;
-    std::vector<uint8_t> pcm(codes.size() * 2);
-    const uint32_t n = uint32_t(codes.size());
-    if (!samples.Resize(n, 0) || !ConvertWavFrames(one, raw.data(), n, 0, samples.GetSamples()) ||
-        !samples.ToPCM(pcm.data(), 0, 0, n, 16, 0, 1))
+    if (!samples.Resize(kChunk, 0))
         return false;
-    out.resize(codes.size());
-    for (size_t i = 0; i < codes.size(); ++i)
-        out[i] = uint16_t(pcm[i * 2] | pcm[i * 2 + 1] << 8);
+    for (size_t at = 0; at < count; at += kChunk) {
+        const uint32_t n = uint32_t(std::min(kChunk, count - at));
+        for (uint32_t i = 0; i < n; ++i) {
+            const uint32_t c = code(at + i);
+            for (uint32_t k = 0; k < codeBytes; ++k)
+                raw[i * codeBytes + k] = uint8_t(c >> (8 * k));
+        }
+        if (!ConvertWavFrames(one, raw, n, 0, samples.GetSamples()) || !samples.ToPCM(pcm, 0, 0, n, 16, 0, 1))
+            return false;
+        for (uint32_t i = 0; i < n; ++i)
+            out[at + i] = uint16_t(pcm[i * 2] | pcm[i * 2 + 1] << 8);
+    }
     return true;
 }
+
+bool Convert24(const SWavLayout& layout, const std::vector<uint32_t>& codes, std::vector<uint16_t>& out)
+{
+    out.resize(codes.size());
+    return ConvertCodes(layout, 3, codes.size(), [&](size_t i) { return codes[i]; }, out.data());
+}
+
+// A 24-bit code c = 256 r + b (r its top 16 bits, signed; b its low byte) stands for
+// c * 32767 / 8388607 on the 16-bit scale, which is r + D / 8388607 with D = 32767 b - 255 r.
+// No code lies halfway between two samples (8388607 shares no factor with 2 * 32767), so
+// its sample is the nearest: r, plus one for each of D >= 4194304 and D >= 12582911, less
+// one for D <= -4194304. CSourceSplit checks this against the conversions before using it.
+inline int Int24Sample(int r, int b)
+{
+    const int d = 32767 * b - 255 * r;
+    return r + (d >= 4194304) + (d >= 12582911) - (d <= -4194304);
+}
+
+inline int Int24Sample(const uint8_t* p) { return Int24Sample(int16_t(p[1] | p[2] << 8), p[0]); }
+
+void Int24ToPcm(uint8_t* out, const uint8_t* in, size_t stride, uint32_t count)
+{
+    for (uint32_t i = 0; i < count; ++i)
+        StoreLittleEndian(out + size_t(i) * 2, uint16_t(Int24Sample(in + size_t(i) * stride)));
+}
+
+#if defined(__x86_64__)
+bool HasByteShuffles()
+{
+    static const bool s_has = __builtin_cpu_supports("ssse3");
+    return s_has;
+}
+
+// Int24Sample for four codes at once: each 32-bit lane holds a code's low byte in its low
+// half and its top 16 bits in its high half, so one multiply-add gives every D.
+__attribute__((target("ssse3"))) inline __m128i Int24Samples(__m128i lanes)
+{
+    const __m128i d = _mm_madd_epi16(lanes, _mm_setr_epi16(32767, -255, 32767, -255, 32767, -255, 32767, -255));
+    __m128i sample = _mm_srai_epi32(lanes, 16);
+    sample = _mm_sub_epi32(sample, _mm_cmpgt_epi32(d, _mm_set1_epi32(4194303)));
+    sample = _mm_sub_epi32(sample, _mm_cmpgt_epi32(d, _mm_set1_epi32(12582910)));
+    return _mm_add_epi32(sample, _mm_cmplt_epi32(d, _mm_set1_epi32(-4194303)));
+}
+
+// Mono frames, eight a step; a step reads 4 bytes past its 24, so the last frames are left
+// to the plain loop. Returns the frames done.
+__attribute__((target("ssse3"))) uint32_t Int24MonoVector(uint8_t* out, const uint8_t* in, uint32_t count)
+{
+    const __m128i order = _mm_setr_epi8(0, -1, 1, 2, 3, -1, 4, 5, 6, -1, 7, 8, 9, -1, 10, 11);
+    uint32_t i = 0;
+    for (; size_t(i) * 3 + 28 <= size_t(count) * 3; i += 8) {
+        const uint8_t* p = in + size_t(i) * 3;
+        const __m128i a = Int24Samples(_mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), order));
+        const __m128i b =
+            Int24Samples(_mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 12)), order));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + size_t(i) * 2), _mm_packs_epi32(a, b));
+    }
+    return i;
+}
+
+// Stereo frames, both channels in one pass, eight frames a step: each shuffle takes two
+// frames' left samples, then their right ones. A step reads 4 bytes past its 48.
+__attribute__((target("ssse3"))) uint32_t Int24StereoVector(uint8_t* left, uint8_t* right, const uint8_t* in,
+                                                            uint32_t count)
+{
+    const __m128i order = _mm_setr_epi8(0, -1, 1, 2, 6, -1, 7, 8, 3, -1, 4, 5, 9, -1, 10, 11);
+    uint32_t i = 0;
+    for (; size_t(i) * 6 + 52 <= size_t(count) * 6; i += 8) {
+        const uint8_t* p = in + size_t(i) * 6;
+        __m128i pairs[4];
+        for (int j = 0; j < 4; ++j)
+            pairs[j] = Int24Samples(
+                _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 12 * j)), order));
+        const __m128i l = _mm_packs_epi32(_mm_unpacklo_epi64(pairs[0], pairs[1]), _mm_unpacklo_epi64(pairs[2], pairs[3]));
+        const __m128i r = _mm_packs_epi32(_mm_unpackhi_epi64(pairs[0], pairs[1]), _mm_unpackhi_epi64(pairs[2], pairs[3]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(left + size_t(i) * 2), l);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(right + size_t(i) * 2), r);
+    }
+    return i;
+}
+#else
+bool HasByteShuffles() { return false; }
+uint32_t Int24MonoVector(uint8_t*, const uint8_t*, uint32_t) { return 0; }
+uint32_t Int24StereoVector(uint8_t*, uint8_t*, const uint8_t*, uint32_t) { return 0; }
+#endif
 
 }  // namespace
 
 bool CSourceSplit::Run(CWavBlockReader& source, std::vector<SSplitOutput>& outputs, const SWavInfoTexts& texts)
 {
     const uint32_t blockFrames = source.GetBlockFrames();
-    if (m_samples.GetCount() < blockFrames && !m_samples.Resize(blockFrames, 0))
+    // Room for two channels: stereo 24-bit frames give both at once.
+    if (m_pcm.size() < size_t(blockFrames) * 4)
+        m_pcm.resize(size_t(blockFrames) * 4);
+    if (!PrepareCodeTable(source.GetLayout()) || !PrepareInt24(source.GetLayout()))
         return false;
-    if (m_pcm.size() < size_t(blockFrames) * 2)
-        m_pcm.resize(size_t(blockFrames) * 2);
-    if (!PrepareCodeTable(source.GetLayout()) || !PrepareInt24Table(source.GetLayout()))
+    // Only the encodings without a shortcut go through doubles.
+    const bool shortcut = m_codeBytes > 0 || m_int24Arithmetic || (m_int24 && source.GetLayout().encoding == EWavEncoding::Int24);
+    if (!shortcut && m_samples.GetCount() < blockFrames && !m_samples.Resize(blockFrames, 0))
         return false;
 
     // Completed files wait under their temporary names until the whole source is read.
@@ -248,12 +344,13 @@ bool CSourceSplit::SplitGroup(CWavBlockReader& source, std::vector<SSplitOutput>
     }
     while (source.ReadBlock() && source.GetCount() > 0) {
         const uint32_t n = source.GetCount();
+        m_pairEncoded = false;
         for (size_t k = first; k < first + count; ++k) {
             CWavWriter& writer = writers[k];
             if (!writer.IsOpen())
                 continue;
-            const bool written = EncodeChannel(source, uint16_t(k)) &&
-                                 writer.WriteData(m_pcm.data(), uint64_t(n) * 2);
+            const uint8_t* pcm = EncodeChannel(source, uint16_t(k));
+            const bool written = pcm != nullptr && writer.WriteData(pcm, uint64_t(n) * 2);
             if (!written)
                 writer.Discard();   // this output fails (a full disk), the others go on
         }
@@ -284,26 +381,12 @@ bool CSourceSplit::PrepareCodeTable(const SWavLayout& layout)
     if (!small || m_tableEncoding == layout.encoding)
         return true;
     const uint32_t codes = 1u << layout.bits;
-    std::vector<uint8_t> raw(size_t(codes) * m_codeBytes);
-    for (uint32_t code = 0; code < codes; ++code) {
-        raw[size_t(code) * m_codeBytes] = uint8_t(code);
-        if (m_codeBytes == 2)
-            raw[size_t(code) * 2 + 1] = uint8_t(code >> 8);
-    }
-    SWavLayout one = layout;   // every code once, as one channel
-    one.channels = 1;
-    one.frameStride = m_codeBytes;
-    CSampleChannel samples;
-    std::vector<uint8_t> pcm(size_t(codes) * 2);
-    if (!samples.Resize(codes, 0) || !ConvertWavFrames(one, raw.data(), codes, 0, samples.GetSamples()) ||
-        !samples.ToPCM(pcm.data(), 0, 0, codes, 16, 0, 1))
-        return false;
     m_codeTable.resize(codes);
+    if (!ConvertCodes(layout, m_codeBytes, codes, [](size_t i) { return uint32_t(i); }, m_codeTable.data()))
+        return false;
     m_clampedCopy = layout.encoding == EWavEncoding::Int16 && std::endian::native == std::endian::little;
-    for (uint32_t code = 0; code < codes; ++code) {
-        m_codeTable[code] = uint16_t(pcm[size_t(code) * 2] | pcm[size_t(code) * 2 + 1] << 8);
+    for (uint32_t code = 0; code < codes; ++code)
         m_clampedCopy = m_clampedCopy && m_codeTable[code] == (code == 0x8000 ? 0x8001 : code);
-    }
     m_unsigned8Arithmetic = layout.encoding == EWavEncoding::Unsigned8;
     for (uint32_t code = 0; code < codes && m_unsigned8Arithmetic; ++code)
         m_unsigned8Arithmetic = m_codeTable[code] == uint16_t(Unsigned8Sample(int(code)));
@@ -311,30 +394,102 @@ bool CSourceSplit::PrepareCodeTable(const SWavLayout& layout)
     return true;
 }
 
-bool CSourceSplit::EncodeChannel(const CWavBlockReader& source, uint16_t channel)
+const uint8_t* CSourceSplit::EncodeChannel(const CWavBlockReader& source, uint16_t channel)
 {
     const SWavLayout& layout = source.GetLayout();
     const uint32_t n = source.GetCount();
+    const uint8_t* frames = source.GetBlockData();
+    uint8_t* out = m_pcm.data();
+    if (m_int24Arithmetic && layout.encoding == EWavEncoding::Int24 && layout.frameStride == 3) {
+        const uint32_t done = Int24MonoVector(out, frames, n);
+        Int24ToPcm(out + size_t(done) * 2, frames + size_t(done) * 3, 3, n - done);
+        return out;
+    }
+    if (m_int24Arithmetic && layout.encoding == EWavEncoding::Int24 && layout.frameStride == 6) {
+        uint8_t* right = out + m_pcm.size() / 2;
+        if (!m_pairEncoded) {
+            const uint32_t done = Int24StereoVector(out, right, frames, n);
+            Int24ToPcm(out + size_t(done) * 2, frames + size_t(done) * 6, 6, n - done);
+            Int24ToPcm(right + size_t(done) * 2, frames + size_t(done) * 6 + 3, 6, n - done);
+            m_pairEncoded = true;
+        }
+        return channel == 0 ? out : right;
+    }
     if (m_int24 && layout.encoding == EWavEncoding::Int24) {
-        LookUp24(m_pcm.data(), source.GetBlockData() + size_t(channel) * 3, layout.frameStride, n,
-                 m_int24Table.data());
-        return true;
+        LookUp24(out, frames + size_t(channel) * 3, layout.frameStride, n, m_int24Table.data());
+        return out;
     }
     if (m_codeBytes == 0) {
         // The doubles the loader would hold for these frames, written by the writer's own
         // conversion.
-        return source.ConvertBlock(channel, m_samples.GetSamples()) &&
-               m_samples.ToPCM(m_pcm.data(), 0, 0, n, 16, 0, 1);
+        const bool converted = source.ConvertBlock(channel, m_samples.GetSamples()) &&
+                               m_samples.ToPCM(out, 0, 0, n, 16, 0, 1);
+        return converted ? out : nullptr;
     }
-    const uint8_t* in = source.GetBlockData() + (size_t(channel) * layout.bits) / 8;
+    const uint8_t* in = frames + (size_t(channel) * layout.bits) / 8;
     if (m_unsigned8Arithmetic && layout.encoding == EWavEncoding::Unsigned8 && layout.frameStride <= 2)
-        Unsigned8ToPcm(m_pcm.data(), source.GetBlockData(), layout.frameStride, channel, n);
+        Unsigned8ToPcm(out, frames, layout.frameStride, channel, n);
     else if (m_clampedCopy && layout.encoding == EWavEncoding::Int16)
-        CopyClamped(m_pcm.data(), in, layout.frameStride, n);
+        CopyClamped(out, in, layout.frameStride, n);
     else if (m_codeBytes == 1)
-        LookUp<1>(m_pcm.data(), in, layout.frameStride, n, m_codeTable.data());
+        LookUp<1>(out, in, layout.frameStride, n, m_codeTable.data());
     else
-        LookUp<2>(m_pcm.data(), in, layout.frameStride, n, m_codeTable.data());
+        LookUp<2>(out, in, layout.frameStride, n, m_codeTable.data());
+    return out;
+}
+
+// Mono and stereo 24-bit frames go by arithmetic, eight at a time, where the processor has
+// the byte shuffles for it; other layouts, and other processors, by the table of runs.
+bool CSourceSplit::PrepareInt24(const SWavLayout& layout)
+{
+    m_int24Arithmetic = false;
+    if (layout.encoding != EWavEncoding::Int24)
+        return true;
+    if (HasByteShuffles() && (layout.frameStride == 3 || layout.frameStride == 6)) {
+        if (!m_int24Checked) {
+            m_int24Checked = true;
+            m_int24ArithmeticExact = CheckInt24Arithmetic(layout);
+        }
+        m_int24Arithmetic = m_int24ArithmeticExact;
+        if (m_int24Arithmetic)
+            return true;
+    }
+    return PrepareInt24Table(layout);
+}
+
+// Int24Sample against the conversions: each run of 256 codes at both ends and, where the
+// arithmetic's sample rises in it, on both sides of the rise. Neither ever falls as the
+// code rises, so agreeing there they agree on every code.
+bool CSourceSplit::CheckInt24Arithmetic(const SWavLayout& layout)
+{
+    constexpr uint32_t kRuns = 65536;
+    constexpr uint32_t kRunsAtOnce = 1024;
+    std::vector<uint32_t> codes;
+    std::vector<uint16_t> wanted, samples;
+    for (uint32_t run = 0; run < kRuns; ++run) {
+        const int r = int16_t(run);
+        const int first = Int24Sample(r, 0);
+        const int last = Int24Sample(r, 255);
+        // The first low byte whose D reaches the next value at which the sample rises.
+        const int d0 = -255 * r;
+        int next = -4194303;
+        while (next <= d0)
+            next += 8388607;
+        const int rise = std::min((next - d0 + 32766) / 32767, 255);
+        const bool rises = Int24Sample(r, rise) != first;
+        if (last - first != (rises ? 1 : 0) || Int24Sample(r, rise - 1) != first)
+            return false;
+        for (int b : {0, 255, rise - 1, rise}) {
+            codes.push_back(run << 8 | uint32_t(b));
+            wanted.push_back(uint16_t(Int24Sample(r, b)));
+        }
+        if ((run + 1) % kRunsAtOnce == 0) {
+            if (!Convert24(layout, codes, samples) || samples != wanted)
+                return false;
+            codes.clear();
+            wanted.clear();
+        }
+    }
     return true;
 }
 

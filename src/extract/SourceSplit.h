@@ -51,9 +51,11 @@ public:
 
 private:
     bool PrepareCodeTable(const SWavLayout& layout);
+    bool PrepareInt24(const SWavLayout& layout);
     bool PrepareInt24Table(const SWavLayout& layout);
-    // Channel k of the block just read as 16-bit PCM in m_pcm.
-    bool EncodeChannel(const CWavBlockReader& source, uint16_t channel);
+    bool CheckInt24Arithmetic(const SWavLayout& layout);
+    // Channel k of the block just read as 16-bit PCM, in m_pcm; nullptr when it fails.
+    const uint8_t* EncodeChannel(const CWavBlockReader& source, uint16_t channel);
     // pending: the temporary files written, recorded so that a process ended at once
     // (a second Ctrl-C) removes them.
     bool SplitGroup(CWavBlockReader& source, std::vector<SSplitOutput>& outputs, size_t first, size_t count,
@@ -73,4 +75,9 @@ private:
     // bits) and the low byte from which the sample is one more (high 16 bits; 256: never).
     std::vector<uint32_t> m_int24Table;
     bool m_int24 = false;         // the 24-bit table serves the source
+    // Mono and stereo 24-bit samples by arithmetic, once checked against the conversions.
+    bool m_int24Checked = false;
+    bool m_int24ArithmeticExact = false;
+    bool m_int24Arithmetic = false;   // it serves the source
+    bool m_pairEncoded = false;       // both channels of this stereo block are in m_pcm
 };

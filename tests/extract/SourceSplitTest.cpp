@@ -85,6 +85,8 @@ const SFormatCase kFormats[] = {
     {"16-bit", 1, 2, 16, 0},
     {"16-bit mono", 1, 1, 16, 0},
     {"24-bit", 1, 2, 24, 0},
+    {"24-bit mono", 1, 1, 24, 0},
+    {"24-bit, three channels", 1, 3, 24, 0},
     {"32-bit integer", 1, 1, 32, 0},
     {"32-bit float", 3, 2, 32, 0},
     {"64-bit float", 3, 1, 64, 0},
@@ -163,38 +165,45 @@ TEST(SourceSplit, MoreChannelsThanOpenOutputs)
     }
 }
 
-// 24-bit samples go through runs of 256 codes, each a first sample and the low byte from
-// which it is one more: every one of the 2^24 codes against the conversions themselves.
+// 24-bit samples go by arithmetic (mono and stereo) or through runs of 256 codes (other
+// layouts): every one of the 2^24 codes against the conversions themselves, as mono frames,
+// as stereo ones (even codes left, odd ones right) and as three channels.
 TEST(SourceSplit, EveryTwentyFourBitCode)
 {
     CTempFolder folder;
     constexpr uint32_t kCodes = 1u << 24;
-    Bytes payload(size_t(kCodes) * 3);
+    Bytes payload(size_t(kCodes) * 3 + 9);   // whole frames of three channels too
     for (uint32_t code = 0; code < kCodes; ++code) {
         payload[size_t(code) * 3] = uint8_t(code);
         payload[size_t(code) * 3 + 1] = uint8_t(code >> 8);
         payload[size_t(code) * 3 + 2] = uint8_t(code >> 16);
     }
-    const std::string source = folder.File("codes.wav");
-    WriteBytes(source, MakeChunkedWav("RIFF", {{"fmt ", FmtBody(1, 1, 48000, 24)}, {"data", payload}}));
-    std::vector<SSplitOutput> outputs;
-    ASSERT_TRUE(Split(source, folder, outputs));
-    ASSERT_TRUE(outputs[0].saved);
-    const Bytes output = ReadBytes(outputs[0].path);
-    ASSERT_GE(output.size(), 44 + size_t(kCodes) * 2);
-
-    CWavBlockReader reader;
-    ASSERT_TRUE(reader.Open(source));
-    CSampleChannel samples;
-    ASSERT_TRUE(samples.Resize(reader.GetBlockFrames(), 0));
-    Bytes expected(size_t(reader.GetBlockFrames()) * 2);
-    uint64_t mismatches = 0;
-    while (reader.ReadBlock() && reader.GetCount() > 0) {
-        const uint32_t n = reader.GetCount();
-        ASSERT_TRUE(reader.ConvertBlock(0, samples.GetSamples()));
-        ASSERT_TRUE(samples.ToPCM(expected.data(), 0, 0, n, 16, 0, 1));
-        const size_t at = 44 + size_t(reader.GetFramesDone() - n) * 2;
-        mismatches += !std::equal(expected.begin(), expected.begin() + long(n) * 2, output.begin() + long(at));
+    for (uint16_t channels : {1, 2, 3}) {
+        SCOPED_TRACE(channels);
+        const size_t bytes = size_t(kCodes) * 3 / (channels * 3) * (channels * 3) + (channels == 3 ? 9 : 0);
+        const std::string source = folder.File("codes.wav");
+        WriteBytes(source, MakeChunkedWav("RIFF", {{"fmt ", FmtBody(1, channels, 48000, 24)},
+                                                   {"data", Bytes(payload.begin(), payload.begin() + long(bytes))}}));
+        std::vector<SSplitOutput> outputs;
+        ASSERT_TRUE(Split(source, folder, outputs));
+        for (uint16_t k = 0; k < channels; ++k) {
+            ASSERT_TRUE(outputs[k].saved);
+            const Bytes output = ReadBytes(outputs[k].path);
+            CWavBlockReader reader;
+            ASSERT_TRUE(reader.Open(source));
+            ASSERT_GE(output.size(), 44 + size_t(reader.GetLayout().frames) * 2);
+            CSampleChannel samples;
+            ASSERT_TRUE(samples.Resize(reader.GetBlockFrames(), 0));
+            Bytes expected(size_t(reader.GetBlockFrames()) * 2);
+            uint64_t mismatches = 0;
+            while (reader.ReadBlock() && reader.GetCount() > 0) {
+                const uint32_t n = reader.GetCount();
+                ASSERT_TRUE(reader.ConvertBlock(k, samples.GetSamples()));
+                ASSERT_TRUE(samples.ToPCM(expected.data(), 0, 0, n, 16, 0, 1));
+                const size_t at = 44 + size_t(reader.GetFramesDone() - n) * 2;
+                mismatches += !std::equal(expected.begin(), expected.begin() + long(n) * 2, output.begin() + long(at));
+            }
+            EXPECT_EQ(0u, mismatches) << "channel " << k;
+        }
     }
-    EXPECT_EQ(0u, mismatches);
 }
