@@ -2,12 +2,15 @@
 // A WAV file's frames read block by block: the header chunks parsed once (ReadWavLayout),
 // then runs of frames read from the data chunk with plain reads and converted one channel
 // at a time (ConvertWavFrames). The whole-file loader and the extraction job's split both
-// read through it, so a file gives the same doubles either way, and memory stays one
-// block whatever the file's size.
+// read through it, so a file gives the same doubles either way, and memory stays two
+// blocks whatever the file's size: while the caller works on one block, a helper thread
+// reads the next (for files of more than a few blocks), so that reading the source
+// overlaps the work done with it.
 //
 // Operations return 1 on success and 0 on failure; none throws.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +21,11 @@
 class CWavBlockReader
 {
 public:
+    CWavBlockReader();
+    ~CWavBlockReader();
+    CWavBlockReader(const CWavBlockReader&) = delete;
+    CWavBlockReader& operator=(const CWavBlockReader&) = delete;
+
     // A block holds as many frames as fit in this many bytes (at least one, at most
     // kMaxBlockFrames), so that its doubles stay within a few hundred KB too.
     static constexpr uint64_t kBlockBytes = uint64_t(256) << 10;
@@ -29,7 +37,7 @@ public:
     // A reader may open one file after another: its block's memory serves them all.
     [[nodiscard]] int Open(const std::string& path);
     // Closes the file; the layout and the error stay as they were.
-    void Close() { m_file.Close(); }
+    void Close();
     const SWavLayout& GetLayout() const { return m_layout; }
     EWavError GetError() const { return m_error; }
     int GetErrno() const { return m_errno; }
@@ -43,11 +51,7 @@ public:
     // (GetError ReadFailed, errno in GetErrno: EIO for a file that shrank).
     [[nodiscard]] int ReadBlock();
     // Goes back to the first frame.
-    void Rewind()
-    {
-        m_done = 0;
-        m_count = 0;
-    }
+    void Rewind();
     uint32_t GetCount() const { return m_count; }
     // Frames read so far (the last block's included), and the file bytes up to there.
     uint64_t GetFramesDone() const { return m_done + m_count; }
@@ -58,6 +62,10 @@ public:
     [[nodiscard]] int ConvertBlock(uint16_t channel, double* out) const;
 
 private:
+    class CReadAhead;
+    // Waits for a block being read ahead, and forgets it.
+    void DropReadAhead();
+
     CFile m_file;
     SWavLayout m_layout;
     EWavError m_error = EWavError::None;
@@ -67,4 +75,9 @@ private:
     uint32_t m_count = 0;
     uint64_t m_done = 0;   // frames before the current block
     std::vector<uint8_t> m_block;
+    std::vector<uint8_t> m_next;   // the block being read ahead
+    bool m_nextStarted = false;    // a read into m_next was started and not yet taken
+    uint64_t m_nextOffset = 0;     // where in the file it reads
+    // Last, so that it goes first: its thread is stopped while the file and buffers stand.
+    std::unique_ptr<CReadAhead> m_readAhead;
 };

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cerrno>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 
 #include "File.h"
+#include "WavBlockReader.h"
 #include "WavBytes.h"
 #include "WavReader.h"
 
@@ -216,6 +219,55 @@ TEST(WavReader, ReadsOnlyTheHeaderChunks)
         EXPECT_EQ(fromMemory.frames, fromFile.frames);
         EXPECT_EQ(fromMemory.isCanonical, fromFile.isCanonical);
     }
+}
+
+// A long file is read a block ahead on a helper thread: the blocks are still the file's
+// bytes in order, a rewind or another file drops the block read ahead, and a file that
+// shrinks while it is read fails at the first block it no longer holds.
+TEST(WavBlockReader, ReadingAheadChangesNothingItReads)
+{
+    CTempFolder folder;
+    const uint32_t blockFrames = uint32_t(CWavBlockReader::kBlockBytes / 4);
+    Bytes longData(size_t(blockFrames) * 4 * 8 + 20);
+    for (size_t i = 0; i < longData.size(); ++i)
+        longData[i] = uint8_t(i * 7 + i / 251);
+    const Bytes shortData(40, 9);
+    const std::string longFile = folder.File("long.wav"), shortFile = folder.File("short.wav");
+    for (const auto& [path, data] : {std::pair<std::string, const Bytes*>{longFile, &longData}, {shortFile, &shortData}}) {
+        const Bytes file = MakeChunkedWav("RIFF", {{"fmt ", kFmt16}, {"data", *data}});
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+    }
+    CWavBlockReader reader;
+    const auto readToEnd = [&] {
+        Bytes read;
+        while (reader.ReadBlock() && reader.GetCount() > 0)
+            read.insert(read.end(), reader.GetBlockData(), reader.GetBlockData() + size_t(reader.GetCount()) * 4);
+        return read;
+    };
+    ASSERT_EQ(1, reader.Open(longFile));
+    ASSERT_EQ(blockFrames, reader.GetBlockFrames());
+    EXPECT_TRUE(longData == readToEnd());
+    for (int blocks = 0; blocks < 3; ++blocks) {
+        reader.Rewind();
+        for (int i = 0; i < blocks; ++i)
+            ASSERT_EQ(1, reader.ReadBlock());
+        reader.Rewind();
+        EXPECT_TRUE(longData == readToEnd()) << blocks;
+    }
+    reader.Rewind();
+    ASSERT_EQ(1, reader.ReadBlock());
+    ASSERT_EQ(1, reader.Open(shortFile));
+    EXPECT_TRUE(shortData == readToEnd());
+
+    ASSERT_EQ(1, reader.Open(longFile));
+    ASSERT_EQ(1, reader.ReadBlock());
+    std::filesystem::resize_file(longFile, 44 + size_t(blockFrames) * 4 * 4 + 100);
+    int blocks = 1;
+    while (reader.ReadBlock() && reader.GetCount() > 0)
+        ++blocks;
+    EXPECT_EQ(4, blocks);
+    EXPECT_EQ(EWavError::ReadFailed, reader.GetError());
+    EXPECT_EQ(EIO, reader.GetErrno());
 }
 
 TEST(WavReader, ConversionsOfEveryEncoding)
