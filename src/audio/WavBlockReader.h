@@ -15,14 +15,14 @@
 #include <vector>
 
 #include "File.h"
+#include "HelperThread.h"
 #include "WavError.h"
 #include "WavReader.h"
 
 class CWavBlockReader
 {
 public:
-    CWavBlockReader();
-    ~CWavBlockReader();
+    CWavBlockReader() = default;
     CWavBlockReader(const CWavBlockReader&) = delete;
     CWavBlockReader& operator=(const CWavBlockReader&) = delete;
 
@@ -46,6 +46,9 @@ public:
 
     // The most frames one ReadBlock delivers.
     uint32_t GetBlockFrames() const { return m_blockFrames; }
+    // Whether the open file is long enough to be read ahead: a file of a few blocks is
+    // read before a thread would be of use (a batch of short files starts none).
+    bool ReadsAhead() const { return m_layout.frames > 3 * uint64_t(m_blockFrames); }
     // Reads the next block of frames. Returns 1 with GetCount() frames (0 once every frame
     // has been read), or 0 when the file ends before its frames do or the system fails
     // (GetError ReadFailed, errno in GetErrno: EIO for a file that shrank).
@@ -62,7 +65,6 @@ public:
     [[nodiscard]] int ConvertBlock(uint16_t channel, double* out) const;
 
 private:
-    class CReadAhead;
     // Waits for a block being read ahead, and forgets it.
     void DropReadAhead();
 
@@ -78,6 +80,8 @@ private:
     std::vector<uint8_t> m_next;   // the block being read ahead
     bool m_nextStarted = false;    // a read into m_next was started and not yet taken
     uint64_t m_nextOffset = 0;     // where in the file it reads
+    bool m_nextRead = false;       // its outcome, set on the helper thread
+    int m_nextErrno = 0;
     // Last, so that it goes first: its thread is stopped while the file and buffers stand.
-    std::unique_ptr<CReadAhead> m_readAhead;
+    std::unique_ptr<CHelperThread> m_readAhead;
 };

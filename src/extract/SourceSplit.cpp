@@ -279,10 +279,10 @@ __attribute__((target("ssse3"))) uint32_t Int24StereoVector(uint8_t* left, uint8
         for (int j = 0; j < 4; ++j)
             pairs[j] = Int24Samples(
                 _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 12 * j)), order));
-        const __m128i l = _mm_packs_epi32(_mm_unpacklo_epi64(pairs[0], pairs[1]), _mm_unpacklo_epi64(pairs[2], pairs[3]));
-        const __m128i r = _mm_packs_epi32(_mm_unpackhi_epi64(pairs[0], pairs[1]), _mm_unpackhi_epi64(pairs[2], pairs[3]));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(left + size_t(i) * 2), l);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(right + size_t(i) * 2), r);
+        const __m128i l01 = _mm_unpacklo_epi64(pairs[0], pairs[1]), l23 = _mm_unpacklo_epi64(pairs[2], pairs[3]);
+        const __m128i r01 = _mm_unpackhi_epi64(pairs[0], pairs[1]), r23 = _mm_unpackhi_epi64(pairs[2], pairs[3]);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(left + size_t(i) * 2), _mm_packs_epi32(l01, l23));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(right + size_t(i) * 2), _mm_packs_epi32(r01, r23));
     }
     return i;
 }
@@ -303,7 +303,8 @@ bool CSourceSplit::Run(CWavBlockReader& source, std::vector<SSplitOutput>& outpu
     if (!PrepareCodeTable(source.GetLayout()) || !PrepareInt24(source.GetLayout()))
         return false;
     // Only the encodings without a shortcut go through doubles.
-    const bool shortcut = m_codeBytes > 0 || m_int24Arithmetic || (m_int24 && source.GetLayout().encoding == EWavEncoding::Int24);
+    const bool shortcut =
+        m_codeBytes > 0 || m_int24Arithmetic || (m_int24 && source.GetLayout().encoding == EWavEncoding::Int24);
     if (!shortcut && m_samples.GetCount() < blockFrames && !m_samples.Resize(blockFrames, 0))
         return false;
 

@@ -21,7 +21,7 @@ struct SSlot
 };
 static_assert(std::atomic<int>::is_always_lock_free, "the signal handler reads the slots");
 
-SSlot g_slots[kSlots];
+constinit SSlot g_slots[kSlots];   // all zero at load: no code runs over the table
 
 }   // namespace
 

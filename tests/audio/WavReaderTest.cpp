@@ -233,10 +233,12 @@ TEST(WavBlockReader, ReadingAheadChangesNothingItReads)
         longData[i] = uint8_t(i * 7 + i / 251);
     const Bytes shortData(40, 9);
     const std::string longFile = folder.File("long.wav"), shortFile = folder.File("short.wav");
-    for (const auto& [path, data] : {std::pair<std::string, const Bytes*>{longFile, &longData}, {shortFile, &shortData}}) {
-        const Bytes file = MakeChunkedWav("RIFF", {{"fmt ", kFmt16}, {"data", *data}});
+    const auto write = [](const std::string& path, const Bytes& data) {
+        const Bytes file = MakeChunkedWav("RIFF", {{"fmt ", kFmt16}, {"data", data}});
         std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
-    }
+    };
+    write(longFile, longData);
+    write(shortFile, shortData);
     CWavBlockReader reader;
     const auto readToEnd = [&] {
         Bytes read;

@@ -1,0 +1,36 @@
+#pragma once
+// CHelperThread: a thread that runs one job at a time for its owner, so that the owner's
+// own work overlaps the job's: reading a file's next block, writing the last one. Start
+// hands over a job, Wait returns once it has run; what the job wrote is then the owner's
+// to read. A job is a few hundred KB of input or output, so the hand-over under a lock
+// costs nothing beside it. The thread lives as long as the object.
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+class CHelperThread
+{
+public:
+    // Throws std::system_error when no thread can be started.
+    CHelperThread();
+    // Waits for a job in progress, then ends the thread.
+    ~CHelperThread();
+    CHelperThread(const CHelperThread&) = delete;
+    CHelperThread& operator=(const CHelperThread&) = delete;
+
+    // Runs job on the thread; a job started before must have been waited for.
+    void Start(std::function<void()> job);
+    // Waits until the job started last has run; returns at once when none is pending.
+    void Wait();
+
+private:
+    void Run();
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::function<void()> m_job;
+    bool m_busy = false;
+    bool m_quit = false;
+    std::thread m_thread;   // last: it starts once the fields above stand
+};
