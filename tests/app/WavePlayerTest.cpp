@@ -197,11 +197,14 @@ TEST_F(WavePlayerOnDisk, StopAndDestructionHaltPlaybackAtOnce)
             EXPECT_EQ(1, player->Stop());
             EXPECT_EQ(0u, player->GetDeviceId());
         }
-        // The device is closed, so nothing more is written; what was is the file's start.
+        // The device is closed, so nothing more is written; what was is the file's start,
+        // after the silence a loaded machine may let through first (see DataStart; the
+        // pattern's first byte is not 0).
         EXPECT_EQ(SDL_AUDIO_STOPPED, SDL_GetAudioDeviceStatus(device));
         const std::vector<uint8_t> played = Played();
         EXPECT_LT(played.size(), data.size() / 2);
-        EXPECT_TRUE(std::equal(played.begin(), played.end(), data.begin()));
+        const auto start = std::find_if(played.begin(), played.end(), [](uint8_t b) { return b != 0; });
+        EXPECT_TRUE(std::equal(start, played.end(), data.begin()));
     }
 }
 
