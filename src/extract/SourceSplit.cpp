@@ -125,31 +125,39 @@ inline __m128i Unsigned8Samples(__m128i b)
 }
 #endif
 
-// Channel `channel` of mono or stereo 8-bit frames from `frames` (the first frame's first
-// byte): sixteen or eight samples a step, the rest one by one.
-void Unsigned8ToPcm(uint8_t* out, const uint8_t* frames, size_t stride, uint16_t channel, uint32_t count)
+// Mono 8-bit frames, sixteen samples a step, the rest one by one.
+void Unsigned8MonoToPcm(uint8_t* out, const uint8_t* frames, uint32_t count)
 {
     uint32_t i = 0;
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
-    if (stride == 1) {
-        for (; i + 16 <= count; i += 16) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(frames + i));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + size_t(i) * 2),
-                             Unsigned8Samples(_mm_unpacklo_epi8(v, zero)));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + size_t(i) * 2 + 16),
-                             Unsigned8Samples(_mm_unpackhi_epi8(v, zero)));
-        }
-    } else if (stride == 2) {
-        for (; i + 8 <= count; i += 8) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(frames + size_t(i) * 2));
-            const __m128i bytes = channel == 0 ? _mm_and_si128(v, _mm_set1_epi16(0xFF)) : _mm_srli_epi16(v, 8);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + size_t(i) * 2), Unsigned8Samples(bytes));
-        }
+    for (; i + 16 <= count; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(frames + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + size_t(i) * 2), Unsigned8Samples(_mm_unpacklo_epi8(v, zero)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + size_t(i) * 2 + 16),
+                         Unsigned8Samples(_mm_unpackhi_epi8(v, zero)));
     }
 #endif
     for (; i < count; ++i)
-        StoreLittleEndian(out + size_t(i) * 2, uint16_t(Unsigned8Sample(frames[size_t(i) * stride + channel])));
+        StoreLittleEndian(out + size_t(i) * 2, uint16_t(Unsigned8Sample(frames[i])));
+}
+
+// Both channels of stereo 8-bit frames in one pass, eight frames a step.
+void Unsigned8StereoToPcm(uint8_t* left, uint8_t* right, const uint8_t* frames, uint32_t count)
+{
+    uint32_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 8 <= count; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(frames + size_t(i) * 2));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(left + size_t(i) * 2),
+                         Unsigned8Samples(_mm_and_si128(v, _mm_set1_epi16(0xFF))));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(right + size_t(i) * 2), Unsigned8Samples(_mm_srli_epi16(v, 8)));
+    }
+#endif
+    for (; i < count; ++i) {
+        StoreLittleEndian(left + size_t(i) * 2, uint16_t(Unsigned8Sample(frames[size_t(i) * 2])));
+        StoreLittleEndian(right + size_t(i) * 2, uint16_t(Unsigned8Sample(frames[size_t(i) * 2 + 1])));
+    }
 }
 
 // 24-bit samples through the table of their runs of 256 codes.
@@ -297,7 +305,7 @@ uint32_t Int24StereoVector(uint8_t*, uint8_t*, const uint8_t*, uint32_t) { retur
 bool CSourceSplit::Run(CWavBlockReader& source, std::vector<SSplitOutput>& outputs, const SWavInfoTexts& texts)
 {
     const uint32_t blockFrames = source.GetBlockFrames();
-    // Room for two channels: stereo 24-bit frames give both at once.
+    // Room for two channels: stereo frames that go by arithmetic give both at once.
     if (m_pcm.size() < size_t(blockFrames) * 4)
         m_pcm.resize(size_t(blockFrames) * 4);
     if (!PrepareCodeTable(source.GetLayout()) || !PrepareInt24(source.GetLayout()))
@@ -406,14 +414,19 @@ const uint8_t* CSourceSplit::EncodeChannel(const CWavBlockReader& source, uint16
         Int24ToPcm(out + size_t(done) * 2, frames + size_t(done) * 3, 3, n - done);
         return out;
     }
-    if (m_int24Arithmetic && layout.encoding == EWavEncoding::Int24 && layout.frameStride == 6) {
+    // Stereo frames that go by arithmetic: both channels in one pass, the right one after.
+    const bool pair24 = m_int24Arithmetic && layout.encoding == EWavEncoding::Int24 && layout.frameStride == 6;
+    const bool pair8 = m_unsigned8Arithmetic && layout.encoding == EWavEncoding::Unsigned8 && layout.frameStride == 2;
+    if (pair24 || pair8) {
         uint8_t* right = out + m_pcm.size() / 2;
-        if (!m_pairEncoded) {
+        if (!m_pairEncoded && pair8) {
+            Unsigned8StereoToPcm(out, right, frames, n);
+        } else if (!m_pairEncoded) {
             const uint32_t done = Int24StereoVector(out, right, frames, n);
             Int24ToPcm(out + size_t(done) * 2, frames + size_t(done) * 6, 6, n - done);
             Int24ToPcm(right + size_t(done) * 2, frames + size_t(done) * 6 + 3, 6, n - done);
-            m_pairEncoded = true;
         }
+        m_pairEncoded = true;
         return channel == 0 ? out : right;
     }
     if (m_int24 && layout.encoding == EWavEncoding::Int24) {
@@ -428,8 +441,8 @@ const uint8_t* CSourceSplit::EncodeChannel(const CWavBlockReader& source, uint16
         return converted ? out : nullptr;
     }
     const uint8_t* in = frames + (size_t(channel) * layout.bits) / 8;
-    if (m_unsigned8Arithmetic && layout.encoding == EWavEncoding::Unsigned8 && layout.frameStride <= 2)
-        Unsigned8ToPcm(out, frames, layout.frameStride, channel, n);
+    if (m_unsigned8Arithmetic && layout.encoding == EWavEncoding::Unsigned8 && layout.frameStride == 1)
+        Unsigned8MonoToPcm(out, frames, n);
     else if (m_clampedCopy && layout.encoding == EWavEncoding::Int16)
         CopyClamped(out, in, layout.frameStride, n);
     else if (m_codeBytes == 1)

@@ -82,6 +82,7 @@ struct SFormatCase
 
 const SFormatCase kFormats[] = {
     {"8-bit unsigned", 1, 2, 8, 0},
+    {"8-bit unsigned mono", 1, 1, 8, 0},
     {"16-bit", 1, 2, 16, 0},
     {"16-bit mono", 1, 1, 16, 0},
     {"24-bit", 1, 2, 24, 0},
