@@ -1,9 +1,10 @@
 #pragma once
 // CHelperThread: a thread that runs one job at a time for its owner, so that the owner's
-// own work overlaps the job's: reading a file's next block, writing the last one. Start
-// hands over a job, Wait returns once it has run; what the job wrote is then the owner's
-// to read. A job is a few hundred KB of input or output, so the hand-over under a lock
-// costs nothing beside it. The thread lives as long as the object.
+// own work overlaps the job's (the block reader reads a file's next block on one while
+// its caller converts the current one). Start hands over a job, Wait returns once it has
+// run; what the job wrote is then the owner's to read. A job is a few hundred KB of input,
+// so the hand-over under a lock costs nothing beside it. The thread lives as long as the
+// object.
 #include <condition_variable>
 #include <functional>
 #include <mutex>
