@@ -79,7 +79,7 @@ int CByteBuffer::ReadFile(const std::string& path)
     if (!file.OpenRead(path))
         return 0;
     Free();
-    const uint64_t length = file.GetLength();
+    const uint64_t length = file.GetOpenLength();
     // Sizes are 32-bit here: a bigger file is refused rather than read in part.
     if (length > UINT32_MAX || !SetSize(uint32_t(length)))
         return 0;

@@ -67,14 +67,6 @@ int CFile::Close()
     return result == 0 ? 1 : 0;
 }
 
-uint64_t CFile::GetLength() const
-{
-    struct stat st;
-    if (m_fd < 0 || fstat(m_fd, &st) != 0 || st.st_size < 0)
-        return 0;
-    return uint64_t(st.st_size);
-}
-
 int CFile::ReadAll(void* target, uint64_t count)
 {
     if (m_fd < 0)

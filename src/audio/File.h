@@ -25,9 +25,7 @@ public:
     int Close();
 
     bool IsOpen() const { return m_fd >= 0; }
-    // Length of the open file in bytes from its status; 0 when not open.
-    uint64_t GetLength() const;
-    // What OpenRead found: the length when it opened the file, and the file's identity
+    // What OpenRead found in the file's status: its length in bytes, and its identity
     // (device and inode: two paths to one file give the same pair). 0 when not open.
     uint64_t GetOpenLength() const { return m_openLength; }
     uint64_t GetDevice() const { return m_device; }

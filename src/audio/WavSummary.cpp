@@ -97,7 +97,7 @@ std::string GetWavSummary(const std::string& path)
     CFile file;
     if (!file.OpenRead(path))
         return kCantOpen;
-    const uint64_t length = file.GetLength();
+    const uint64_t length = file.GetOpenLength();
     if (length < kCanonicalHeaderBytes)
         return kNotWav;
     CByteBuffer header;

@@ -269,5 +269,5 @@ bool IsExtractOutputName(const std::string& title, const std::string& name)
 uint64_t GetFileLength64(const std::string& path)
 {
     CFile file;
-    return file.OpenRead(path) ? file.GetLength() : 0;
+    return file.OpenRead(path) ? file.GetOpenLength() : 0;
 }

@@ -305,11 +305,12 @@ uint32_t Int24StereoVector(uint8_t*, uint8_t*, const uint8_t*, uint32_t) { retur
 bool CSourceSplit::Run(CWavBlockReader& source, std::vector<SSplitOutput>& outputs, const SWavInfoTexts& texts)
 {
     const uint32_t blockFrames = source.GetBlockFrames();
-    // Room for two channels: stereo frames that go by arithmetic give both at once.
-    if (m_pcm.size() < size_t(blockFrames) * 4)
-        m_pcm.resize(size_t(blockFrames) * 4);
     if (!PrepareCodeTable(source.GetLayout()) || !PrepareInt24(source.GetLayout()))
         return false;
+    // Room for one channel's block, or two where both come from one pass.
+    const size_t pcmBytes = size_t(blockFrames) * 2 * (EncodesPairs(source.GetLayout()) ? 2 : 1);
+    if (m_pcm.size() < pcmBytes)
+        m_pcm.resize(pcmBytes);
     // Only the encodings without a shortcut go through doubles.
     const bool shortcut =
         m_codeBytes > 0 || m_int24Arithmetic || (m_int24 && source.GetLayout().encoding == EWavEncoding::Int24);
@@ -414,12 +415,10 @@ const uint8_t* CSourceSplit::EncodeChannel(const CWavBlockReader& source, uint16
         Int24ToPcm(out + size_t(done) * 2, frames + size_t(done) * 3, 3, n - done);
         return out;
     }
-    // Stereo frames that go by arithmetic: both channels in one pass, the right one after.
-    const bool pair24 = m_int24Arithmetic && layout.encoding == EWavEncoding::Int24 && layout.frameStride == 6;
-    const bool pair8 = m_unsigned8Arithmetic && layout.encoding == EWavEncoding::Unsigned8 && layout.frameStride == 2;
-    if (pair24 || pair8) {
+    // Both channels in one pass, the right one in the second half of m_pcm.
+    if (EncodesPairs(layout)) {
         uint8_t* right = out + m_pcm.size() / 2;
-        if (!m_pairEncoded && pair8) {
+        if (!m_pairEncoded && layout.encoding == EWavEncoding::Unsigned8) {
             Unsigned8StereoToPcm(out, right, frames, n);
         } else if (!m_pairEncoded) {
             const uint32_t done = Int24StereoVector(out, right, frames, n);
@@ -450,6 +449,13 @@ const uint8_t* CSourceSplit::EncodeChannel(const CWavBlockReader& source, uint16
     else
         LookUp<2>(out, in, layout.frameStride, n, m_codeTable.data());
     return out;
+}
+
+// Stereo frames that go by arithmetic, 24-bit and 8-bit, give both channels in one pass.
+bool CSourceSplit::EncodesPairs(const SWavLayout& layout) const
+{
+    return (m_int24Arithmetic && layout.encoding == EWavEncoding::Int24 && layout.frameStride == 6) ||
+           (m_unsigned8Arithmetic && layout.encoding == EWavEncoding::Unsigned8 && layout.frameStride == 2);
 }
 
 // Mono and stereo 24-bit frames go by arithmetic, eight at a time, where the processor has

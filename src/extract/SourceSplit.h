@@ -52,6 +52,7 @@ public:
 private:
     bool PrepareCodeTable(const SWavLayout& layout);
     bool PrepareInt24(const SWavLayout& layout);
+    bool EncodesPairs(const SWavLayout& layout) const;
     bool PrepareInt24Table(const SWavLayout& layout);
     bool CheckInt24Arithmetic(const SWavLayout& layout);
     // Channel k of the block just read as 16-bit PCM, in m_pcm; nullptr when it fails.
