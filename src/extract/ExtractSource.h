@@ -3,6 +3,7 @@
 // file list and the destination folder text. The main window implements it over its
 // source list, the console over its arguments. The job reads it on the worker thread
 // while the front keeps it unchanged (the main window is disabled during a run).
+#include "ExtractOptions.h"
 #include "FilePath.h"
 
 #include <string>
@@ -20,6 +21,8 @@ public:
     virtual CFilePath GetItemPath(int row) const = 0;
     // The destination folder text as the user gave it.
     virtual std::string GetDestFolder() const = 0;
+    // How the outputs are written; the defaults unless the front chose otherwise.
+    virtual SExtractOptions GetExtractOptions() const { return {}; }
     // Told of each failure and of an abort, on the worker, after its log line. The main
     // window has no use for it.
     virtual void OnExtractEvent(EExtractEvent) {}
