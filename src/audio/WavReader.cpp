@@ -118,6 +118,11 @@ bool WalkChunks(CHeaderReader& reader, SWavLayout& layout, uint32_t& dataSize, u
                 break;
             TakeFormat(layout, fmt, size);
             hasFormat = true;
+        } else if (IsCarriedChunkId(header) && layout.chunkCount < SWavLayout::kMaxChunkPlaces) {
+            SWavChunkPlace& place = layout.chunks[layout.chunkCount++];
+            std::memcpy(place.id, header, 4);
+            place.offset = body;
+            place.size = size;
         } else if (HasTag(header, "ds64") && layout.isRf64 && size >= kDs64MinBytes) {
             uint8_t ds64[kDs64MinBytes];
             if (!reader.Read(body, ds64, kDs64MinBytes))
@@ -151,6 +156,11 @@ void CheckFrames(const CHeaderReader& reader, SWavLayout& layout)
 }
 
 }  // namespace
+
+bool IsCarriedChunkId(const uint8_t* id)
+{
+    return HasTag(id, "bext") || HasTag(id, "iXML") || HasTag(id, "cue ") || HasTag(id, "LIST");
+}
 
 int CWavMemorySource::ReadAt(uint64_t offset, void* target, size_t count)
 {

@@ -2,6 +2,7 @@
 
 #include "FailureReason.h"
 #include "File.h"
+#include "OutputNames.h"
 #include "PrintablePath.h"
 #include "SourceSplit.h"
 
@@ -48,25 +49,20 @@ bool GetFileId(const std::string& path, FileId& id)
     return true;
 }
 
-struct SOutputNaming
-{
-    std::string suffix;     // after the source's title
-    std::string stepText;   // before the output's path
-};
-
-// "_M" for mono, "_L" and "_R" for stereo; from three channels on title_1.WAV ..
-// title_N.WAV, the number padded with zeros to the digits of N so that the files sort in
-// channel order (_01 .. _12).
-SOutputNaming GetOutputNaming(int channel, int count)
+// The step text says which channel is saved, whatever the output's name.
+std::string SavingStepText(int channel, int count)
 {
     if (count == 1)
-        return {"_M.WAV", "Saving Mono Audio To "};
+        return "Saving Mono Audio To ";
     if (count == 2)
-        return channel == 0 ? SOutputNaming{"_L.WAV", "Saving Left Audio Part To "}
-                            : SOutputNaming{"_R.WAV", "Saving Right Audio Part To "};
-    const int digits = static_cast<int>(std::to_string(count).size());
-    return {Format("_%0*d.WAV", digits, channel + 1), Format("Saving Channel %d Audio Part To ", channel + 1)};
+        return channel == 0 ? "Saving Left Audio Part To " : "Saving Right Audio Part To ";
+    return Format("Saving Channel %d Audio Part To ", channel + 1);
 }
+
+// The carried chunks that the outputs open at once may hold between them: a recording's
+// few KB let every output of a group be open; a hostile megabyte of iXML per output makes
+// the groups smaller (the source is read once per group), never the memory larger.
+constexpr uint64_t kCarriedBytesAtOnce = uint64_t(4) << 20;
 
 // One run of the job: the state the two passes share.
 class CExtractionRun
@@ -81,6 +77,9 @@ private:
     // Returns the file's length, as it was when opened for the split.
     uint64_t HandleFile(const CFilePath& path);
     bool SplitFile(CWavBlockReader& source, const std::string& title);
+    // Reads what the outputs carry and how they are named; false when reading failed.
+    bool PrepareMetadata(CWavBlockReader& source);
+    std::vector<std::string> GetOutputFileNames(const std::string& title, uint16_t channels) const;
     bool IsBatchSource(const std::string& output) const;
     void Note(EExtractEvent event) { m_source->OnExtractEvent(event); }
     void Note(EExtractEvent event, const std::string& path, const std::string& reason)
@@ -97,13 +96,16 @@ private:
     uint64_t m_total = 0;
     uint64_t m_processed = 0;
     std::set<FileId> m_sources;
+    SExtractOptions m_options;
     CWavBlockReader m_reader;   // its block buffer serves every file of the run,
     CSourceSplit m_split;       // and so do these
+    CWavMetadata m_metadata;
 };
 
 void CExtractionRun::Run()
 {
     m_outPath = CFilePath(NormaliseDestFolder(m_source->GetDestFolder()));
+    m_options = m_source->GetExtractOptions();
     m_stamp = m_task->GetTimeStamp();
     m_task->LogTimeStamped("Extraction(s) Started at %s\r\n");
     m_count = m_source->GetItemCount();
@@ -199,13 +201,15 @@ uint64_t CExtractionRun::HandleFile(const CFilePath& path)
 bool CExtractionRun::SplitFile(CWavBlockReader& source, const std::string& title)
 {
     const SWavLayout& layout = source.GetLayout();
+    if (!PrepareMetadata(source))
+        return false;
+    const std::vector<std::string> names = GetOutputFileNames(title, layout.channels);
     std::vector<SSplitOutput> outputs(layout.channels);
     std::vector<std::string> stepTexts(layout.channels);
     for (size_t k = 0; k < outputs.size(); ++k) {
-        const SOutputNaming naming = GetOutputNaming(int(k), layout.channels);
-        m_outPath.SetFileName(title + naming.suffix);
+        m_outPath.SetFileName(names[k]);
         outputs[k].path = m_outPath.m_strPath;
-        stepTexts[k] = naming.stepText + PrintablePath(outputs[k].path);
+        stepTexts[k] = SavingStepText(int(k), layout.channels) + PrintablePath(outputs[k].path);
     }
     CSourceSplit& split = m_split;
     split.onOpen = [&](size_t k) {
@@ -231,6 +235,37 @@ bool CExtractionRun::SplitFile(CWavBlockReader& source, const std::string& title
         }
     }
     return true;
+}
+
+// Each output carries its channel's share of the recording's metadata; a source without
+// any is split exactly as before.
+bool CExtractionRun::PrepareMetadata(CWavBlockReader& source)
+{
+    m_metadata.Clear();
+    m_split.onTexts = nullptr;
+    m_split.openOutputs = CSourceSplit::kMaxOpenOutputs;
+    if (!m_options.metadata && !m_options.trackNames)
+        return true;
+    if (!source.ReadMetadata(m_metadata))
+        return false;
+    if (!m_options.metadata || m_metadata.IsEmpty())
+        return true;
+    m_split.onTexts = [this](size_t k, const SWavOutputFormat& format, SWavInfoTexts& texts) {
+        texts.inam = m_metadata.GetTrackName(uint16_t(k));
+        m_metadata.AppendOutputChunks(uint16_t(k), format, texts.chunks);
+    };
+    const uint64_t perOutput = std::max<uint64_t>(m_metadata.GetOutputChunksBound(), 1);
+    m_split.openOutputs = size_t(std::clamp<uint64_t>(kCarriedBytesAtOnce / perOutput, 1,
+                                                      CSourceSplit::kMaxOpenOutputs));
+    return true;
+}
+
+std::vector<std::string> CExtractionRun::GetOutputFileNames(const std::string& title, uint16_t channels) const
+{
+    std::vector<std::string> tracks(channels);
+    for (uint16_t k = 0; k < channels && m_options.trackNames; ++k)
+        tracks[k] = m_metadata.GetTrackName(k);
+    return GetOutputNames(title, tracks);
 }
 
 bool CExtractionRun::IsBatchSource(const std::string& output) const

@@ -321,8 +321,9 @@ bool CSourceSplit::Run(CWavBlockReader& source, std::vector<SSplitOutput>& outpu
     // The records of the temporary files outlive the writers, which remove their files.
     std::vector<std::unique_ptr<CPendingFile>> pending;
     std::vector<CWavWriter> writers(outputs.size());
-    for (size_t first = 0; first < outputs.size(); first += kMaxOpenOutputs) {
-        const size_t count = std::min(kMaxOpenOutputs, outputs.size() - first);
+    const size_t groupSize = std::clamp<size_t>(openOutputs, 1, kMaxOpenOutputs);
+    for (size_t first = 0; first < outputs.size(); first += groupSize) {
+        const size_t count = std::min(groupSize, outputs.size() - first);
         source.Rewind();
         if (!SplitGroup(source, outputs, first, count, texts, writers, pending))
             return false;   // the writers' destructors remove every temporary file
@@ -347,7 +348,10 @@ bool CSourceSplit::SplitGroup(CWavBlockReader& source, std::vector<SSplitOutput>
         // An output that cannot be opened stays closed: it fails, the others go on.
         if (!outputs[k].wanted)
             continue;
-        if (writers[k].Open(outputs[k].path, format, texts, classicLimit))
+        SWavInfoTexts own = texts;
+        if (onTexts)
+            onTexts(k, format, own);
+        if (writers[k].Open(outputs[k].path, format, own, classicLimit))
             pending.push_back(std::make_unique<CPendingFile>(writers[k].GetTempPath()));
         else
             outputs[k].error = writers[k].GetErrno();
@@ -366,10 +370,11 @@ bool CSourceSplit::SplitGroup(CWavBlockReader& source, std::vector<SSplitOutput>
         }
         if (onBlock) {
             // A source read once per group of outputs counts each reading as its share.
-            const size_t groups = (outputs.size() + kMaxOpenOutputs - 1) / kMaxOpenOutputs;
+            const size_t groupSize = std::clamp<size_t>(openOutputs, 1, kMaxOpenOutputs);
+            const size_t groups = (outputs.size() + groupSize - 1) / groupSize;
             const uint64_t end = layout.dataOffset + layout.frames * layout.frameStride;
             const uint64_t done = source.GetBytesDone();
-            onBlock(groups == 1 ? done : (first / kMaxOpenOutputs * end + done) / groups);
+            onBlock(groups == 1 ? done : (first / groupSize * end + done) / groups);
         }
     }
     if (source.GetError() != EWavError::None)

@@ -39,8 +39,15 @@ public:
     // Told after every block, with the source bytes read so far (the header included):
     // the place for the pause gate and the progress.
     std::function<void(uint64_t sourceBytesDone)> onBlock;
+    // Told as output k is opened, after onOpen, with the format it is written in and a copy
+    // of the run's texts: adds what output k alone carries (its INAM, the chunks after its
+    // LIST/INFO).
+    std::function<void(size_t output, const SWavOutputFormat& format, SWavInfoTexts& texts)> onTexts;
     // The RIFF size past which an output is RF64 (tests force it low).
     uint64_t classicLimit = kWavClassicLimit;
+    // Outputs open at once, at most kMaxOpenOutputs: fewer when each holds large carried
+    // chunks until its end is written.
+    size_t openOutputs = kMaxOpenOutputs;
 
     // Writes outputs[k] from channel k of the opened source, one 16-bit mono file each at
     // the source's rate, carrying texts. Returns false when the source could not be read
