@@ -37,6 +37,7 @@ SCliOptions ParseCliOptions(const std::vector<std::string>& args)
     SCliOptions options;
     bool info = false;
     bool optionsEnded = false;
+    bool outputOptions = false;   // options that say how outputs are written
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
@@ -53,6 +54,12 @@ SCliOptions ParseCliOptions(const std::vector<std::string>& args)
             info = true;
         } else if (arg == "-q" || arg == "--quiet") {
             options.quiet = true;
+        } else if (arg == "--no-metadata") {
+            options.extract.metadata = false;
+            outputOptions = true;
+        } else if (arg == "--track-names") {
+            options.extract.trackNames = true;
+            outputOptions = true;
         } else if (arg.rfind("-d", 0) == 0) {
             if (!TakeValue(args, i, arg != "-d", 2, options.destination))
                 return UsageError("option '-d' needs a folder");
@@ -66,6 +73,8 @@ SCliOptions ParseCliOptions(const std::vector<std::string>& args)
     }
     if (info && (!options.destination.empty() || options.hasLogFile || options.quiet))
         return UsageError("--info takes no -d, --log or -q");
+    if (info && outputOptions)
+        return UsageError("--info takes no --no-metadata or --track-names");
     if (options.files.empty())
         return UsageError("no file given");
     options.mode = info ? ECliMode::Info : ECliMode::Split;
@@ -74,18 +83,29 @@ SCliOptions ParseCliOptions(const std::vector<std::string>& args)
 
 std::string CliHelpText()
 {
-    return std::string("Usage: ") + kProgram + " [-d DIR] [--log FILE] [-q] FILE...\n" +
+    return std::string("Usage: ") + kProgram + " [-d DIR] [--log FILE] [-q] [--no-metadata] [--track-names]\n" +
+           "                    FILE...\n" +
            "       " + kProgram + " --info FILE...\n"
            "Split the channels of RIFF WAVE files: each FILE gives one 16-bit PCM mono file per\n"
            "channel, TITLE_L.WAV and TITLE_R.WAV for stereo, TITLE_M.WAV for mono and\n"
            "TITLE_1.WAV .. TITLE_N.WAV for more channels.\n"
            "\n"
-           "  -d DIR       write the output files into the folder DIR (default: the current one)\n"
-           "  --log FILE   continue the log kept in FILE (never a WAV file or a file of the run)\n"
-           "  -q           show no progress line\n"
-           "  --info       print each FILE's format summary, one line per file, instead\n"
-           "  -h, --help   print this help and exit\n"
-           "  --version    print the version and exit\n"
+           "  -d DIR         write the output files into the folder DIR (default: the current one)\n"
+           "  --log FILE     continue the log kept in FILE (never a WAV file or a file of the run)\n"
+           "  -q             show no progress line\n"
+           "  --no-metadata  write no recorder metadata into the outputs (see below)\n"
+           "  --track-names  name each output TITLE_NAME.WAV after its iXML track name\n"
+           "  --info         print each FILE's format summary, one line per file, instead\n"
+           "  -h, --help     print this help and exit\n"
+           "  --version      print the version and exit\n"
+           "\n"
+           "Recorder metadata: a FILE's bext, iXML, cue and LIST/adtl chunks go into every output\n"
+           "after its LIST/INFO chunk: bext as it was with one coding history line added for the\n"
+           "split, iXML with its track list cut down to the output's track, cue points and their\n"
+           "labels unchanged; the track's name is the output's INAM. A chunk over 1 MiB is left out.\n"
+           "With --track-names an output keeps its numbered name when its track has no name, one\n"
+           "that an earlier track has (case aside), one that gives another output's name, or one\n"
+           "that cannot stand in a file name ('/', a control character, a leading '.').\n"
            "\n"
            "Each failed file is named on stderr with the reason, one line per failure.\n"
            "\n"

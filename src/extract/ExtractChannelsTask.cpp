@@ -301,6 +301,18 @@ bool IsExtractOutputName(const std::string& title, const std::string& name)
            number.find_first_not_of("0123456789") == std::string::npos;
 }
 
+std::vector<std::string> GetTrackOutputNames(const std::string& path)
+{
+    CWavBlockReader reader;
+    CWavMetadata metadata;
+    if (!reader.Open(path) || !reader.ReadMetadata(metadata))
+        return {};
+    std::vector<std::string> tracks(reader.GetLayout().channels);
+    for (size_t k = 0; k < tracks.size(); ++k)
+        tracks[k] = metadata.GetTrackName(uint16_t(k));
+    return GetOutputNames(CFilePath(path).GetTitle(), tracks);
+}
+
 uint64_t GetFileLength64(const std::string& path)
 {
     CFile file;

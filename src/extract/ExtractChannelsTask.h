@@ -10,6 +10,8 @@
 #include "TaskRunner.h"
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 // The credit text written into "ISFT" of every output.
 extern const char* const kExtractCreditText;
@@ -26,6 +28,11 @@ std::string NormaliseDestFolder(const std::string& destination);
 // "_M.WAV", "_L.WAV", "_R.WAV", or "_" + a channel number + ".WAV" for three channels and
 // more (the number's width depends on the channel count, which only the file knows).
 bool IsExtractOutputName(const std::string& title, const std::string& name);
+
+// The names (without folder) that --track-names gives the outputs of the source at path,
+// read from its iXML track list as the job reads it; empty when it cannot be read as a WAV
+// file.
+std::vector<std::string> GetTrackOutputNames(const std::string& path);
 
 // The size of a file in bytes as a 64-bit count; 0 when it cannot be opened for reading
 // or is not a regular file.
