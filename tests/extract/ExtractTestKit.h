@@ -61,7 +61,10 @@ public:
         return CFilePath(paths[row]);
     }
     std::string GetDestFolder() const override { return dest; }
+    SExtractOptions GetExtractOptions() const override { return options; }
     void OnExtractEvent(EExtractEvent event) override { events.push_back(event); }
+
+    SExtractOptions options;
 
 private:
     mutable int m_calls = 0;
