@@ -7,11 +7,19 @@ namespace {
 
 constexpr size_t kNone = std::string_view::npos;
 
-// One element of the document, in the order of its start tags.
+// How deep elements may nest, and how many of those the track list is read from may be
+// kept: a recorder's document nests a few levels and lists a few dozen tracks, a hostile
+// one must not make us keep megabytes of records.
+constexpr size_t kMaxDepth = 256;
+constexpr size_t kMaxElements = 16384;
+
+// One element of those the track list is read from (the root, its TRACK_LISTs, their
+// TRACK and TRACK_COUNT elements, the tracks' INTERLEAVE_INDEX and NAME), in the order of
+// their start tags.
 struct SElement
 {
     std::string_view name;
-    int parent = -1;            // index of the enclosing element; -1 for the root
+    int parent = -1;            // index of the enclosing element's record; -1 for the root
     bool empty = false;         // <NAME/>: no content to edit
     size_t tagBegin = 0;        // its '<'
     size_t contentBegin = 0;    // after its start tag's '>'
@@ -77,9 +85,10 @@ size_t StartTagEnd(std::string_view doc, size_t at, bool& empty)
     return kNone;
 }
 
-// The elements of the document in the order of their start tags. False when it does not
-// nest or leaves something open, or holds anything but white space around its root (NULs
-// after it: recorders pad the chunk with them).
+// The elements the track list is read from, in the order of their start tags. False when
+// the document does not nest or leaves something open, holds anything but white space
+// around its root (NULs after it: recorders pad the chunk with them), nests deeper than
+// kMaxDepth or has more than kMaxElements of those elements.
 class CElementScanner
 {
 public:
@@ -94,7 +103,15 @@ private:
 
     std::string_view m_doc;
     size_t m_at = 0;
-    std::vector<int> m_open;     // the elements whose end tag is still to come
+    struct SOpen
+    {
+        std::string_view name;
+        int record;   // -1: an element the track list is not read from
+    };
+    // Whether an element named name, opened where m_open says, is one to keep.
+    bool IsKept(const std::vector<SElement>& elements, std::string_view name) const;
+
+    std::vector<SOpen> m_open;   // the elements whose end tag is still to come
     bool m_rootSeen = false;
     bool m_rootDone = false;
 };
@@ -148,25 +165,47 @@ bool CElementScanner::SkipMarkup()
     return true;
 }
 
+bool CElementScanner::IsKept(const std::vector<SElement>& elements, std::string_view name) const
+{
+    if (m_open.empty())
+        return true;   // the root
+    const int parent = m_open.back().record;
+    if (parent < 0)
+        return false;
+    const std::string_view parentName = elements[size_t(parent)].name;
+    switch (m_open.size()) {
+    case 1: return name == "TRACK_LIST";
+    case 2: return parentName == "TRACK_LIST" && (name == "TRACK" || name == "TRACK_COUNT");
+    case 3: return parentName == "TRACK" && (name == "INTERLEAVE_INDEX" || name == "NAME");
+    default: return false;
+    }
+}
+
 bool CElementScanner::StartTag(std::vector<SElement>& elements)
 {
     SElement element;
     element.name = NameAt(m_doc, m_at + 1);
-    if (element.name.empty() || m_rootDone)
+    if (element.name.empty() || m_rootDone || m_open.size() >= kMaxDepth)
         return false;
     const size_t close = StartTagEnd(m_doc, m_at + 1 + element.name.size(), element.empty);
     if (close == kNone)
         return false;
-    element.parent = m_open.empty() ? -1 : m_open.back();
-    element.tagBegin = m_at;
-    element.contentBegin = element.contentEnd = close + 1;
-    element.end = close + 1;
+    int record = -1;
+    if (IsKept(elements, element.name)) {
+        if (elements.size() >= kMaxElements)
+            return false;
+        element.parent = m_open.empty() ? -1 : m_open.back().record;
+        element.tagBegin = m_at;
+        element.contentBegin = element.contentEnd = close + 1;
+        element.end = close + 1;
+        record = int(elements.size());
+        elements.push_back(element);
+    }
     m_rootSeen = true;
     if (element.empty)
         m_rootDone = m_open.empty();
     else
-        m_open.push_back(int(elements.size()));
-    elements.push_back(element);
+        m_open.push_back({element.name, record});
     m_at = close + 1;
     return true;
 }
@@ -177,11 +216,13 @@ bool CElementScanner::EndTag(std::vector<SElement>& elements)
     size_t close = m_at + 2 + name.size();
     while (close < m_doc.size() && IsSpace(m_doc[close]))
         ++close;
-    if (m_open.empty() || close >= m_doc.size() || m_doc[close] != '>' || elements[m_open.back()].name != name)
+    if (m_open.empty() || close >= m_doc.size() || m_doc[close] != '>' || m_open.back().name != name)
         return false;
-    SElement& element = elements[m_open.back()];
-    element.contentEnd = m_at;
-    element.end = close + 1;
+    if (m_open.back().record >= 0) {
+        SElement& element = elements[size_t(m_open.back().record)];
+        element.contentEnd = m_at;
+        element.end = close + 1;
+    }
     m_open.pop_back();
     m_rootDone = m_open.empty();
     m_at = close + 1;
@@ -253,12 +294,19 @@ std::string TextOf(std::string_view content)
 {
     std::string text;
     for (size_t i = 0; i < content.size();) {
+        // The scanner has checked that sections and comments end; a text that says
+        // otherwise is taken as no text rather than trusted.
         if (StartsAt(content, i, "<![CDATA[")) {
             const size_t end = content.find("]]>", i);
+            if (end == kNone)
+                return std::string();
             text.append(content.substr(i + 9, end - i - 9));
             i = end + 3;
         } else if (StartsAt(content, i, "<!--")) {
-            i = content.find("-->", i) + 3;
+            const size_t end = content.find("-->", i);
+            if (end == kNone)
+                return std::string();
+            i = end + 3;
         } else if (content[i] == '<') {
             return std::string();
         } else if (content[i] == '&') {
@@ -284,10 +332,11 @@ int IndexOf(const std::string& text)
     return value <= 65535 ? value : 0;
 }
 
-// The first child of element `parent` named `name`, or -1.
+// The first child of element `parent` named `name`, or -1. Its descendants follow it.
 int FindChild(const std::vector<SElement>& elements, int parent, std::string_view name)
 {
-    for (size_t i = size_t(parent) + 1; i < elements.size(); ++i) {
+    const size_t end = elements[size_t(parent)].end;
+    for (size_t i = size_t(parent) + 1; i < elements.size() && elements[i].tagBegin < end; ++i) {
         if (elements[i].parent == parent && elements[i].name == name)
             return int(i);
     }

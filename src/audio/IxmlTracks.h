@@ -23,8 +23,9 @@ class CIxmlTracks
 {
 public:
     // Reads document. Returns false when it does not parse (elements that do not nest, a
-    // tag or section left open, text other than white space and NULs after the root) or
-    // when its root holds more than one TRACK_LIST; nothing of it is used then. A document
+    // tag or section left open, text other than white space and NULs after the root), when
+    // its root holds more than one TRACK_LIST, or when it is beyond any recorder's (nested
+    // more than 256 deep, more than 16384 tracks); nothing of it is used then. A document
     // without a TRACK_LIST parses and has no tracks.
     bool Parse(std::string_view document);
     void Clear();
