@@ -301,13 +301,18 @@ bool IsExtractOutputName(const std::string& title, const std::string& name)
            number.find_first_not_of("0123456789") == std::string::npos;
 }
 
+// Only the header is read: no block buffer, no read-ahead.
 std::vector<std::string> GetTrackOutputNames(const std::string& path)
 {
-    CWavBlockReader reader;
-    CWavMetadata metadata;
-    if (!reader.Open(path) || !reader.ReadMetadata(metadata))
+    CFile file;
+    if (!file.OpenRead(path))
         return {};
-    std::vector<std::string> tracks(reader.GetLayout().channels);
+    CWavFileSource source(file);
+    const SWavLayout layout = ReadWavLayout(source);
+    CWavMetadata metadata;
+    if (layout.error != EWavError::None || !metadata.Read(source, layout))
+        return {};
+    std::vector<std::string> tracks(layout.channels);
     for (size_t k = 0; k < tracks.size(); ++k)
         tracks[k] = metadata.GetTrackName(uint16_t(k));
     return GetOutputNames(CFilePath(path).GetTitle(), tracks);
