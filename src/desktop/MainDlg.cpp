@@ -22,6 +22,9 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QShortcut>
+#include <QTimer>
+
+#include <cstring>
 
 namespace {
 
@@ -29,6 +32,8 @@ const char kAddTitle[] = "Add WAV File(s)";
 const char kFolderTitle[] = "Select Destination Folder";
 const char kNoFilesText[] = "No Files Selected !";
 const char kNoListText[] = "Can't create source files list control !";
+const char kFoldersNotAddedText[] = "Nothing was added from:";
+const char kNoWavFilesText[] = "no WAV file in it or its sub-folders";
 const char kLogFileName[] = "Duosplits.LOG";
 constexpr uint32_t kLogLimit = 64000;
 
@@ -341,12 +346,28 @@ void CMainDlg::dropEvent(QDropEvent* event)
     OnDropFiles(DroppedFileNames(event->mimeData()));
 }
 
-// Nothing filters the names by type: a folder joins as one row ending with a separator.
+// A folder stands for the WAV files inside it; other names join as they are, so that a
+// file that cannot be split shows why in its row.
 void CMainDlg::OnDropFiles(const std::vector<std::string>& names)
 {
     CFilePathArray files;
-    files.AddDroppedFiles(names);
+    std::vector<SFolderNotAdded> notAdded;
     const CWaitCursor wait;
+    files.AddDroppedFiles(names, &notAdded);
     for (int i = 0; i < files.GetSize(); ++i)
         m_sourceList.AddFile(files.GetAt(i).m_strPath);
+    ReportFoldersNotAdded(notAdded);
+}
+
+// Said once the event loop runs again: a box opened inside the drop would hold the file
+// manager's drag until it closes, and names from the command line come before the window
+// shows.
+void CMainDlg::ReportFoldersNotAdded(const std::vector<SFolderNotAdded>& folders)
+{
+    if (folders.empty())
+        return;
+    std::string text = kFoldersNotAddedText;
+    for (const SFolderNotAdded& folder : folders)
+        text += "\n" + folder.folder + " : " + (folder.error == 0 ? kNoWavFilesText : std::strerror(folder.error));
+    QTimer::singleShot(0, this, [text] { AfxMessageBox(text, QMessageBox::Information); });
 }

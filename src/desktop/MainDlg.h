@@ -9,10 +9,10 @@
 //   Extract                                  the extraction job under the task runner
 //   About, F1, the context menu's About      the About box
 //   Exit, Escape, the close box              end the window (DoModal returns)
-// Files and folders dropped on the window join the list in the drop's order. Enter never
-// closes the window: on a focused button it presses that button, elsewhere it does
-// nothing. While the task runner is open the window's controls are disabled and it takes
-// no drop and no close.
+// Files dropped on the window join the list in the drop's order, a folder as the WAV files
+// inside it. Enter never closes the window: on a focused button it presses that button,
+// elsewhere it does nothing. While the task runner is open the window's controls are
+// disabled and it takes no drop and no close.
 //
 // It is the extraction job's source. Extract copies the listed paths and the destination
 // text on the window's thread before the worker starts; the worker reads only that copy,
@@ -22,6 +22,7 @@
 // stops and closes any playback), then the task runner.
 #include "ExtractSource.h"
 #include "FilePath.h"
+#include "FilePathArray.h"
 #include "SourceFileList.h"
 #include "TaskDlg.h"
 #include "WavePlayer.h"
@@ -58,7 +59,9 @@ public:
     void OnBrowseFolder();
     void OnExtract();
     void OnAppAbout();
-    // Files and folders dropped on the window, or named on the command line, in order.
+    // Files and folders dropped on the window, or named on the command line, in order: a
+    // folder adds the WAV files inside it and its sub-folders, sorted by path; a folder
+    // that adds none is named in a message box once the event loop runs again.
     void OnDropFiles(const std::vector<std::string>& names);
 
     // CExtractSource, read by the extraction job on the runner's worker: the paths and the
@@ -101,6 +104,7 @@ private:
     CFileChooser& Chooser();
     std::string GetEditText() const;
     void SetEditText(const std::string& text);
+    void ReportFoldersNotAdded(const std::vector<SFolderNotAdded>& folders);
 
     const SDialogTable& m_table;
 

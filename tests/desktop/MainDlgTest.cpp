@@ -343,27 +343,34 @@ TEST_F(MainDlgTest, BrowsePutsTheChosenFolderWithItsSeparatorInTheEditBox)
     EXPECT_TRUE(m_messages.empty());
 }
 
-TEST_F(MainDlgTest, DroppedFilesAndFoldersJoinInTheDropsOrder)
+TEST_F(MainDlgTest, DroppedFoldersAddTheirWavFilesAndFilesJoinAsTheyAre)
 {
     const std::string folder = m_temp.File("folder");
-    const std::string slashed = m_temp.File("slashed");
-    fs::create_directories(folder);
-    fs::create_directories(slashed);
+    const std::string hollow = m_temp.File("hollow");
+    fs::create_directories(hollow + "/sub");
     const std::string wav = WriteWav("b.wav", 1, 16, 8000, {1, 2});
+    const std::string deep = WriteWav("folder/sub/deep.WAV", 1, 16, 8000, {3});
+    const std::string inner = WriteWav("folder/a.wav", 2, 16, 8000, {1, 2});
     const std::string text = m_temp.File("notes.txt");
     WriteFileBytes(text, "not a sound");
+    WriteFileBytes(folder + "/notes.txt", "not a sound");
     m_dlg->GetSourceList().AddFile("/earlier.wav");
 
-    EXPECT_TRUE(Drop({wav, folder, text, slashed + "/"}));
-    // Nothing filters by type; a folder gets exactly one trailing separator.
-    EXPECT_EQ((Paths{"/earlier.wav", wav, folder + "/", text, slashed + "/"}), Rows());
+    EXPECT_TRUE(Drop({wav, folder, text, hollow + "/"}));
+    // A file dropped by name joins whatever it is; a folder gives its WAV files, sorted.
+    EXPECT_EQ((Paths{"/earlier.wav", wav, inner, deep, text}), Rows());
+    // The folder that gave nothing is named once the drop is over.
     EXPECT_TRUE(m_messages.empty());
+    QCoreApplication::processEvents();
+    ASSERT_EQ(1u, m_messages.size());
+    EXPECT_EQ("Nothing was added from:\n" + hollow + "/ : no WAV file in it or its sub-folders", m_messages[0].text);
+    EXPECT_EQ(QMessageBox::Information, m_messages[0].icon);
 
     // Remove takes the selected rows away.
     m_dlg->GetSourceList().SetSelected(0, 1);
     m_dlg->GetSourceList().SetSelected(2, 1);
     Click(kIdRemoveFiles);
-    EXPECT_EQ((Paths{wav, text, slashed + "/"}), Rows());
+    EXPECT_EQ((Paths{wav, deep, text}), Rows());
 }
 
 TEST_F(MainDlgTest, EnterNeverClosesTheWindowAndPressesOnlyAFocusedButton)
