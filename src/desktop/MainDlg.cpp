@@ -5,6 +5,7 @@
 #include "DroppedFiles.h"
 #include "ExtractChannelsTask.h"
 #include "FilePathArray.h"
+#include "PlayIndicator.h"
 #include "QtFileChooser.h"
 #include "Resources.h"
 #include "SplitterApp.h"
@@ -108,6 +109,9 @@ bool CMainDlg::OnInitDialog()
     // Created last, so the list is the last stop of the tab order.
     m_sourceList.Create(this, frame->geometry().adjusted(2, 2, -2, -2));
     connect(&m_sourceList, &CSourceFileList::AddCommandRequested, this, &CMainDlg::OnAddFiles);
+    m_playIndicator = std::make_unique<CPlayIndicator>(m_player, m_sourceList,
+                                                       qobject_cast<QAbstractButton*>(GetItem(kIdPlay)),
+                                                       qobject_cast<QAbstractButton*>(GetItem(kIdStop)));
     if (QWidget* add = GetItem(kIdAddFiles))
         add->setFocus();
     return true;
@@ -200,13 +204,22 @@ void CMainDlg::OnRemoveFiles()
 void CMainDlg::OnPlay()
 {
     const int row = m_sourceList.GetCursorRow();
-    if (row >= 0 && row < m_sourceList.GetItemCount())
+    if (row >= 0 && row < m_sourceList.GetItemCount()) {
         m_player.Play(m_sourceList.GetItemPath(row).m_strPath);
+        ShowPlayback();
+    }
 }
 
 void CMainDlg::OnStop()
 {
     m_player.Stop();
+    ShowPlayback();
+}
+
+void CMainDlg::ShowPlayback()
+{
+    if (m_playIndicator)
+        m_playIndicator->Update();
 }
 
 // Whatever the user typed goes to Extract unchecked; the chooser only replaces it.
@@ -222,6 +235,7 @@ void CMainDlg::OnBrowseFolder()
 void CMainDlg::OnExtract()
 {
     m_player.Stop();
+    ShowPlayback();
     if (m_sourceList.GetItemCount() < 1) {
         AfxMessageBox(kNoFilesText);
         return;

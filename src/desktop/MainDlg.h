@@ -4,7 +4,8 @@
 // and hands each command to one of them:
 //   Add (button and the list's Insert key)  multi-select chooser -> list rows
 //   Remove                                   the list's selected rows go
-//   Play / Stop                              the file at the list's cursor row -> player
+//   Play / Stop                              the file at the list's cursor row -> player;
+//                                            Play reads "Playing" until it stops or ends
 //   "..."                                    folder chooser -> the destination edit box
 //   Extract                                  the extraction job under the task runner
 //   About, F1, the context menu's About      the About box
@@ -35,6 +36,7 @@
 #include <vector>
 
 class CFileChooser;
+class CPlayIndicator;
 struct SDialogTable;
 
 class CMainDlg : public QDialog, public CExtractSource
@@ -105,6 +107,7 @@ private:
     std::string GetEditText() const;
     void SetEditText(const std::string& text);
     void ReportFoldersNotAdded(const std::vector<SFolderNotAdded>& folders);
+    void ShowPlayback();
 
     const SDialogTable& m_table;
 
@@ -121,4 +124,6 @@ private:
     bool m_initFailed = false;
     bool m_taskOpen = false;
     std::vector<QWidget*> m_disabledControls;   // what SetControlsEnabled(false) disabled
+    // Shows which file plays; after the list and the player, so it goes before them.
+    std::unique_ptr<CPlayIndicator> m_playIndicator;
 };
