@@ -145,9 +145,11 @@ int CWavePlayer::Stop()
     return 1;
 }
 
+// A device that SDL has given up on (unplugged, its server gone) plays no more either.
 bool CWavePlayer::IsPlaying() const
 {
-    return m_deviceId != 0 && !(m_fedAll && SDL_GetQueuedAudioSize(m_deviceId) == 0);
+    return m_deviceId != 0 && SDL_GetAudioDeviceStatus(m_deviceId) == SDL_AUDIO_PLAYING &&
+           !(m_fedAll && SDL_GetQueuedAudioSize(m_deviceId) == 0);
 }
 
 uint64_t CWavePlayer::GetPeakBufferBytes() const

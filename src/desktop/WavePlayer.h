@@ -40,8 +40,8 @@ public:
 
     // The open device's SDL identifier, 0 when none is open.
     uint32_t GetDeviceId() const { return m_deviceId; }
-    // True while a device is open and the file has not played to its end (a file whose
-    // reading fails midway ends there).
+    // True while a device is open and playing and the file has not played to its end (a
+    // file whose reading fails midway ends there; a device lost midway plays no more).
     bool IsPlaying() const;
     // The file the open device plays or has played; empty when none is open.
     const std::string& GetPath() const { return m_path; }
