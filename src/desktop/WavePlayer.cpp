@@ -21,9 +21,18 @@ Uint16 BufferFrames(int rate)
     return frames;
 }
 
-// The queue is topped up once it holds less than half a second: far more than the
-// feeder's wake-up interval, so a busy machine does not starve the device.
 constexpr auto kFeedInterval = std::chrono::milliseconds(10);
+constexpr uint64_t kMaxLowWater = uint64_t(1) << 20;
+
+// The queue is topped up once it holds less than half a second: far more than the
+// feeder's wake-up interval, so a busy machine does not starve the device. Never less
+// than four device buffers, never more than a megabyte, whatever rate a file states.
+uint32_t LowWater(const SDL_AudioSpec& spec)
+{
+    const uint64_t frameBytes = uint64_t(2) * spec.channels;
+    const uint64_t halfSecond = uint64_t(spec.freq) / 2 * frameBytes;
+    return uint32_t(std::min(std::max(halfSecond, 4 * spec.samples * frameBytes), kMaxLowWater));
+}
 
 } // namespace
 
@@ -68,7 +77,7 @@ int CWavePlayer::Play(const std::string& path)
     m_deviceId = device;
     m_path = path;
     m_stream = std::move(stream);
-    m_lowWater = std::max<uint32_t>(uint32_t(spec.freq / 2) * 2 * spec.channels, 4u * spec.samples * 2 * spec.channels);
+    m_lowWater = LowWater(spec);
     m_peakQueued = 0;
     m_stopFeeding = false;
     // The first block is read here, so a file whose audio cannot be read plays nothing.
