@@ -89,17 +89,21 @@ TEST_F(FolderWalkTest, FollowsLinksButReadsEveryFolderOnce)
     EXPECT_EQ((Paths{P("top/a.wav"), P("top/d.wav"), P("top/linked/c.wav"), P("top/sub/b.wav")}), walk.files);
 }
 
-TEST_F(FolderWalkTest, AFolderThatCannotBeReadIsAnErrorOnlyAtTheTop)
+TEST_F(FolderWalkTest, OnlyAFolderThatIsNotThereIsAnError)
 {
-    Make({"plain.wav", "top/a.wav", "empty/", "empty/sub/notes.txt"});
+    Make({"plain.wav", "empty/", "empty/sub/notes.txt"});
     EXPECT_EQ(ENOENT, FindWavFiles(P("missing")).error);
     EXPECT_EQ(ENOTDIR, FindWavFiles(P("plain.wav")).error);
     const SFolderWalk empty = FindWavFiles(P("empty"));
     EXPECT_EQ(0, empty.error);
     EXPECT_TRUE(empty.files.empty());
+}
+
+TEST_F(FolderWalkTest, AFolderThatCannotBeReadIsAnErrorOnlyAtTheTop)
+{
     if (::geteuid() == 0)
         GTEST_SKIP() << "permissions do not bind root";
-    Make({"locked/b.wav"});
+    Make({"top/a.wav", "locked/b.wav"});
     fs::permissions(m_dir / "locked", fs::perms::none);
     fs::create_directory_symlink(m_dir / "locked", m_dir / "top/locked");
     EXPECT_EQ((Paths{P("top/a.wav")}), FindWavFiles(P("top")).files);
