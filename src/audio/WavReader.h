@@ -64,8 +64,8 @@ struct SWavLayout
     uint64_t dataOffset = 0;   // file offset of the first data byte
     uint64_t dataBytes = 0;    // the data size, ds64 and 0xFFFFFFFF resolved, as the file states it
     uint64_t frames = 0;       // dataBytes / blockAlign (0 when blockAlign is 0)
-    // The chunks stepped over before "data" that outputs may carry ("bext", "iXML", "cue ",
-    // "LIST"), in file order: the first kMaxChunkPlaces of them.
+    // The chunks stepped over before "data" that outputs may carry, in file order: the
+    // first "bext", "iXML" and "cue ", and the first kMaxChunkPlaces - 3 "LIST" chunks.
     static constexpr size_t kMaxChunkPlaces = 8;
     SWavChunkPlace chunks[kMaxChunkPlaces];
     size_t chunkCount = 0;

@@ -51,6 +51,14 @@ std::vector<std::string> IdsOf(const std::vector<std::pair<std::string, std::str
     return ids;
 }
 
+std::string Many(const std::string& chunk)
+{
+    std::string chunks;
+    for (int i = 0; i < 12; ++i)
+        chunks += chunk;
+    return chunks;
+}
+
 // Stereo 16-bit frames with the chunks given before and after the data chunk; oddData adds
 // a partial frame's byte to the data chunk and leaves out its pad byte, as some writers do.
 std::string StereoWith(const std::string& before, const std::string& after, bool oddData = false)
@@ -148,6 +156,8 @@ TEST(CarriedMetadata, ChunksThatCannotBeCarriedAsTheyAre)
         {"the source's LIST/INFO stays behind", Chunk("LIST", "INFO" + Chunk("INAM", "x")), Chunk("cue ", cue),
          {"cue "}},
         {"only the first of a kind counts", Chunk("cue ", cue), Chunk("cue ", cue + "more"), {"cue "}},
+        {"no number of other chunks crowds one out",
+         Many(Chunk("LIST", "INFO")) + Chunk("cue ", cue) + Many(Chunk("cue ", "x")), "", {"cue "}},
         {"junk after the data ends the walk", "", "\x01\x02\x03\x04\x05\x06\x07\x08" + Chunk("cue ", cue), {}},
         {"an odd data chunk's pad byte may be missing", "", Chunk("cue ", cue), {"cue "}, true},
         {"or be there", "", std::string(1, '\0') + Chunk("cue ", cue), {"cue "}, true},
