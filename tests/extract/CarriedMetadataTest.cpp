@@ -113,6 +113,30 @@ TEST(CarriedMetadata, EachOutputCarriesItsShareOfThePolyTake)
     }
 }
 
+// Outputs that each hold a large document are opened a few at a time, the source read once
+// per group: every output still gets its own track and every sample.
+TEST(CarriedMetadata, LargeDocumentsSplitInGroupsOfOutputs)
+{
+    const std::string padding(900000, ' ');
+    const auto padded = [&](std::string doc) { return doc.insert(doc.rfind("</BWFXML>"), padding); };
+    SPolyTake take = MakePolyTake({"A", "B", "C", "D", "E", "F"});
+    take.ixml = padded(IxmlDocument(take.tracks, 6));
+    CTempFolder folder;
+    WriteFileBytes(folder.File("take.wav"), take.File(false, false));
+    SplitInto(folder, "take.wav", "meta", Options(true, false));
+    SplitInto(folder, "take.wav", "plain", Options(false, false));
+    for (int k = 0; k < 6; ++k) {
+        SCOPED_TRACE(k);
+        const std::string name = "take_" + std::to_string(k + 1) + ".WAV";
+        const auto chunks = ChunksOf(ReadFileBytes(folder.File("meta/" + name)));
+        const auto plainChunks = ChunksOf(ReadFileBytes(folder.File("plain/" + name)));
+        ASSERT_EQ(7u, chunks.size());
+        EXPECT_EQ(plainChunks[1].second, chunks[1].second);
+        const SPolyTrack own{take.tracks[size_t(k)].channelIndex, 1, take.tracks[size_t(k)].nameXml};
+        EXPECT_TRUE(padded(IxmlDocument({own}, 1)) == chunks[4].second);
+    }
+}
+
 // Only files that carry recorder metadata change: a plain file and one with LIST/INFO and
 // JUNK chunks split to the same bytes with and without it.
 TEST(CarriedMetadata, SourcesWithoutItSplitAsBefore)
