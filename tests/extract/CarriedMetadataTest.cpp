@@ -1,5 +1,5 @@
-// A recorder's metadata in every output: a polyphonic take (RIFF and BW64, cue points
-// before and after the audio) split with and without it, each carried chunk compared with
+// A recorder's metadata in every output: a polyphonic take (RIFF, BW64 and RF64, cue
+// points before and after the audio) split with and without it, each carried chunk compared with
 // the source's; sources without it split as before; chunks that cannot be carried as they
 // are; outputs named after the tracks.
 #include "ExtractTestKit.h"
@@ -77,11 +77,13 @@ std::string StereoWith(const std::string& before, const std::string& after, bool
 TEST(CarriedMetadata, EachOutputCarriesItsShareOfThePolyTake)
 {
     const SPolyTake take = MakePolyTake(kNamesXml);
-    const struct { bool bw64, cueAfterData; } layouts[] = {{false, false}, {false, true}, {true, false}, {true, true}};
+    const struct { std::string form; bool cueAfterData; } layouts[] = {
+        {"RIFF", false}, {"RIFF", true}, {"BW64", false}, {"BW64", true}, {"RF64", true},
+    };
     for (const auto& layout : layouts) {
-        SCOPED_TRACE(std::string(layout.bw64 ? "BW64" : "RIFF") + (layout.cueAfterData ? ", cue after data" : ""));
+        SCOPED_TRACE(layout.form + (layout.cueAfterData ? ", cue after data" : ""));
         CTempFolder folder;
-        WriteFileBytes(folder.File("take.wav"), take.File(layout.bw64, layout.cueAfterData));
+        WriteFileBytes(folder.File("take.wav"), take.File(layout.form != "RIFF", layout.cueAfterData, layout.form));
         SplitInto(folder, "take.wav", "meta", Options(true, false));
         SplitInto(folder, "take.wav", "plain", Options(false, false));
         for (size_t k = 0; k < kNames.size(); ++k) {

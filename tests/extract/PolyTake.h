@@ -52,9 +52,9 @@ struct SPolyTake
     uint32_t frames = 1001;
     std::string bext, ixml, cue, adtl, data;
 
-    // RIFF or BW64 (with ds64); cue and adtl after the data chunk when asked, where many
-    // editors write them.
-    std::string File(bool bw64, bool cueAfterData) const
+    // RIFF, or with wide64 a file whose sizes stand in a ds64 chunk ("BW64" or "RF64" as
+    // id64 says); cue and adtl after the data chunk when asked, where many editors write them.
+    std::string File(bool wide64, bool cueAfterData, const std::string& id64 = "BW64") const
     {
         const uint16_t channels = static_cast<uint16_t>(tracks.size());
         const std::string fmt = Le(1, 2) + Le(channels, 2) + Le(rate, 4) + Le(rate * channels * 3, 4) +
@@ -62,12 +62,12 @@ struct SPolyTake
         const std::string cues = Chunk("cue ", cue) + Chunk("LIST", adtl);
         std::string body = Chunk("fmt ", fmt) + Chunk("bext", bext) + Chunk("JUNK", std::string(7, '\0')) +
                            Chunk("iXML", ixml) + (cueAfterData ? "" : cues);
-        body += bw64 ? "data" + Le(0xFFFFFFFF, 4) + data + std::string(data.size() & 1, '\0') : Chunk("data", data);
+        body += wide64 ? "data" + Le(0xFFFFFFFF, 4) + data + std::string(data.size() & 1, '\0') : Chunk("data", data);
         body += cueAfterData ? cues : "";
-        if (!bw64)
+        if (!wide64)
             return "RIFF" + Le(4 + body.size(), 4) + "WAVE" + body;
         const std::string ds64 = Chunk("ds64", Le(4 + 36 + body.size(), 8) + Le(data.size(), 8) + Le(frames, 8) + Le(0, 4));
-        return "BW64" + Le(0xFFFFFFFF, 4) + "WAVE" + ds64 + body;
+        return id64 + Le(0xFFFFFFFF, 4) + "WAVE" + ds64 + body;
     }
 };
 
