@@ -18,9 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (uint16_t channel = 0; channel < layout.channels && channel < 16; ++channel) {
         std::vector<uint8_t> chunks;
         metadata.AppendOutputChunks(channel, format, chunks);
-        if (chunks.size() > metadata.GetOutputChunksBound())
+        if (chunks.size() + metadata.GetTrackName(channel).size() > metadata.GetOutputChunksBound())
             __builtin_trap();   // the split sizes its groups of outputs by the bound
-        metadata.GetTrackName(channel);
     }
     return 0;
 }

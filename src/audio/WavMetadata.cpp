@@ -171,7 +171,8 @@ uint64_t CWavMetadata::GetOutputChunksBound() const
         if (!body->empty())
             bound += kChunkHeaderBytes + body->size() + 1;
     }
-    // The bext's line for the split with a line end before it, and a TRACK_COUNT that was
-    // empty and now holds a digit.
-    return bound + (m_bext.empty() ? 0 : 2 + kHistoryLineBound) + 1;
+    // The bext's line for the split with a line end before it, a TRACK_COUNT that was
+    // empty and now holds a digit, and the track's name that goes into the INFO texts
+    // (no longer than the document).
+    return bound + (m_bext.empty() ? 0 : 2 + kHistoryLineBound) + 1 + m_ixml.size();
 }

@@ -55,7 +55,7 @@ public:
     // Appends to out the whole chunks (headers and pad bytes) that the output of channel
     // `channel` carries, written in `format`.
     void AppendOutputChunks(uint16_t channel, const SWavOutputFormat& format, std::vector<uint8_t>& out) const;
-    // The most bytes AppendOutputChunks appends for any channel.
+    // The most bytes AppendOutputChunks appends for any channel, with its INAM text.
     uint64_t GetOutputChunksBound() const;
 
 private:
