@@ -64,7 +64,7 @@ bool IsOutputName(const SSplitRequest& request, const std::string& source, const
 {
     if (IsExtractOutputName(CFilePath(source).GetTitle(), name))
         return true;
-    if (!request.extract.trackNames)
+    if (!request.output.trackNames)
         return false;
     const std::vector<std::string> names = GetTrackOutputNames(source);
     return std::find(names.begin(), names.end(), name) != names.end();

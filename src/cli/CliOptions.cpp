@@ -55,10 +55,10 @@ SCliOptions ParseCliOptions(const std::vector<std::string>& args)
         } else if (arg == "-q" || arg == "--quiet") {
             options.quiet = true;
         } else if (arg == "--no-metadata") {
-            options.extract.metadata = false;
+            options.output.metadata = false;
             outputOptions = true;
         } else if (arg == "--track-names") {
-            options.extract.trackNames = true;
+            options.output.trackNames = true;
             outputOptions = true;
         } else if (arg.rfind("-d", 0) == 0) {
             if (!TakeValue(args, i, arg != "-d", 2, options.destination))

@@ -22,7 +22,7 @@ struct SCliOptions
     std::string logFile;             // --log FILE; meaningful only when hasLogFile
     bool hasLogFile = false;
     bool quiet = false;              // -q
-    SExtractOptions extract;         // --no-metadata, --track-names
+    SExtractOptions output;          // --no-metadata, --track-names; the defaults otherwise
     std::string error;               // UsageError: what was wrong, one line without a newline
 };
 

@@ -63,8 +63,8 @@ TEST(ParseCliOptions, OutputOptions)
         SCOPED_TRACE(testing::PrintToString(c.args));
         const SCliOptions o = ParseCliOptions(c.args);
         ASSERT_EQ(ECliMode::Split, o.mode) << o.error;
-        EXPECT_EQ(c.metadata, o.extract.metadata);
-        EXPECT_EQ(c.trackNames, o.extract.trackNames);
+        EXPECT_EQ(c.metadata, o.output.metadata);
+        EXPECT_EQ(c.trackNames, o.output.trackNames);
     }
 }
 
