@@ -41,6 +41,13 @@ public:
     static int ReadTail(const std::string& path, uint64_t keep, std::string& text, bool& cut);
     static int ReadTail(int fd, uint64_t keep, std::string& text, bool& cut);
 
+    // False for a regular file that holds more than its stored string: one whose first
+    // bytes, read as the length prefix, give a string (prefix included) that ends before
+    // the file does, which no log of this program ever is. True for any other file: a log,
+    // one cut at its end (its prefix included), an empty file, and a file that cannot be
+    // opened or read or is not a regular file.
+    static bool CanBeLog(const std::string& path);
+
     // The text a log file keeps: text itself when it is at most limit characters long and
     // nothing was cut before it; otherwise "...Log Truncated..." and its last limit
     // characters.
