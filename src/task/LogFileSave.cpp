@@ -195,6 +195,9 @@ int CLogFile::Save(const std::string& path, const SSave& save, std::string& reas
     CLockedLog log;
     if (!log.Lock(target, reason))
         return 0;
+    // Notes or a document where the log should be (a link to one, say) stay as they are.
+    if (!log.Created() && !CanBeLog(log.Fd()))
+        return Fail(reason, "not a log");
     std::string old = save.oldText;
     bool oldCut = save.oldCut;
     if (!save.continueOld) {
