@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <filesystem>
 #include <sys/resource.h>
@@ -443,6 +444,22 @@ TEST_F(ExtractJob, ASourceThatEndsEarlyLeavesNoOutput)
     EXPECT_EQ((std::vector<std::string>{"big_L.WAV", "next_M.WAV"}), FolderNames(folder.File("out")));
     EXPECT_EQ("an older output", ReadFileBytes(Out("big_L.WAV")));
     EXPECT_EQ((std::vector<EExtractEvent>{EExtractEvent::LoadFailed}), source.events);
+}
+
+// A destination the system cannot test fails the whole run, for the desktop program too:
+// its log says so and nothing is written anywhere.
+TEST_F(ExtractJob, DestinationThatCannotBeTestedWritesNothing)
+{
+    const std::string mono = Add("t.wav", MakeWav(1, 16, 8000, {7}));
+    source.dest = mono + "/sub/";
+    const std::vector<std::string> expected = {
+        "Extraction(s) Started at STAMP", kIndent + "Error When Trying To Save " + source.dest,
+        "Extraction(s) Ended at STAMP", ""};
+    EXPECT_EQ(expected, run.Run(source));
+    EXPECT_EQ((std::vector<EExtractEvent>{EExtractEvent::SaveFailed}), source.events);
+    EXPECT_EQ(ENOTDIR, TestDestFolder(source.dest));
+    EXPECT_EQ(0, TestDestFolder(Out("missing/")));   // a missing folder is no such failure
+    EXPECT_EQ((std::vector<std::string>{"t.wav"}), FolderNames(folder.File("in")));
 }
 
 // Writes that fail part way (a full disk; here the file size limit) fail that output's
