@@ -121,6 +121,8 @@ private:
     // it in clashed; returns that file's path (empty when nothing clashes).
     std::string RefuseClashes(std::vector<SSplitOutput>& outputs, std::vector<bool>& clashed) const;
     void NoteWritten(const std::vector<SSplitOutput>& outputs, const std::string& path);
+    // The log's error line, and the reason, for every output not saved.
+    void ReportSaveFailures(const std::vector<SSplitOutput>& outputs, const std::vector<bool>& clashed);
     bool IsBatchSource(const std::string& output) const;
     void Note(EExtractEvent event) { m_source->OnExtractEvent(event); }
     void Note(EExtractEvent event, const std::string& path, const std::string& reason)
@@ -279,22 +281,26 @@ bool CExtractionRun::SplitFile(CWavBlockReader& source, const CFilePath& path)
     if (anyWanted && !split.Run(source, outputs, texts))
         return false;
     NoteWritten(outputs, path.m_strPath);
-    for (size_t k = 0; k < outputs.size(); ++k) {
-        const SSplitOutput& output = outputs[k];
-        if (!output.saved) {
-            m_task->AppendLog(kIndent + std::string("Error When Trying To Save ") + PrintablePath(output.path) +
-                              "\r\n");
-            // An output refused before it was opened is one of the batch's own sources, or
-            // one that clashes (said once for the file, below).
-            if (!clashed[k])
-                Note(EExtractEvent::SaveFailed, output.path,
-                     output.wanted ? SaveFailureReason(output.error) : "a source file of this run");
-        }
-    }
+    ReportSaveFailures(outputs, clashed);
     if (!clash.empty())
         Note(EExtractEvent::SaveFailed, path.m_strPath,
              "its outputs would replace those of " + PrintablePath(clash) + ", split earlier in this run");
     return true;
+}
+
+void CExtractionRun::ReportSaveFailures(const std::vector<SSplitOutput>& outputs, const std::vector<bool>& clashed)
+{
+    for (size_t k = 0; k < outputs.size(); ++k) {
+        const SSplitOutput& output = outputs[k];
+        if (output.saved)
+            continue;
+        m_task->AppendLog(kIndent + std::string("Error When Trying To Save ") + PrintablePath(output.path) + "\r\n");
+        // An output refused before it was opened is one of the batch's own sources, or one
+        // that clashes (said once for its source file).
+        if (!clashed[k])
+            Note(EExtractEvent::SaveFailed, output.path,
+                 output.wanted ? SaveFailureReason(output.error) : "a source file of this run");
+    }
 }
 
 // The files are compared as the system sees them, so a name that differs only in case on
