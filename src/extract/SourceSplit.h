@@ -33,6 +33,10 @@ class CSourceSplit
 public:
     // Outputs open at once; a source with more channels is read once per group of them.
     static constexpr size_t kMaxOpenOutputs = 256;
+    // The group size for this process: the caller lowers it to what its descriptor limit
+    // leaves room for, and where each output holds large carried chunks until its end is
+    // written, to what memory should hold (at least 1).
+    size_t maxOpenOutputs = kMaxOpenOutputs;
 
     // Told before output k is opened (the step text); returns whether to write it.
     std::function<bool(size_t output)> onOpen;
@@ -45,9 +49,6 @@ public:
     std::function<void(size_t output, const SWavOutputFormat& format, SWavInfoTexts& texts)> onTexts;
     // The RIFF size past which an output is RF64 (tests force it low).
     uint64_t classicLimit = kWavClassicLimit;
-    // Outputs open at once, at most kMaxOpenOutputs: fewer when each holds large carried
-    // chunks until its end is written.
-    size_t openOutputs = kMaxOpenOutputs;
 
     // Writes outputs[k] from channel k of the opened source, one 16-bit mono file each at
     // the source's rate, carrying texts. Returns false when the source could not be read

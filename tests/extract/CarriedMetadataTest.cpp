@@ -223,3 +223,21 @@ TEST(CarriedMetadata, TrackNamesNameTheOutputsWithOrWithoutMetadata)
         EXPECT_EQ(4, std::distance(fs::directory_iterator(folder.File("out")), fs::directory_iterator()));
     }
 }
+
+// Before a run a front can tell which files would clash by the names after their tracks.
+TEST(CarriedMetadata, ClashesByTrackNames)
+{
+    CTempFolder folder;
+    // one title in three folders
+    const struct { const char* folder; std::vector<std::string> names; } takes[] = {
+        {"a", {"MixL", "MixR"}}, {"b", {"Boom", "Lav"}}, {"c", {"Lav", "X"}},
+    };
+    std::vector<std::string> sources;
+    for (const auto& take : takes) {
+        fs::create_directories(folder.File(take.folder));
+        sources.push_back(folder.File(std::string(take.folder) + "/take.wav"));
+        WriteFileBytes(sources.back(), MakePolyTake(take.names).File(false, false));
+    }
+    EXPECT_EQ((std::vector<int>{-1, 0, 0}), FindOutputClashes(sources));
+    EXPECT_EQ((std::vector<int>{-1, -1, 1}), FindOutputClashes(sources, true));
+}
