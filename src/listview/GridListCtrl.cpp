@@ -1,5 +1,7 @@
 #include "GridListCtrl.h"
 
+#include "GridListAccessible.h"
+
 #include <QApplication>
 #include <QFocusEvent>
 #include <QHeaderView>
@@ -46,8 +48,12 @@ CGridListCtrl::CGridListCtrl()
         UpdateScrollBars();
         viewport()->update();
     });
-    connect(m_header, &QHeaderView::sectionMoved, this, [this] { viewport()->update(); });
+    connect(m_header, &QHeaderView::sectionMoved, this, [this] {
+        viewport()->update();
+        CGridListAccessible::NotifyReset(this);   // the table's columns are in display order
+    });
     connect(m_header, &QHeaderView::geometriesChanged, this, &CGridListCtrl::LayoutHeader);
+    CGridListAccessible::InstallFactory();
 }
 
 CGridListCtrl::~CGridListCtrl() = default;
@@ -91,6 +97,18 @@ void CGridListCtrl::SetClientEdge(int flag)
     m_clientEdge = flag;
 }
 
+QString CGridListCtrl::GetCellText(int /*row*/, int /*column*/) const
+{
+    return QString();
+}
+
+QString CGridListCtrl::GetColumnHeading(int column) const
+{
+    if (column < 0 || column >= m_headerModel->columnCount())
+        return QString();
+    return m_headerModel->headerData(column, Qt::Horizontal).toString();
+}
+
 // ---- Rows and columns ----
 
 bool CGridListCtrl::InsertListItem(int /*row*/)
@@ -114,6 +132,7 @@ int CGridListCtrl::InsertRow(int row)
         ++m_cursorRow;  // the cursor stays on the row it was on
     UpdateScrollBars();
     viewport()->update();  // the rows from here down have moved
+    CGridListAccessible::NotifyRowsInserted(this, row, row);
     SetCursorRow(m_cursorRow);
     return 1;
 }
@@ -129,6 +148,7 @@ int CGridListCtrl::DeleteRow(int row)
         --m_cursorRow;
     UpdateScrollBars();
     viewport()->update();
+    CGridListAccessible::NotifyRowsRemoved(this, row, row);
     SetCursorRow(m_cursorRow);
     return 1;
 }
@@ -159,6 +179,7 @@ int CGridListCtrl::InsertColumnAt(int column, int width, const std::string& head
     m_headerModel->setHeaderData(at, Qt::Horizontal, int(Qt::AlignLeft | Qt::AlignVCenter),
                                  Qt::TextAlignmentRole);
     ++m_columnCount;
+    CGridListAccessible::NotifyReset(this);
     if (column >= m_columnCount)
         return 0;  // the column went to the end, so there is no column of that index to size
     m_header->resizeSection(column, width & 0xFFFF);
@@ -177,6 +198,7 @@ int CGridListCtrl::DeleteColumnAt(int column)
     if (m_cursorColumn >= m_columnCount)
         m_cursorColumn = m_columnCount - 1;
     UpdateScrollBars();
+    CGridListAccessible::NotifyReset(this);
     return 1;
 }
 
@@ -209,6 +231,7 @@ int CGridListCtrl::SetCursorRow(int row)
     EnsureRowVisible(row);
     RedrawRow(row);
     RedrawRow(old);
+    CGridListAccessible::NotifyCursor(this);
     return 1;
 }
 
@@ -236,6 +259,7 @@ int CGridListCtrl::SetCursorColumn(int position)
         dx += left - target - 1;
     horizontalScrollBar()->setValue(scroll + dx);
     RedrawRow(m_cursorRow);
+    CGridListAccessible::NotifyCursor(this);
     return 1;
 }
 
@@ -258,9 +282,10 @@ int CGridListCtrl::IsSelected(int /*row*/)
     return 0;
 }
 
-int CGridListCtrl::SetSelected(int row, int /*flag*/)
+int CGridListCtrl::SetSelected(int row, int flag)
 {
     RedrawRow(row);
+    CGridListAccessible::NotifySelected(this, row, flag != 0);
     return 1;
 }
 
@@ -324,6 +349,7 @@ void CGridListCtrl::SortRows(int column, int ascending)
         }
     }
     viewport()->update();
+    CGridListAccessible::NotifyReset(this);
     QApplication::restoreOverrideCursor();
 }
 
@@ -424,6 +450,9 @@ void CGridListCtrl::OnRButtonDown(const QPoint& point)
 void CGridListCtrl::focusInEvent(QFocusEvent* /*event*/)
 {
     RedrawRow(m_cursorRow);  // the red cursor cell shows
+    // The focused cell is told after the window system has told of the control itself.
+    QMetaObject::invokeMethod(this, [this] { CGridListAccessible::NotifyCursor(this); },
+                              Qt::QueuedConnection);
 }
 
 void CGridListCtrl::focusOutEvent(QFocusEvent* /*event*/)

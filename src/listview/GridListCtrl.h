@@ -30,6 +30,9 @@ class QStandardItemModel;
 //
 // Results written 1/0 are 1 for success and 0 for failure.
 //
+// Assistive technology sees the control as a table of its rows and cells, with the cursor
+// cell as the focused cell and the selected flags as the row selection (CGridListAccessible).
+//
 // Threads: the control belongs to the interface thread; every operation runs there.
 class CGridListCtrl : public QAbstractScrollArea
 {
@@ -116,6 +119,12 @@ public:
     // Runs inside Create: the base sets the list colours (black, white text) and returns 1;
     // a subclass calls it first and then inserts its columns. 0 makes Create fail.
     virtual int InitControl();
+
+    // A cell's whole text for assistive technology, uncut, by column index; empty for a
+    // cell that is not there. Base: empty (it draws only a placeholder).
+    virtual QString GetCellText(int row, int column) const;
+    // The heading of a column index; empty when there is no such column.
+    QString GetColumnHeading(int column) const;
 
     // Rows that fit entirely in the view (what Page Up and Page Down move by).
     int GetCountPerPage() const;

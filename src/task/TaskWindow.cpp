@@ -7,6 +7,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCursor>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
@@ -15,6 +16,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTextCursor>
+#include <QToolTip>
 #include <qdrawutil.h>
 
 namespace {
@@ -278,7 +280,9 @@ void CTaskWindow::SetText(int id, const std::string& text)
 }
 
 // A step name is an action followed by a file name: one too long for its line loses its
-// middle, so that both ends stay, and the whole text shows as the tool tip.
+// middle, so that both ends stay. The tool tip and the accessible name always carry the
+// whole current text, and a tool tip on screen follows it: the steps change under a
+// resting pointer, and an old file's path there would name a file no longer in hand.
 void CTaskWindow::ShowStepName(const std::string& text)
 {
     auto* label = qobject_cast<QLabel*>(GetItem(kIdStepName));
@@ -291,7 +295,12 @@ void CTaskWindow::ShowStepName(const std::string& text)
     const QString shown = metrics.elidedText(full, Qt::ElideMiddle, room);
     if (label->text() != shown)
         label->setText(shown);
-    label->setToolTip(shown == full ? QString() : full);
+    if (label->toolTip() == full)
+        return;
+    label->setToolTip(full);
+    label->setAccessibleName(full);
+    if (QToolTip::isVisible() && label->rect().contains(label->mapFromGlobal(QCursor::pos())))
+        QToolTip::showText(QCursor::pos(), full, label);
 }
 
 void CTaskWindow::ShowTaskName(const std::string& text) { SetText(kIdTaskName, text); }

@@ -13,7 +13,8 @@
 // close requests end the window with kIdCancel, Enter and the Close button with kIdOk.
 // Enter never presses Minimize, Pause, Continue or Abort (Space on a focused button does);
 // the completion view gives the focus to the Close button and makes it the default.
-// A step name too long for its line is shortened in its middle, whole in the tool tip.
+// A step name too long for its line is shortened in its middle; its tool tip always holds
+// the whole current step name, also while the tip is on screen.
 #include "TaskView.h"
 
 #include <QDialog>
