@@ -17,6 +17,7 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
@@ -30,6 +31,9 @@ const char kFolderTitle[] = "Select Destination Folder";
 const char kNoFilesText[] = "No Files Selected !";
 const char kNoListText[] = "Can't create source files list control !";
 const char kLogFileName[] = "Duosplits.LOG";
+const char kListName[] = "Source Files List";
+const char kListHint[] =
+    "Use the [SPACE] key or the right mouse button to select or unselect an item of the list.";
 constexpr uint32_t kLogLimit = 64000;
 
 // The choosers' answers come from whatever chooser is in place; their errors are the
@@ -100,8 +104,11 @@ bool CMainDlg::OnInitDialog()
         AfxMessageBox(kNoListText, QMessageBox::Warning);
         return false;
     }
-    // Created last, so the list is the last stop of the tab order.
+    // Created last, so the list is the last stop of the tab order. The frame hands on the
+    // focus that its label's access key gives it.
     m_sourceList.Create(this, frame->geometry().adjusted(2, 2, -2, -2));
+    frame->setFocusProxy(&m_sourceList);
+    NameControls();
     connect(&m_sourceList, &CSourceFileList::AddCommandRequested, this, &CMainDlg::OnAddFiles);
     if (QWidget* add = GetItem(kIdAddFiles))
         add->setFocus();
@@ -123,6 +130,25 @@ void CMainDlg::ConnectButtons()
     for (const auto& c : commands)
         if (auto* button = qobject_cast<QAbstractButton*>(GetItem(c.id)))
             connect(button, &QAbstractButton::clicked, this, c.handler);
+}
+
+// The names a screen reader gives the controls whose text says too little or nothing: a
+// name is what the control is, the description how to use it.
+void CMainDlg::NameControls()
+{
+    m_sourceList.setAccessibleName(QString::fromUtf8(kListName));
+    m_sourceList.setAccessibleDescription(QString::fromUtf8(kListHint));
+    const struct { int id; const char* name; } names[] = {
+        {kIdListFrame, kListName},
+        {kIdDestFolder, "Destination Folder"},
+        {kIdBrowseFolder, "Choose destination folder"},
+    };
+    for (const auto& n : names)
+        if (QWidget* control = GetItem(n.id))
+            control->setAccessibleName(QString::fromUtf8(n.name));
+    for (QLabel* label : findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+        if (!label->pixmap().isNull())
+            label->setAccessibleName(windowTitle());   // the icon
 }
 
 int CMainDlg::DoModal()

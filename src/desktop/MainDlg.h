@@ -18,6 +18,11 @@
 // text on the window's thread before the worker starts; the worker reads only that copy,
 // never the list itself.
 //
+// Alt+S, the access key of the list's label, moves the focus to the list. Every control
+// has an accessible name (the list "Source Files List", with the hint under its label as
+// description; the edit box "Destination Folder"; the "..." button "Choose destination
+// folder").
+//
 // Members are destroyed in reverse order of declaration: the list, then the player (which
 // stops and closes any playback), then the task runner.
 #include "ExtractSource.h"
@@ -97,6 +102,7 @@ protected:
 private:
     bool OnInitDialog();
     void ConnectButtons();
+    void NameControls();
     void SetControlsEnabled(bool enabled);
     CFileChooser& Chooser();
     std::string GetEditText() const;

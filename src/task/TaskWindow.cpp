@@ -2,10 +2,12 @@
 
 #include "AnimateCtrl.h"
 #include "DialogTemplate.h"
+#include "ProgressBarAccessible.h"
 #include "Resources.h"
 #include "TaskRunner.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QCursor>
 #include <QFontMetrics>
@@ -62,6 +64,7 @@ CTaskWindow::CTaskWindow(CTaskRunner& runner, QWidget* owner, QWidget* mainWindo
     if (mainWindow == nullptr)
         setWindowTitle(QGuiApplication::applicationDisplayName());   // its own taskbar title
     ConnectButtons();
+    NameControls();
     connect(&m_timer, &QTimer::timeout, this, [this] { m_runner.OnTimer(); });
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
         // Minimising deactivates the application here, so only activation restores.
@@ -108,6 +111,32 @@ bool CTaskWindow::Start()
     if (CAnimateCtrl* clip = GetAnimation())
         clip->Open(kTaskClipId);
     return m_runner.Start(this);
+}
+
+// The window has no title bar, so no title names it: its name is the task's, as the
+// task name line shows it. The bar frame's interface comes from CProgressBarAccessible.
+void CTaskWindow::NameControls()
+{
+    CProgressBarAccessible::InstallFactory();
+    if (auto* name = qobject_cast<QLabel*>(GetItem(kIdTaskName)))
+        setAccessibleName(name->text());
+    const struct { int id; const char* name; } names[] = {
+        {kIdLogBox, "Log"},
+        {kIdTaskClip, "Busy"},
+    };
+    for (const auto& n : names)
+        if (QWidget* control = GetItem(n.id))
+            control->setAccessibleName(QString::fromUtf8(n.name));
+}
+
+double CTaskWindow::GetProgressRatio() const
+{
+    return m_runner.ProgressRatio();
+}
+
+std::string CTaskWindow::GetPercentText() const
+{
+    return m_runner.PercentText();
 }
 
 QWidget* CTaskWindow::GetItem(int id) const
@@ -237,6 +266,7 @@ void CTaskWindow::RestoreMainTitleIfMinimised()
 
 void CTaskWindow::DrawProgress()
 {
+    NotifyProgress();
     QWidget* main = GetMainWindow();
     if (main->isMinimized()) {
         SetMainTitle(m_runner.PercentText() + " " + m_runner.MainTitle);
@@ -249,6 +279,16 @@ void CTaskWindow::DrawProgress()
         m_titleShowsProgress = false;
     }
     repaint(m_barRect);
+}
+
+// The bar is drawn only when its position has moved, so its listeners hear no more often.
+void CTaskWindow::NotifyProgress()
+{
+    QWidget* frame = GetItem(kIdBarFrame);
+    if (frame == nullptr || !QAccessible::isActive())
+        return;
+    QAccessibleValueChangeEvent event(frame, GetProgressRatio() * 100.0);
+    QAccessible::updateAccessibility(&event);
 }
 
 void CTaskWindow::paintEvent(QPaintEvent*)
@@ -303,7 +343,11 @@ void CTaskWindow::ShowStepName(const std::string& text)
         QToolTip::showText(QCursor::pos(), full, label);
 }
 
-void CTaskWindow::ShowTaskName(const std::string& text) { SetText(kIdTaskName, text); }
+void CTaskWindow::ShowTaskName(const std::string& text)
+{
+    SetText(kIdTaskName, text);
+    setAccessibleName(TaskText(text));
+}
 
 void CTaskWindow::ShowTimeTexts(const STimeTexts& texts)
 {
