@@ -22,6 +22,11 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
+#include <QResizeEvent>
+#include <QScreen>
+#include <QShowEvent>
+#include <QTimer>
+#include <QWindow>
 #include <QShortcut>
 
 namespace {
@@ -109,6 +114,7 @@ bool CMainDlg::OnInitDialog()
     m_sourceList.Create(this, frame->geometry().adjusted(2, 2, -2, -2));
     frame->setFocusProxy(&m_sourceList);
     NameControls();
+    MakeResizable();
     connect(&m_sourceList, &CSourceFileList::AddCommandRequested, this, &CMainDlg::OnAddFiles);
     if (QWidget* add = GetItem(kIdAddFiles))
         add->setFocus();
@@ -149,6 +155,88 @@ void CMainDlg::NameControls()
     for (QLabel* label : findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
         if (!label->pixmap().isNull())
             label->setAccessibleName(windowTitle());   // the icon
+}
+
+// ---------------------------------------------------------------------------------------
+// Size and place
+
+// Which edge a control belongs to follows from where it stands against the list: what
+// lies below the list stays by the bottom edge, what starts right of the list's middle by
+// the right edge; the list takes the extra room both ways and the destination edit box
+// the extra width. At the designed size every control is where the template put it.
+void CMainDlg::MakeResizable()
+{
+    m_designedSize = size();
+    setMinimumSize(m_designedSize);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    setWindowFlag(Qt::WindowMaximizeButtonHint, true);
+    QWidget* frame = GetItem(kIdListFrame);
+    QWidget* edit = GetItem(kIdDestFolder);
+    const QRect list = frame->geometry();
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (child->isWindow())
+            continue;
+        const QRect r = child->geometry();
+        const bool isList = child == frame || child == &m_sourceList;
+        m_anchored.push_back({child, r, !isList && r.left() > list.center().x(),
+                              !isList && r.top() > list.bottom(), isList || child == edit, isList});
+    }
+    m_sourceList.SetLastColumnFills(1);
+}
+
+void CMainDlg::LayoutControls()
+{
+    const int dx = width() - m_designedSize.width();
+    const int dy = height() - m_designedSize.height();
+    for (const SAnchoredControl& a : m_anchored) {
+        QRect r = a.designed;
+        r.translate(a.right ? dx : 0, a.bottom ? dy : 0);
+        r.setSize(r.size() + QSize(a.widens ? dx : 0, a.grows ? dy : 0));
+        if (a.control->geometry() != r)
+            a.control->setGeometry(r);
+    }
+}
+
+void CMainDlg::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    if (!m_anchored.empty())
+        LayoutControls();
+}
+
+// The frame's size is known only once the window manager has framed the window: the
+// window fits again when it has.
+void CMainDlg::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (m_anchored.empty())
+        return;
+    FitToScreen();
+    QTimer::singleShot(0, this, &CMainDlg::FitToScreen);
+    if (QWindow* handle = windowHandle())
+        connect(handle, &QWindow::screenChanged, this, &CMainDlg::FitToScreen, Qt::UniqueConnection);
+}
+
+// A screen smaller than the designed size (a large scale on a small screen) lowers the
+// smallest size to what it holds with the frame, and the window moves so that its title
+// bar and its edges are on the screen.
+void CMainDlg::FitToScreen()
+{
+    const QScreen* shown = screen();
+    if (shown == nullptr)
+        return;
+    const QRect area = shown->availableGeometry();
+    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    const QSize room(area.width() - frame.left() - frame.right(),
+                     area.height() - frame.top() - frame.bottom());
+    setMinimumSize(m_designedSize.boundedTo(room));
+    if (width() > room.width() || height() > room.height())
+        resize(size().boundedTo(room));
+    const QRect outer = frameGeometry();
+    const int x = std::clamp(outer.left(), area.left(), std::max(area.left(), area.right() + 1 - outer.width()));
+    const int y = std::clamp(outer.top(), area.top(), std::max(area.top(), area.bottom() + 1 - outer.height()));
+    if (x != outer.left() || y != outer.top())
+        move(x, y);
 }
 
 int CMainDlg::DoModal()

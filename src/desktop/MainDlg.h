@@ -18,6 +18,11 @@
 // text on the window's thread before the worker starts; the worker reads only that copy,
 // never the list itself.
 //
+// The window can be resized: the designed size is the smallest, unless the screen is
+// smaller (at a large scale), when it fits the screen. Extra room goes to the list, whose
+// last column widens into it; the buttons and the destination line keep their places
+// relative to the edges they stand by.
+//
 // Alt+S, the access key of the list's label, moves the focus to the list. Every control
 // has an accessible name (the list "Source Files List", with the hint under its label as
 // description; the edit box "Destination Folder"; the "..." button "Choose destination
@@ -98,11 +103,16 @@ protected:
     // reject(): it ends the window unless the task runner is open.
     void accept() override;
     void reject() override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     bool OnInitDialog();
     void ConnectButtons();
     void NameControls();
+    void MakeResizable();
+    void LayoutControls();
+    void FitToScreen();
     void SetControlsEnabled(bool enabled);
     CFileChooser& Chooser();
     std::string GetEditText() const;
@@ -123,4 +133,16 @@ private:
     bool m_initFailed = false;
     bool m_taskOpen = false;
     std::vector<QWidget*> m_disabledControls;   // what SetControlsEnabled(false) disabled
+
+    struct SAnchoredControl
+    {
+        QWidget* control;
+        QRect designed;   // its place at the designed size
+        bool right;       // follows the right edge
+        bool bottom;      // follows the bottom edge
+        bool widens;      // takes the extra width
+        bool grows;       // takes the extra height
+    };
+    QSize m_designedSize;
+    std::vector<SAnchoredControl> m_anchored;
 };

@@ -44,11 +44,9 @@ CGridListCtrl::CGridListCtrl()
     m_header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_header->setSectionResizeMode(QHeaderView::Interactive);
     connect(m_header, &QHeaderView::sectionClicked, this, &CGridListCtrl::OnColumnClick);
-    connect(m_header, &QHeaderView::sectionResized, this, [this] {
-        UpdateScrollBars();
-        viewport()->update();
-    });
+    connect(m_header, &QHeaderView::sectionResized, this, &CGridListCtrl::OnSectionResized);
     connect(m_header, &QHeaderView::sectionMoved, this, [this] {
+        FillLastColumn();
         viewport()->update();
         CGridListAccessible::NotifyReset(this);   // the table's columns are in display order
     });
@@ -178,12 +176,14 @@ int CGridListCtrl::InsertColumnAt(int column, int width, const std::string& head
     m_headerModel->setHeaderData(at, Qt::Horizontal, QString::fromStdString(heading));
     m_headerModel->setHeaderData(at, Qt::Horizontal, int(Qt::AlignLeft | Qt::AlignVCenter),
                                  Qt::TextAlignmentRole);
+    ForgetFill();
     ++m_columnCount;
     CGridListAccessible::NotifyReset(this);
     if (column >= m_columnCount)
         return 0;  // the column went to the end, so there is no column of that index to size
     m_header->resizeSection(column, width & 0xFFFF);
     LayoutHeader();
+    FillLastColumn();
     UpdateScrollBars();
     return 1;
 }
@@ -192,11 +192,13 @@ int CGridListCtrl::DeleteColumnAt(int column)
 {
     if (column < 0 || column >= m_columnCount)
         return 0;
+    ForgetFill();
     if (!m_headerModel->removeColumn(column))
         return 0;
     --m_columnCount;
     if (m_cursorColumn >= m_columnCount)
         m_cursorColumn = m_columnCount - 1;
+    FillLastColumn();
     UpdateScrollBars();
     CGridListAccessible::NotifyReset(this);
     return 1;

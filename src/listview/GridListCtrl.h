@@ -126,6 +126,13 @@ public:
     // The heading of a column index; empty when there is no such column.
     QString GetColumnHeading(int column) const;
 
+    // Nonzero: whenever the view is wider than the columns, the last column (in display
+    // order) widens to fill it, and narrows again to the width it had, or was given since,
+    // when the view narrows. Off by default.
+    void SetLastColumnFills(int flag);
+    // A column's width as set by InsertColumnAt or the user, without what the filling added.
+    int GetNaturalColumnWidth(int column) const;
+
     // Rows that fit entirely in the view (what Page Up and Page Down move by).
     int GetCountPerPage() const;
     // The first row shown at the top of the view.
@@ -175,6 +182,9 @@ private:
     void EnsureRowVisible(int row);
     void UpdateScrollBars();
     void LayoutHeader();
+    void FillLastColumn();
+    void ForgetFill();
+    void OnSectionResized(int column);
 
     int m_cursorRow = 0;
     int m_cursorColumn = 0;
@@ -182,6 +192,10 @@ private:
     int m_rowCount = 0;
     int m_clientEdge = 0;
 
+    bool m_fillLastColumn = false;
+    int m_fillColumn = -1;   // the column index widened by the filling, and by how much
+    int m_fillExtra = 0;
+    bool m_filling = false;  // the filling itself resizes a section
     bool m_created = false;
     QColor m_textColour;
     QStandardItemModel* m_headerModel;
