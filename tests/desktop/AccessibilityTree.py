@@ -3,54 +3,25 @@
 
     AccessibilityTree.py PROGRAM
 
-Starts an X server of its own (Xvfb) and, on a private session bus (dbus-run-session),
-the program with three WAV files; reads its tree, drives it with real keys, runs an
-extraction and reads the progress window. Exits 0 when everything is as it must be, 1
-with the reasons. The bus is started under the X server, so that the AT-SPI registry can
-send the keys.
+On an X server and session bus of its own (XSession), starts the program with three WAV
+files; reads its tree, drives it with real keys, runs an extraction and reads the progress
+window. Exits 0 when everything is as it must be, 1 with the reasons.
 """
 import os
-import shutil
 import subprocess
 import sys
 import tempfile
 import time
 import wave
 
+import XSession
+
 PROGRAM = sys.argv[-1]
 FAILURES = []
 
 
-def on_own_display_and_bus():
-    """Runs this script again under a new X server and session bus; returns its status."""
-    for tool, package in (("Xvfb", "xvfb"), ("dbus-run-session", "dbus-daemon"),
-                          ("/usr/libexec/at-spi2-registryd", "at-spi2-core")):
-        if shutil.which(tool) is None:
-            print("%s is missing: install %s (scripts/setup does)" % (tool, package))
-            return 1
-    read_end, write_end = os.pipe()
-    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp",
-                               "-screen", "0", "1280x1024x24"], pass_fds=[write_end],
-                              stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    with os.fdopen(read_end) as numbers:
-        display = numbers.readline().strip()
-    if not display:
-        print("Xvfb did not start")
-        return 1
-    try:
-        env = dict(os.environ, DISPLAY=":" + display)
-        env.pop("WAYLAND_DISPLAY", None)
-        env.pop("QT_QPA_PLATFORM", None)
-        return subprocess.call(["dbus-run-session", "--", sys.executable, __file__, "--on-bus",
-                                PROGRAM], env=env)
-    finally:
-        server.terminate()
-        server.wait()
-
-
 if "--on-bus" not in sys.argv:
-    sys.exit(on_own_display_and_bus())
+    sys.exit(XSession.rerun_on_own_display(__file__, [PROGRAM], "1280x1024x24"))
 
 try:
     import pyatspi  # noqa: E402  (needs the bus above)
