@@ -6,6 +6,8 @@
 #include <QHeaderView>
 #include <QScrollBar>
 
+#include <vector>
+
 namespace {
 
 QAccessibleInterface* GridListFactory(const QString& /*className*/, QObject* object)
@@ -74,23 +76,30 @@ void CGridListAccessible::NotifyCursor(CGridListCtrl* list)
     QAccessible::updateAccessibility(&event);
 }
 
-void CGridListAccessible::NotifySelected(CGridListCtrl* list, int row, bool selected)
+// Only the cells that assistive technology has asked for can be known to it, so only
+// their change is told; the table then tells that its selection changed.
+void CGridListAccessible::NotifySelected(CGridListCtrl* list, int row)
 {
-    if (!Listening(list) || row < 0 || row >= list->GetItemCount())
+    if (!Listening(list))
         return;
     CGridListAccessible* table = TableOf(list);
     if (table == nullptr)
         return;
+    const int columns = table->columnCount();
+    const int first = row < 0 ? columns : table->ChildIndex(row, 0);
+    const int end = row < 0 ? table->childCount() : first + columns;
     QAccessible::State changed;
     changed.selected = true;
-    for (int column = 0; column < list->GetColumnCount(); ++column) {
+    std::vector<int> known;   // events may make cells: collect first, then tell
+    for (auto cell = table->m_cells.lower_bound(first); cell != table->m_cells.end() && cell->first < end; ++cell)
+        known.push_back(cell->first);
+    for (int index : known) {
         QAccessibleStateChangeEvent event(list, changed);
-        event.setChild(table->ChildIndex(row, column));
+        event.setChild(index);
         QAccessible::updateAccessibility(&event);
     }
     QAccessibleEvent within(list, QAccessible::SelectionWithin);
     QAccessible::updateAccessibility(&within);
-    (void)selected;   // the state change carries no value: listeners read the cells' state
 }
 
 void CGridListAccessible::NotifyRowsInserted(CGridListCtrl* list, int first, int last)

@@ -32,10 +32,11 @@ public:
     static void InstallFactory();
 
     // The control's reports: the cursor moved or the control gained the focus; a row's
-    // selected flag was set; rows were inserted or removed (first to last, counted before
-    // removal and after insertion), or everything moved (rows sorted, columns rearranged).
+    // selected flag was set (row -1: any number of rows' flags); rows were inserted or
+    // removed (first to last, counted before removal and after insertion), or everything
+    // moved (rows sorted, columns rearranged).
     static void NotifyCursor(CGridListCtrl* list);
-    static void NotifySelected(CGridListCtrl* list, int row, bool selected);
+    static void NotifySelected(CGridListCtrl* list, int row);
     static void NotifyRowsInserted(CGridListCtrl* list, int first, int last);
     static void NotifyRowsRemoved(CGridListCtrl* list, int first, int last);
     static void NotifyReset(CGridListCtrl* list);

@@ -284,38 +284,41 @@ int CGridListCtrl::IsSelected(int /*row*/)
     return 0;
 }
 
-int CGridListCtrl::SetSelected(int row, int flag)
+int CGridListCtrl::SetSelected(int row, int /*flag*/)
 {
     RedrawRow(row);
-    CGridListAccessible::NotifySelected(this, row, flag != 0);
+    if (!m_selectingAll)
+        CGridListAccessible::NotifySelected(this, row);
+    return 1;
+}
+
+// Every row in turn, the count read afresh for each, with the flag that choose gives it.
+template <class Choose>
+int CGridListCtrl::SetEverySelected(Choose choose)
+{
+    if (m_rowCount < 1)
+        return 0;
+    m_selectingAll = true;
+    for (int row = 0; row < m_rowCount; ++row)
+        SetSelected(row, choose(row));
+    m_selectingAll = false;
+    CGridListAccessible::NotifySelected(this, -1);
     return 1;
 }
 
 int CGridListCtrl::SelectNone()
 {
-    if (m_rowCount < 1)
-        return 0;
-    for (int row = 0; row < m_rowCount; ++row)
-        SetSelected(row, 0);
-    return 1;
+    return SetEverySelected([](int) { return 0; });
 }
 
 int CGridListCtrl::SelectAll()
 {
-    if (m_rowCount < 1)
-        return 0;
-    for (int row = 0; row < m_rowCount; ++row)
-        SetSelected(row, 1);
-    return 1;
+    return SetEverySelected([](int) { return 1; });
 }
 
 int CGridListCtrl::InvertSelection()
 {
-    if (m_rowCount < 1)
-        return 0;
-    for (int row = 0; row < m_rowCount; ++row)
-        SetSelected(row, IsSelected(row) ? 0 : 1);
-    return 1;
+    return SetEverySelected([this](int row) { return IsSelected(row) ? 0 : 1; });
 }
 
 int CGridListCtrl::ToggleSelection()

@@ -182,6 +182,7 @@ private:
     void EnsureRowVisible(int row);
     void UpdateScrollBars();
     void LayoutHeader();
+    template <class Choose> int SetEverySelected(Choose choose);
     void FillLastColumn();
     void ForgetFill();
     void OnSectionResized(int column);
@@ -192,6 +193,7 @@ private:
     int m_rowCount = 0;
     int m_clientEdge = 0;
 
+    bool m_selectingAll = false;   // SelectAll and the like tell of their rows once, at the end
     bool m_fillLastColumn = false;
     int m_fillColumn = -1;   // the column index widened by the filling, and by how much
     int m_fillExtra = 0;
