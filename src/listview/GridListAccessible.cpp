@@ -17,11 +17,20 @@ QAccessibleInterface* GridListFactory(const QString& /*className*/, QObject* obj
     return nullptr;
 }
 
+void (*g_reportHook)(QAccessibleEvent*) = nullptr;
+
 // Without assistive technology listening, the control's reports cost one test and make no
 // interface.
 bool Listening(CGridListCtrl* list)
 {
-    return list != nullptr && QAccessible::isActive();
+    return list != nullptr && (g_reportHook != nullptr || QAccessible::isActive());
+}
+
+void Tell(QAccessibleEvent& event)
+{
+    if (g_reportHook != nullptr)
+        g_reportHook(&event);
+    QAccessible::updateAccessibility(&event);
 }
 
 CGridListAccessible* TableOf(CGridListCtrl* list)
@@ -50,6 +59,11 @@ void CGridListAccessible::InstallFactory()
     (void)installed;
 }
 
+void CGridListAccessible::SetReportHook(void (*hook)(QAccessibleEvent* event))
+{
+    g_reportHook = hook;
+}
+
 CGridListCtrl* CGridListAccessible::GetList() const
 {
     return static_cast<CGridListCtrl*>(widget());
@@ -73,7 +87,7 @@ void CGridListAccessible::NotifyCursor(CGridListCtrl* list)
         return;
     QAccessibleEvent event(list, QAccessible::Focus);
     event.setChild(table->ChildIndex(list->GetCursorRow(), list->GetCursorColumn()));
-    QAccessible::updateAccessibility(&event);
+    Tell(event);
 }
 
 // Only the cells that assistive technology has asked for can be known to it, so only
@@ -96,10 +110,10 @@ void CGridListAccessible::NotifySelected(CGridListCtrl* list, int row)
     for (int index : known) {
         QAccessibleStateChangeEvent event(list, changed);
         event.setChild(index);
-        QAccessible::updateAccessibility(&event);
+        Tell(event);
     }
     QAccessibleEvent within(list, QAccessible::SelectionWithin);
-    QAccessible::updateAccessibility(&within);
+    Tell(within);
 }
 
 void CGridListAccessible::NotifyRowsInserted(CGridListCtrl* list, int first, int last)
@@ -111,7 +125,7 @@ void CGridListAccessible::NotifyRowsInserted(CGridListCtrl* list, int first, int
     event.setLastRow(last);
     event.setFirstColumn(0);
     event.setLastColumn(list->GetColumnCount() - 1);
-    QAccessible::updateAccessibility(&event);
+    Tell(event);
 }
 
 void CGridListAccessible::NotifyRowsRemoved(CGridListCtrl* list, int first, int last)
@@ -123,7 +137,7 @@ void CGridListAccessible::NotifyRowsRemoved(CGridListCtrl* list, int first, int 
     event.setLastRow(last);
     event.setFirstColumn(0);
     event.setLastColumn(list->GetColumnCount() - 1);
-    QAccessible::updateAccessibility(&event);
+    Tell(event);
 }
 
 void CGridListAccessible::NotifyReset(CGridListCtrl* list)
@@ -131,7 +145,7 @@ void CGridListAccessible::NotifyReset(CGridListCtrl* list)
     if (!Listening(list))
         return;
     QAccessibleTableModelChangeEvent event(list, QAccessibleTableModelChangeEvent::ModelReset);
-    QAccessible::updateAccessibility(&event);
+    Tell(event);
 }
 
 // Cells name rows and columns by place, and places change meaning with every change of

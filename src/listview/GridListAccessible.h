@@ -40,6 +40,9 @@ public:
     static void NotifyRowsInserted(CGridListCtrl* list, int first, int last);
     static void NotifyRowsRemoved(CGridListCtrl* list, int first, int last);
     static void NotifyReset(CGridListCtrl* list);
+    // Seam for tests: every report is handed to hook (null: none) before it goes out, also
+    // where no platform bridge is active (the offscreen platform has none).
+    static void SetReportHook(void (*hook)(QAccessibleEvent* event));
 
     CGridListCtrl* GetList() const;
 
