@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -154,6 +155,36 @@ TEST_F(TaskWindowTest, BarStartsEmptyAtZeroAndEndsFullAtOneHundred)
     Finish();
     EXPECT_EQ("100.00 %", m_task.PercentText());
     EXPECT_EQ(width, CountAlongBar(window, kBlue));
+}
+
+// A screen reader finds the window named after its task, the bar as a progress bar whose
+// value is the percentage it shows, and a name on the log and the animation.
+TEST_F(TaskWindowTest, AssistiveTechnologyReadsTheTaskTheBarsValueAndTheNames)
+{
+    CTaskWindow* window = Open();
+    m_task.SetTaskName("Extracting Left && Right Audio Channels");
+    QAccessibleInterface* top = QAccessible::queryAccessibleInterface(window);
+    ASSERT_NE(nullptr, top);
+    EXPECT_EQ("Extracting Left & Right Audio Channels", top->text(QAccessible::Name).toStdString());
+    QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(window->GetItem(kIdBarFrame));
+    ASSERT_NE(nullptr, bar);
+    EXPECT_EQ(QAccessible::ProgressBar, bar->role());
+    EXPECT_EQ("Progress", bar->text(QAccessible::Name).toStdString());
+    QAccessibleValueInterface* value = bar->valueInterface();
+    ASSERT_NE(nullptr, value);
+    EXPECT_EQ(0.0, value->minimumValue().toDouble());
+    EXPECT_EQ(100.0, value->maximumValue().toDouble());
+    struct SCase { double pos; double percent; const char* text; };
+    const SCase cases[] = {{0, 0, "0.00 %"}, {25, 25, "25.00 %"}, {200.0 / 3, 100.0 * 2 / 3, "66.67 %"}};
+    m_task.ProgressMax = 100;
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.pos);
+        m_task.ProgressPos = c.pos;
+        EXPECT_DOUBLE_EQ(c.percent, value->currentValue().toDouble());
+        EXPECT_EQ(c.text, bar->text(QAccessible::Value).toStdString());
+    }
+    for (int id : {kIdLogBox, kIdTaskClip})
+        EXPECT_FALSE(QAccessible::queryAccessibleInterface(window->GetItem(id))->text(QAccessible::Name).isEmpty()) << id;
 }
 
 TEST_F(TaskWindowTest, ButtonsFollowPauseContinueAbortAndFinish)
