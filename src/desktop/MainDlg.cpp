@@ -25,6 +25,8 @@
 #include <QResizeEvent>
 #include <QScreen>
 #include <QShowEvent>
+#include <QStyle>
+#include <QMoveEvent>
 #include <QTimer>
 #include <QWindow>
 #include <QShortcut>
@@ -204,39 +206,57 @@ void CMainDlg::resizeEvent(QResizeEvent* event)
         LayoutControls();
 }
 
-// The frame's size is known only once the window manager has framed the window: the
-// window fits again when it has.
+// The frame's size is known only some time after the window manager has framed the
+// window, and nothing tells when: the window fits again a little later, and on every move
+// that finds the frame changed. A move by the user leaves the frame as it was and the
+// window where the user put it.
+void CMainDlg::moveEvent(QMoveEvent* event)
+{
+    QDialog::moveEvent(event);
+    if (!m_anchored.empty() && isVisible() && windowHandle() &&
+        windowHandle()->frameMargins() != m_fittedFrame)
+        FitToScreen();
+}
+
 void CMainDlg::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     if (m_anchored.empty())
         return;
     FitToScreen();
-    QTimer::singleShot(0, this, &CMainDlg::FitToScreen);
+    for (int delay : {200, 1000})
+        QTimer::singleShot(delay, this, [this] {
+            if (windowHandle() && windowHandle()->frameMargins() != m_fittedFrame)
+                FitToScreen();
+        });
     if (QWindow* handle = windowHandle())
         connect(handle, &QWindow::screenChanged, this, &CMainDlg::FitToScreen, Qt::UniqueConnection);
 }
 
 // A screen smaller than the designed size (a large scale on a small screen) lowers the
 // smallest size to what it holds with the frame, and the window moves so that its title
-// bar and its edges are on the screen.
+// bar and its edges are on the screen. Until the window manager's frame is known, a title
+// bar of the style's height stands in for it.
 void CMainDlg::FitToScreen()
 {
     const QScreen* shown = screen();
     if (shown == nullptr)
         return;
     const QRect area = shown->availableGeometry();
-    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
-    const QSize room(area.width() - frame.left() - frame.right(),
-                     area.height() - frame.top() - frame.bottom());
+    const QMargins known = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    m_fittedFrame = known;
+    QMargins frame = known;
+    if (frame.isNull() && !(windowFlags() & Qt::FramelessWindowHint))
+        frame.setTop(style()->pixelMetric(QStyle::PM_TitleBarHeight));
+    const QSize room = area.size().shrunkBy(frame);
     setMinimumSize(m_designedSize.boundedTo(room));
     if (width() > room.width() || height() > room.height())
         resize(size().boundedTo(room));
-    const QRect outer = frameGeometry();
+    const QRect outer = geometry().marginsAdded(frame);
     const int x = std::clamp(outer.left(), area.left(), std::max(area.left(), area.right() + 1 - outer.width()));
     const int y = std::clamp(outer.top(), area.top(), std::max(area.top(), area.bottom() + 1 - outer.height()));
-    if (x != outer.left() || y != outer.top())
-        move(x, y);
+    if (x != outer.left() || y != outer.top())   // move() places the frame as far as it is known
+        move(x + frame.left() - known.left(), y + frame.top() - known.top());
 }
 
 int CMainDlg::DoModal()

@@ -104,6 +104,7 @@ protected:
     void accept() override;
     void reject() override;
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
@@ -144,5 +145,6 @@ private:
         bool grows;       // takes the extra height
     };
     QSize m_designedSize;
+    QMargins m_fittedFrame;   // the window frame's margins when the window last fitted the screen
     std::vector<SAnchoredControl> m_anchored;
 };
