@@ -1,6 +1,7 @@
 #include "MainDlg.h"
 
 #include "AboutDlg.h"
+#include "AnchoredLayout.h"
 #include "DialogTemplate.h"
 #include "DroppedFiles.h"
 #include "ExtractChannelsTask.h"
@@ -22,13 +23,6 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
-#include <QResizeEvent>
-#include <QScreen>
-#include <QShowEvent>
-#include <QStyle>
-#include <QMoveEvent>
-#include <QTimer>
-#include <QWindow>
 #include <QShortcut>
 
 namespace {
@@ -165,98 +159,29 @@ void CMainDlg::NameControls()
 // Which edge a control belongs to follows from where it stands against the list: what
 // lies below the list stays by the bottom edge, what starts right of the list's middle by
 // the right edge; the list takes the extra room both ways and the destination edit box
-// the extra width. At the designed size every control is where the template put it.
+// the extra width.
 void CMainDlg::MakeResizable()
 {
-    m_designedSize = size();
-    setMinimumSize(m_designedSize);
-    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     setWindowFlag(Qt::WindowMaximizeButtonHint, true);
+    auto* layout = new CAnchoredLayout(this);
     QWidget* frame = GetItem(kIdListFrame);
     QWidget* edit = GetItem(kIdDestFolder);
     const QRect list = frame->geometry();
     for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-        if (child->isWindow())
-            continue;
         const QRect r = child->geometry();
-        const bool isList = child == frame || child == &m_sourceList;
-        m_anchored.push_back({child, r, !isList && r.left() > list.center().x(),
-                              !isList && r.top() > list.bottom(), isList || child == edit, isList});
+        unsigned anchors = 0;
+        if (child == frame || child == &m_sourceList) {
+            anchors = CAnchoredLayout::TakeWidth | CAnchoredLayout::TakeHeight;
+        } else if (r.top() > list.bottom()) {
+            anchors = CAnchoredLayout::AnchorBottom;
+            if (r.left() > list.center().x())
+                anchors |= CAnchoredLayout::AnchorRight;
+            if (child == edit)
+                anchors |= CAnchoredLayout::TakeWidth;
+        }
+        layout->SetAnchors(child, anchors);
     }
     m_sourceList.SetLastColumnFills(1);
-}
-
-void CMainDlg::LayoutControls()
-{
-    const int dx = width() - m_designedSize.width();
-    const int dy = height() - m_designedSize.height();
-    for (const SAnchoredControl& a : m_anchored) {
-        QRect r = a.designed;
-        r.translate(a.right ? dx : 0, a.bottom ? dy : 0);
-        r.setSize(r.size() + QSize(a.widens ? dx : 0, a.grows ? dy : 0));
-        if (a.control->geometry() != r)
-            a.control->setGeometry(r);
-    }
-}
-
-void CMainDlg::resizeEvent(QResizeEvent* event)
-{
-    QDialog::resizeEvent(event);
-    if (!m_anchored.empty())
-        LayoutControls();
-}
-
-// The frame's size is known only some time after the window manager has framed the
-// window, and nothing tells when: the window fits again a little later, and on every move
-// that finds the frame changed. A move by the user leaves the frame as it was and the
-// window where the user put it.
-void CMainDlg::moveEvent(QMoveEvent* event)
-{
-    QDialog::moveEvent(event);
-    if (!m_anchored.empty() && isVisible() && windowHandle() &&
-        windowHandle()->frameMargins() != m_fittedFrame)
-        FitToScreen();
-}
-
-void CMainDlg::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    if (m_anchored.empty())
-        return;
-    FitToScreen();
-    for (int delay : {200, 1000})
-        QTimer::singleShot(delay, this, [this] {
-            if (windowHandle() && windowHandle()->frameMargins() != m_fittedFrame)
-                FitToScreen();
-        });
-    if (QWindow* handle = windowHandle())
-        connect(handle, &QWindow::screenChanged, this, &CMainDlg::FitToScreen, Qt::UniqueConnection);
-}
-
-// A screen smaller than the designed size (a large scale on a small screen) lowers the
-// smallest size to what it holds with the frame, and the window moves so that its title
-// bar and its edges are on the screen. Until the window manager's frame is known, a title
-// bar of the style's height stands in for it.
-void CMainDlg::FitToScreen()
-{
-    const QScreen* shown = screen();
-    if (shown == nullptr)
-        return;
-    const QRect area = shown->availableGeometry();
-    const QMargins known = windowHandle() ? windowHandle()->frameMargins() : QMargins();
-    m_fittedFrame = known;
-    QMargins frame = known;
-    if (frame.isNull() && !(windowFlags() & Qt::FramelessWindowHint))
-        frame.setTop(style()->pixelMetric(QStyle::PM_TitleBarHeight));
-    const QSize room = area.size().shrunkBy(frame);
-    setMinimumSize(m_designedSize.boundedTo(room));
-    if (width() > room.width() || height() > room.height())
-        resize(size().boundedTo(room));
-    const QRect outer = geometry().marginsAdded(frame);
-    const int x = std::clamp(outer.left(), area.left(), std::max(area.left(), area.right() + 1 - outer.width()));
-    const int y = std::clamp(outer.top(), area.top(), std::max(area.top(), area.bottom() + 1 - outer.height()));
-    if (x != outer.left() || y != outer.top())   // move() places the frame as far as it is known
-        move(x + frame.left() - known.left(), y + frame.top() - known.top());
 }
 
 int CMainDlg::DoModal()

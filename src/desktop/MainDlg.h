@@ -103,17 +103,12 @@ protected:
     // reject(): it ends the window unless the task runner is open.
     void accept() override;
     void reject() override;
-    void resizeEvent(QResizeEvent* event) override;
-    void moveEvent(QMoveEvent* event) override;
-    void showEvent(QShowEvent* event) override;
 
 private:
     bool OnInitDialog();
     void ConnectButtons();
     void NameControls();
     void MakeResizable();
-    void LayoutControls();
-    void FitToScreen();
     void SetControlsEnabled(bool enabled);
     CFileChooser& Chooser();
     std::string GetEditText() const;
@@ -134,17 +129,4 @@ private:
     bool m_initFailed = false;
     bool m_taskOpen = false;
     std::vector<QWidget*> m_disabledControls;   // what SetControlsEnabled(false) disabled
-
-    struct SAnchoredControl
-    {
-        QWidget* control;
-        QRect designed;   // its place at the designed size
-        bool right;       // follows the right edge
-        bool bottom;      // follows the bottom edge
-        bool widens;      // takes the extra width
-        bool grows;       // takes the extra height
-    };
-    QSize m_designedSize;
-    QMargins m_fittedFrame;   // the window frame's margins when the window last fitted the screen
-    std::vector<SAnchoredControl> m_anchored;
 };
