@@ -1,5 +1,7 @@
 #include "AppCommandLine.h"
 
+#include "PrintablePath.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <unistd.h>
@@ -52,7 +54,7 @@ SAppCommandLine ParseAppCommandLine(const std::vector<std::string>& args, const 
         } else if (arg == "--version") {
             return SAppCommandLine{EAppMode::Version, {}, {}};
         } else if (line.error.empty()) {
-            line.error = "unknown option '" + arg + "'";   // a later --help still answers
+            line.error = "unknown option '" + PrintablePath(arg) + "'";   // a later --help still answers
         }
     }
     if (!line.error.empty()) {
@@ -78,8 +80,9 @@ std::string AppHelpText()
 {
     return std::string("Usage: ") + kProgram + " [FILE|FOLDER]...\n" +
            "Open the Duosplit window, which splits the channels of RIFF WAVE files into one\n"
-           "16-bit PCM mono file per channel. Every FILE or FOLDER joins the source list in the\n"
-           "order given, as files dropped on the window do (a folder as one row ending with '/').\n"
+           "16-bit PCM mono file per channel. Every FILE joins the source list in the order\n"
+           "given, as files dropped on the window do; a FOLDER adds the WAV files inside it and\n"
+           "its sub-folders, sorted by path.\n"
            "\n"
            "  -h, --help   print this help and exit\n"
            "  --version    print the version and exit\n"
