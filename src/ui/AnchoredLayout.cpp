@@ -59,7 +59,8 @@ bool CAnchoredLayout::eventFilter(QObject* watched, QEvent* event)
             FitToScreen();
         break;
     case QEvent::Show:
-        FitToScreen();
+        // After the window's own show handling, which places a dialog that was not moved.
+        QTimer::singleShot(0, this, &CAnchoredLayout::FitToScreen);
         for (int delay : {200, 1000})
             QTimer::singleShot(delay, this, [this] {
                 if (FrameChanged())
