@@ -2,8 +2,10 @@
 
 #include "PcmDecode.h"
 #include "PcmKernels.h"
+#include "PcmRound.h"
 
 #include <atomic>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 
@@ -11,6 +13,73 @@ namespace {
 
 // -1 until the environment has been read.
 std::atomic<int> s_ssse3Allowed{-1};
+
+// The tag under which the reader takes a copy of the source's bytes as the source's own
+// encoding again (WavReader's EncodingOf): an 8-bit code with an unknown tag is unsigned
+// PCM, a 64-bit one at the 16-bit scale is what tag 1 gives too.
+uint16_t SameTag(const SWavLayout& layout)
+{
+    switch (layout.encoding) {
+    case EWavEncoding::Float32:
+    case EWavEncoding::Float64: return kWavFormatFloat;
+    case EWavEncoding::ALaw: return kWavFormatALaw;
+    case EWavEncoding::MuLaw: return kWavFormatMuLaw;
+    case EWavEncoding::Float32At32767: return layout.formatTag;
+    default: return kWavFormatPcm;
+    }
+}
+
+// The noise of one channel: SplitMix64, whose 64 bits give two independent uniform values.
+inline uint64_t NextNoise(uint64_t& state)
+{
+    uint64_t z = (state += 0x9E3779B97F4A7C15u);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
+    return z ^ (z >> 31);
+}
+
+// (u1 - 1/2) + (u2 - 1/2), u1 and u2 uniform on [0, 1): triangular on (-1, 1) steps.
+inline double Tpdf(uint64_t& state)
+{
+    const uint64_t z = NextNoise(state);
+    return (double(z >> 32) + double(z & 0xFFFFFFFFu)) * 0x1p-32 - 1.0;
+}
+
+inline uint64_t NoiseSeed(uint16_t channel) { return 0x5DEECE66Du * (uint64_t(channel) + 1) ^ 0x2545F4914F6CDD1Du; }
+
+// Integer codes of Bytes bytes at full scale `scale`; with noise, dithered and limited.
+template <size_t Bytes>
+void EncodeIntegers(uint8_t* out, const double* in, uint32_t count, int scale, uint64_t* noise)
+{
+    for (uint32_t i = 0; i < count; ++i) {
+        double v = scale * PcmRound::ClampUnit(in[i]);
+        if (noise != nullptr)
+            v += Tpdf(*noise);
+        int code = PcmRound::RoundAway(v);
+        code = code > scale ? scale : code < -scale ? -scale : code;
+        for (size_t b = 0; b < Bytes; ++b)
+            out[size_t(i) * Bytes + b] = uint8_t(code >> (8 * b));
+    }
+}
+
+template <size_t Width>
+void CopyFixed(uint8_t* out, const uint8_t* in, size_t stride, uint32_t count)
+{
+    for (uint32_t i = 0; i < count; ++i)
+        std::memcpy(out + size_t(i) * Width, in + size_t(i) * stride, Width);
+}
+
+// Each frame's `width` bytes at in, gathered.
+void CopySamples(uint8_t* out, const uint8_t* in, size_t width, size_t stride, uint32_t count)
+{
+    switch (width) {
+    case 1: return CopyFixed<1>(out, in, stride, count);
+    case 2: return CopyFixed<2>(out, in, stride, count);
+    case 3: return CopyFixed<3>(out, in, stride, count);
+    case 4: return CopyFixed<4>(out, in, stride, count);
+    default: return CopyFixed<8>(out, in, stride, count);
+    }
+}
 
 }  // namespace
 
@@ -32,11 +101,18 @@ void CPcmEncoder::AllowSsse3(bool allowed)
     s_ssse3Allowed.store(allowed ? 1 : 0);
 }
 
-bool CPcmEncoder::Prepare(const SWavLayout& layout, uint32_t maxFrames)
+bool CPcmEncoder::Prepare(const SWavLayout& layout, EPcmOutput output, bool dither, uint32_t maxFrames)
 {
     if (layout.encoding == EWavEncoding::None)
         return false;
     m_layout = layout;
+    m_output = output;
+    m_tag = output == EPcmOutput::Same ? SameTag(layout) : output == EPcmOutput::Float32 ? kWavFormatFloat : kWavFormatPcm;
+    m_bits = output == EPcmOutput::Pcm16 ? 16 : output == EPcmOutput::Pcm24 ? 24 : output == EPcmOutput::Float32 ? 32 : layout.bits;
+    m_dither = dither && NeedsDither();
+    m_noise.clear();
+    for (uint16_t k = 0; m_dither && k < layout.channels; ++k)
+        m_noise.push_back(NoiseSeed(k));
     m_ssse3 = IsSsse3Allowed() && PcmKernels::HasSsse3();
     m_route = ChooseRoute();
     m_table = layout.encoding == EWavEncoding::ALaw    ? PcmDecode::kALaw.data()
@@ -76,23 +152,66 @@ const uint8_t* CPcmEncoder::EncodeChannel(uint16_t channel)
         return channel == 0 ? out : right;
     }
     switch (m_route) {
+    case ERoute::Copy:
+        if (stride == GetSampleBytes())
+            return m_frames;   // a mono source's block is its output as it stands
+        CopySamples(out, in, GetSampleBytes(), stride, m_count);
+        break;
     case ERoute::Unsigned8: Unsigned8ToPcm16(out, in, stride, m_count); break;
     case ERoute::Int16: Int16ToPcm16(out, in, stride, m_count); break;
     case ERoute::G711: LookUpPcm16(out, in, stride, m_count, m_table); break;
     case ERoute::Int24: Int24ToPcm16(out, in, stride, m_count, m_ssse3); break;
     case ERoute::Doubles:
-        // The doubles the loader would hold for these frames, written by the writer's own
-        // conversion.
         if (!ConvertWavFrames(m_layout, m_frames, m_count, channel, m_samples.GetSamples()) ||
-            !m_samples.ToPCM(out, 0, 0, m_count, 16, 0, 1))
+            !EncodeDoubles(out, channel))
             return nullptr;
         break;
     }
     return out;
 }
 
+bool CPcmEncoder::EncodeDoubles(uint8_t* out, uint16_t channel)
+{
+    const double* x = m_samples.GetSamples();
+    uint64_t* noise = m_dither ? &m_noise[channel] : nullptr;
+    switch (m_output) {
+    case EPcmOutput::Pcm16:
+        // Without dither, the writer's own conversion: the doubles the loader would hold,
+        // saved as the whole-file save saves them.
+        if (noise == nullptr)
+            return m_samples.ToPCM(out, 0, 0, m_count, 16, 0, 1) == 1;
+        EncodeIntegers<2>(out, x, m_count, 32767, noise);
+        break;
+    case EPcmOutput::Pcm24: EncodeIntegers<3>(out, x, m_count, 8388607, noise); break;
+    case EPcmOutput::Float32:
+        for (uint32_t i = 0; i < m_count; ++i)
+            StoreLittleEndian(out + size_t(i) * 4, std::bit_cast<uint32_t>(float(x[i])));
+        break;
+    case EPcmOutput::Same: return false;   // the Copy route's
+    }
+    return true;
+}
+
+// Dither only where bits are lost: the output holds fewer than the source's samples.
+bool CPcmEncoder::NeedsDither() const
+{
+    switch (m_layout.encoding) {
+    case EWavEncoding::Int24: return m_output == EPcmOutput::Pcm16;
+    case EWavEncoding::Int32:
+    case EWavEncoding::Float32:
+    case EWavEncoding::Float64:
+    case EWavEncoding::Float32At32767:
+    case EWavEncoding::Float64At32767: return m_output == EPcmOutput::Pcm16 || m_output == EPcmOutput::Pcm24;
+    default: return false;
+    }
+}
+
 CPcmEncoder::ERoute CPcmEncoder::ChooseRoute() const
 {
+    if (m_output == EPcmOutput::Same)
+        return ERoute::Copy;
+    if (m_output != EPcmOutput::Pcm16 || m_dither)
+        return ERoute::Doubles;
     switch (m_layout.encoding) {
     case EWavEncoding::Unsigned8: return ERoute::Unsigned8;
     case EWavEncoding::Int16: return ERoute::Int16;

@@ -93,6 +93,7 @@ private:
     CExtractSource* m_source;
     CFilePath m_outPath;
     std::string m_stamp;
+    SExtractOptions m_options;
     int m_count = 0;
     uint64_t m_total = 0;
     uint64_t m_processed = 0;
@@ -105,6 +106,7 @@ void CExtractionRun::Run()
 {
     m_outPath = CFilePath(NormaliseDestFolder(m_source->GetDestFolder()));
     m_stamp = m_task->GetTimeStamp();
+    m_options = m_source->GetExtractOptions();
     m_task->LogTimeStamped("Extraction(s) Started at %s\r\n");
     m_count = m_source->GetItemCount();
     m_task->SetTaskName("Preparing Extraction");
@@ -208,6 +210,8 @@ bool CExtractionRun::SplitFile(CWavBlockReader& source, const std::string& title
         stepTexts[k] = naming.stepText + PrintablePath(outputs[k].path);
     }
     CSourceSplit& split = m_split;
+    split.depth = m_options.depth;
+    split.dither = m_options.dither;
     split.onOpen = [&](size_t k) {
         m_task->SetStepName(stepTexts[k]);
         // Writing over one of the batch's own sources would destroy it: that save fails.

@@ -6,9 +6,23 @@
 
 #include <algorithm>
 
+namespace {
+
+EPcmOutput EncoderOutput(EOutputDepth depth)
+{
+    switch (depth) {
+    case EOutputDepth::Pcm24: return EPcmOutput::Pcm24;
+    case EOutputDepth::Float32: return EPcmOutput::Float32;
+    case EOutputDepth::Same: return EPcmOutput::Same;
+    default: return EPcmOutput::Pcm16;
+    }
+}
+
+}  // namespace
+
 bool CSourceSplit::Run(CWavBlockReader& source, std::vector<SSplitOutput>& outputs, const SWavInfoTexts& texts)
 {
-    if (!m_encoder.Prepare(source.GetLayout(), source.GetBlockFrames()))
+    if (!m_encoder.Prepare(source.GetLayout(), EncoderOutput(depth), dither, source.GetBlockFrames()))
         return false;
 
     // Completed files wait under their temporary names until the whole source is read.
@@ -34,6 +48,7 @@ bool CSourceSplit::SplitGroup(CWavBlockReader& source, std::vector<SSplitOutput>
 {
     const SWavLayout& layout = source.GetLayout();
     SWavOutputFormat format;
+    format.formatTag = m_encoder.GetFormatTag();
     format.bits = m_encoder.GetBits();
     format.rate = layout.rate;
     format.frames = layout.frames;

@@ -7,6 +7,7 @@
 // Outputs are written under temporary names and renamed into place only after the whole
 // source has been read, so a source that ends before its data chunk does leaves none of
 // its outputs behind.
+#include "ExtractOptions.h"
 #include "PcmEncoder.h"
 #include "WavBlockReader.h"
 #include "WavWriter.h"
@@ -40,9 +41,13 @@ public:
     std::function<void(uint64_t sourceBytesDone)> onBlock;
     // The RIFF size past which an output is RF64 (tests force it low).
     uint64_t classicLimit = kWavClassicLimit;
+    // The outputs' sample format, and whether to dither where it holds fewer bits than
+    // the source (CPcmEncoder).
+    EOutputDepth depth = EOutputDepth::Pcm16;
+    bool dither = false;
 
-    // Writes outputs[k] from channel k of the opened source, one 16-bit mono file each at
-    // the source's rate, carrying texts. Returns false when the source could not be read
+    // Writes outputs[k] from channel k of the opened source, one mono file each in the
+    // sample format `depth` at the source's rate, carrying texts. Returns false when the source could not be read
     // to the end of its frames: then no output was written and every temporary file is
     // gone. Otherwise each output's `saved` says whether it was written. The blocks'
     // buffers are kept for the next source.
