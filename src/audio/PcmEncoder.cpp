@@ -47,18 +47,56 @@ inline double Tpdf(uint64_t& state)
 
 inline uint64_t NoiseSeed(uint16_t channel) { return 0x5DEECE66Du * (uint64_t(channel) + 1) ^ 0x2545F4914F6CDD1Du; }
 
-// Integer codes of Bytes bytes at full scale `scale`; with noise, dithered and limited.
-template <size_t Bytes>
-void EncodeIntegers(uint8_t* out, const double* in, uint32_t count, int scale, uint64_t* noise)
+// Codes at full scale `scale`, plain: a loop of selections and one conversion that
+// vectorises.
+void RoundCodes(int32_t* codes, const double* in, uint32_t count, double scale)
 {
+    for (uint32_t i = 0; i < count; ++i)
+        codes[i] = PcmRound::RoundAway(scale * PcmRound::ClampUnit(in[i]));
+}
+
+// The same with the noise added before rounding, then limited to full scale.
+void DitherCodes(int32_t* codes, const double* in, uint32_t count, double scale, uint64_t& noise)
+{
+    const int limit = int(scale);
     for (uint32_t i = 0; i < count; ++i) {
-        double v = scale * PcmRound::ClampUnit(in[i]);
+        const int code = PcmRound::RoundAway(scale * PcmRound::ClampUnit(in[i]) + Tpdf(noise));
+        codes[i] = code > limit ? limit : code < -limit ? -limit : code;
+    }
+}
+
+// Little-endian codes of Bytes bytes. Three-byte codes go as four-byte stores that the next
+// one overwrites in part, but the last, which would pass the end.
+template <size_t Bytes>
+void StoreCodes(uint8_t* out, const int32_t* codes, uint32_t count)
+{
+    if constexpr (Bytes == 3) {
+        for (uint32_t i = 0; i + 1 < count; ++i)
+            StoreLittleEndian(out + size_t(i) * 3, uint32_t(codes[i]));
+        for (uint32_t i = count > 0 ? count - 1 : 0; i < count; ++i) {
+            for (size_t b = 0; b < 3; ++b)
+                out[size_t(i) * 3 + b] = uint8_t(codes[i] >> (8 * b));
+        }
+    } else {
+        for (uint32_t i = 0; i < count; ++i)
+            StoreLittleEndian(out + size_t(i) * Bytes, uint16_t(codes[i]));
+    }
+}
+
+// Integer codes of Bytes bytes at full scale `scale`; with noise, dithered and limited.
+// A few hundred at a time, so that the codes stay in a small buffer.
+template <size_t Bytes>
+void EncodeIntegers(uint8_t* out, const double* in, uint32_t count, double scale, uint64_t* noise)
+{
+    constexpr uint32_t kRun = 512;
+    int32_t codes[kRun];
+    for (uint32_t at = 0; at < count; at += kRun) {
+        const uint32_t n = count - at < kRun ? count - at : kRun;
         if (noise != nullptr)
-            v += Tpdf(*noise);
-        int code = PcmRound::RoundAway(v);
-        code = code > scale ? scale : code < -scale ? -scale : code;
-        for (size_t b = 0; b < Bytes; ++b)
-            out[size_t(i) * Bytes + b] = uint8_t(code >> (8 * b));
+            DitherCodes(codes, in + at, n, scale, *noise);
+        else
+            RoundCodes(codes, in + at, n, scale);
+        StoreCodes<Bytes>(out + size_t(at) * Bytes, codes, n);
     }
 }
 
@@ -180,9 +218,9 @@ bool CPcmEncoder::EncodeDoubles(uint8_t* out, uint16_t channel)
         // saved as the whole-file save saves them.
         if (noise == nullptr)
             return m_samples.ToPCM(out, 0, 0, m_count, 16, 0, 1) == 1;
-        EncodeIntegers<2>(out, x, m_count, 32767, noise);
+        EncodeIntegers<2>(out, x, m_count, 32767.0, noise);
         break;
-    case EPcmOutput::Pcm24: EncodeIntegers<3>(out, x, m_count, 8388607, noise); break;
+    case EPcmOutput::Pcm24: EncodeIntegers<3>(out, x, m_count, 8388607.0, noise); break;
     case EPcmOutput::Float32:
         for (uint32_t i = 0; i < m_count; ++i)
             StoreLittleEndian(out + size_t(i) * 4, std::bit_cast<uint32_t>(float(x[i])));
