@@ -8,6 +8,9 @@
 #include <bit>
 #include <cstdlib>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -47,11 +50,30 @@ inline double Tpdf(uint64_t& state)
 
 inline uint64_t NoiseSeed(uint16_t channel) { return 0x5DEECE66Du * (uint64_t(channel) + 1) ^ 0x2545F4914F6CDD1Du; }
 
-// Codes at full scale `scale`, plain: a loop of selections and one conversion that
-// vectorises.
+#if defined(__SSE2__)
+// Two codes exactly as RoundAway(scale * ClampUnit(x)) gives them: minpd and maxpd return
+// their second operand for a NaN, which the equality mask then turns into +0.0; the sign
+// of v is copied onto 0.5 with two bit operations.
+inline __m128i RoundPair(const double* in, __m128d scale)
+{
+    const __m128d x = _mm_loadu_pd(in);
+    __m128d clamped = _mm_max_pd(_mm_min_pd(x, _mm_set1_pd(1.0)), _mm_set1_pd(-1.0));
+    clamped = _mm_and_pd(clamped, _mm_cmpeq_pd(x, x));
+    const __m128d v = _mm_mul_pd(clamped, scale);
+    const __m128d half = _mm_or_pd(_mm_and_pd(v, _mm_set1_pd(-0.0)), _mm_set1_pd(0.5));
+    return _mm_cvttpd_epi32(_mm_add_pd(v, half));
+}
+#endif
+
+// Codes at full scale `scale`, plain, two at a step where the processor allows.
 void RoundCodes(int32_t* codes, const double* in, uint32_t count, double scale)
 {
-    for (uint32_t i = 0; i < count; ++i)
+    uint32_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 2 <= count; i += 2)
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(codes + i), RoundPair(in + i, _mm_set1_pd(scale)));
+#endif
+    for (; i < count; ++i)
         codes[i] = PcmRound::RoundAway(scale * PcmRound::ClampUnit(in[i]));
 }
 
