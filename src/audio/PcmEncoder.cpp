@@ -122,6 +122,34 @@ void EncodeIntegers(uint8_t* out, const double* in, uint32_t count, double scale
     }
 }
 
+// 24-bit PCM or float values of the doubles at x (no dither, or the noise given).
+void EncodeWide(uint8_t* out, const double* x, uint32_t count, EPcmOutput output, uint64_t* noise)
+{
+    if (output == EPcmOutput::Pcm24) {
+        EncodeIntegers<3>(out, x, count, 8388607.0, noise);
+        return;
+    }
+    for (uint32_t i = 0; i < count; ++i)
+        StoreLittleEndian(out + size_t(i) * 4, std::bit_cast<uint32_t>(float(x[i])));
+}
+
+// Codes of CodeBytes bytes (8-bit, or 16-bit little-endian) to the table's values, stored in
+// OutBytes bytes; three-byte values go as StoreCodes's do.
+template <size_t CodeBytes, size_t OutBytes>
+void LookUpWide(uint8_t* out, const uint8_t* in, size_t stride, uint32_t count, const uint32_t* table)
+{
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint8_t* p = in + size_t(i) * stride;
+        const uint32_t value = table[CodeBytes == 1 ? p[0] : uint32_t(p[0] | p[1] << 8)];
+        if (OutBytes == 4 || i + 1 < count) {
+            StoreLittleEndian(out + size_t(i) * OutBytes, value);
+        } else {
+            for (size_t b = 0; b < OutBytes; ++b)
+                out[size_t(i) * OutBytes + b] = uint8_t(value >> (8 * b));
+        }
+    }
+}
+
 template <size_t Width>
 void CopyFixed(uint8_t* out, const uint8_t* in, size_t stride, uint32_t count)
 {
@@ -184,6 +212,8 @@ bool CPcmEncoder::Prepare(const SWavLayout& layout, EPcmOutput output, bool dith
     const size_t outBytes = size_t(maxFrames) * GetSampleBytes() * (EncodesPairs() ? 2 : 1);
     if (m_out.size() < outBytes)
         m_out.resize(outBytes);
+    if (m_route == ERoute::WideTable && !PrepareWideTable())
+        return false;
     // The buffer of doubles is kept for the next source, which may need it again.
     return m_route != ERoute::Doubles || m_samples.GetCount() >= maxFrames || m_samples.Resize(maxFrames, 0);
 }
@@ -221,6 +251,16 @@ const uint8_t* CPcmEncoder::EncodeChannel(uint16_t channel)
     case ERoute::Int16: Int16ToPcm16(out, in, stride, m_count); break;
     case ERoute::G711: LookUpPcm16(out, in, stride, m_count, m_table); break;
     case ERoute::Int24: Int24ToPcm16(out, in, stride, m_count, m_ssse3); break;
+    case ERoute::WideTable:
+        if (m_layout.bits == 8 && GetSampleBytes() == 3)
+            LookUpWide<1, 3>(out, in, stride, m_count, m_wideTable.data());
+        else if (m_layout.bits == 8)
+            LookUpWide<1, 4>(out, in, stride, m_count, m_wideTable.data());
+        else if (GetSampleBytes() == 3)
+            LookUpWide<2, 3>(out, in, stride, m_count, m_wideTable.data());
+        else
+            LookUpWide<2, 4>(out, in, stride, m_count, m_wideTable.data());
+        break;
     case ERoute::Doubles:
         if (!ConvertWavFrames(m_layout, m_frames, m_count, channel, m_samples.GetSamples()) ||
             !EncodeDoubles(out, channel))
@@ -242,11 +282,8 @@ bool CPcmEncoder::EncodeDoubles(uint8_t* out, uint16_t channel)
             return m_samples.ToPCM(out, 0, 0, m_count, 16, 0, 1) == 1;
         EncodeIntegers<2>(out, x, m_count, 32767.0, noise);
         break;
-    case EPcmOutput::Pcm24: EncodeIntegers<3>(out, x, m_count, 8388607.0, noise); break;
-    case EPcmOutput::Float32:
-        for (uint32_t i = 0; i < m_count; ++i)
-            StoreLittleEndian(out + size_t(i) * 4, std::bit_cast<uint32_t>(float(x[i])));
-        break;
+    case EPcmOutput::Pcm24:
+    case EPcmOutput::Float32: EncodeWide(out, x, m_count, m_output, noise); break;
     case EPcmOutput::Same: return false;   // the Copy route's
     }
     return true;
@@ -266,10 +303,46 @@ bool CPcmEncoder::NeedsDither() const
     }
 }
 
+// The output of every code of a source of at most 16 bits, through the Doubles route's own
+// conversion and encoding, once per encoding and output: then each sample is one look-up.
+bool CPcmEncoder::PrepareWideTable()
+{
+    if (m_wideEncoding == m_layout.encoding && m_wideOutput == m_output)
+        return true;
+    const uint32_t width = m_layout.bits / 8u;
+    const uint32_t codes = 1u << m_layout.bits;
+    SWavLayout one = m_layout;   // the codes as the frames of one channel
+    one.channels = 1;
+    one.frameStride = width;
+    std::vector<uint8_t> raw(size_t(codes) * width);
+    for (uint32_t code = 0; code < codes; ++code) {
+        for (uint32_t k = 0; k < width; ++k)
+            raw[size_t(code) * width + k] = uint8_t(code >> (8 * k));
+    }
+    std::vector<double> x(codes);
+    std::vector<uint8_t> values(size_t(codes) * GetSampleBytes() + 1);
+    if (!ConvertWavFrames(one, raw.data(), codes, 0, x.data()))
+        return false;
+    EncodeWide(values.data(), x.data(), codes, m_output, nullptr);
+    m_wideTable.resize(codes);
+    for (uint32_t code = 0; code < codes; ++code) {
+        const uint8_t* p = values.data() + size_t(code) * GetSampleBytes();
+        m_wideTable[code] = GetSampleBytes() == 3 ? ReadU24(p) : ReadU32(p);
+    }
+    m_wideEncoding = m_layout.encoding;
+    m_wideOutput = m_output;
+    return true;
+}
+
 CPcmEncoder::ERoute CPcmEncoder::ChooseRoute() const
 {
+    const EWavEncoding e = m_layout.encoding;
+    const bool narrow = e == EWavEncoding::Unsigned8 || e == EWavEncoding::Int16 || e == EWavEncoding::ALaw ||
+                        e == EWavEncoding::MuLaw;
     if (m_output == EPcmOutput::Same)
         return ERoute::Copy;
+    if ((m_output == EPcmOutput::Pcm24 || m_output == EPcmOutput::Float32) && narrow)
+        return ERoute::WideTable;   // never dithered: no bits are lost
     if (m_output != EPcmOutput::Pcm16 || m_dither)
         return ERoute::Doubles;
     switch (m_layout.encoding) {

@@ -55,11 +55,12 @@ public:
     const uint8_t* EncodeChannel(uint16_t channel);
 
 private:
-    enum class ERoute { Doubles, Copy, Unsigned8, Int16, G711, Int24 };
+    enum class ERoute { Doubles, Copy, Unsigned8, Int16, G711, Int24, WideTable };
 
     ERoute ChooseRoute() const;
     bool EncodesPairs() const;
     bool NeedsDither() const;
+    bool PrepareWideTable();
     // The Doubles route: m_samples' first m_count samples as output samples at out.
     bool EncodeDoubles(uint8_t* out, uint16_t channel);
 
@@ -72,6 +73,11 @@ private:
     ERoute m_route = ERoute::Doubles;
     bool m_ssse3 = false;
     const int16_t* m_table = nullptr;   // G711: the code's 16-bit value
+    // WideTable: the 24-bit or float output of every code of at most 16 bits, and what it
+    // was made for.
+    std::vector<uint32_t> m_wideTable;
+    EWavEncoding m_wideEncoding = EWavEncoding::None;
+    EPcmOutput m_wideOutput = EPcmOutput::Pcm16;
     const uint8_t* m_frames = nullptr;
     uint32_t m_count = 0;
     bool m_pairEncoded = false;   // both channels of this stereo block are in m_out
