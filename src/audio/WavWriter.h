@@ -33,11 +33,11 @@ struct SWavInfoTexts
 // What a writer's header describes.
 struct SWavOutputFormat
 {
-    uint16_t formatTag = 1;   // PCM; 3 float, 6 A-law, 7 mu-law
     uint16_t channels = 1;
     uint16_t bits = 16;
     uint32_t rate = 44100;
     uint64_t frames = 0;
+    uint16_t formatTag = 1;   // PCM; 3 float, 6 A-law, 7 mu-law (last: {channels, bits, rate, frames} stays)
 
     uint32_t BlockAlign() const { return (uint32_t(channels) * bits) / 8; }
     uint64_t DataSize() const { return uint64_t(BlockAlign()) * frames; }
