@@ -1,5 +1,7 @@
 #include "CliOptions.h"
 
+#include "PrintablePath.h"
+
 #ifndef DUOSPLIT_VERSION
 #define DUOSPLIT_VERSION "1.1.0.1"
 #endif
@@ -85,7 +87,7 @@ SCliOptions ParseCliOptions(const std::vector<std::string>& args)
             options.output.dither = true;
             outputOptions = true;
         } else {
-            return UsageError("unknown option '" + arg + "'");
+            return UsageError("unknown option '" + PrintablePath(arg) + "'");
         }
     }
     if (info && (!options.destination.empty() || options.hasLogFile || options.quiet))
