@@ -115,7 +115,9 @@ TEST(WavReader, FormatTagsChooseTheEncoding)
         {"PCM 16", FmtBody(1, 1, 8000, 16), 1, EWavEncoding::Int16},
         {"PCM 24", FmtBody(1, 1, 8000, 24), 1, EWavEncoding::Int24},
         {"PCM 32 is an integer", FmtBody(1, 1, 8000, 32), 1, EWavEncoding::Int32},
-        {"PCM 64 keeps the classic double", FmtBody(1, 1, 8000, 64), 1, EWavEncoding::Float64At32767},
+        {"PCM 64 is an integer", FmtBody(1, 1, 8000, 64), 1, EWavEncoding::Int64},
+        {"extensible PCM 64 is an integer", FmtBody(0xFFFE, 1, 8000, 64, 1), 1, EWavEncoding::Int64},
+        {"any other tag keeps the classic 64 bits", FmtBody(0x55, 1, 8000, 64), 0x55, EWavEncoding::Float64At32767},
         {"float 32", FmtBody(3, 1, 8000, 32), 3, EWavEncoding::Float32},
         {"float 64", FmtBody(3, 1, 8000, 64), 3, EWavEncoding::Float64},
         {"float 16 is read as 16-bit PCM", FmtBody(3, 1, 8000, 16), 3, EWavEncoding::Int16},
@@ -130,7 +132,18 @@ TEST(WavReader, FormatTagsChooseTheEncoding)
          EWavEncoding::Float32At32767},
         {"any other tag keeps the classic 32 bits", FmtBody(0x55, 1, 8000, 32), 0x55, EWavEncoding::Float32At32767},
         {"any other tag at 24 bits", FmtBody(2, 1, 8000, 24), 2, EWavEncoding::None},
-        {"12 bits", FmtBody(1, 1, 8000, 12), 1, EWavEncoding::None},
+        // PCM of any size sits in whole bytes, read as the container's integer
+        {"PCM 5 bits", FmtBody(1, 1, 8000, 5), 1, EWavEncoding::Unsigned8},
+        {"PCM 12 bits", FmtBody(1, 2, 8000, 12), 1, EWavEncoding::Int16},
+        {"PCM 20 bits", FmtBody(1, 1, 8000, 20), 1, EWavEncoding::Int24},
+        {"PCM 36 bits", FmtBody(1, 3, 8000, 36), 1, EWavEncoding::Int40},
+        {"PCM 48 bits", FmtBody(1, 1, 8000, 48), 1, EWavEncoding::Int48},
+        {"PCM 53 bits", FmtBody(1, 1, 8000, 53), 1, EWavEncoding::Int56},
+        {"extensible PCM 20 bits", FmtBody(0xFFFE, 1, 8000, 20, 1), 1, EWavEncoding::Int24},
+        {"PCM 65 bits", FmtBody(1, 1, 8000, 65), 1, EWavEncoding::None},
+        {"float 12 bits", FmtBody(3, 1, 8000, 12), 3, EWavEncoding::None},
+        {"A-law 5 bits", FmtBody(6, 1, 8000, 5), 6, EWavEncoding::None},
+        {"float 48 bits", FmtBody(3, 1, 8000, 48), 3, EWavEncoding::None},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -149,12 +162,16 @@ TEST(WavReader, FailuresSayWhy)
     const Bytes good = MakeChunkedWav("RIFF", {{"fmt ", kFmt16}, {"data", Zeros(8)}});
     Bytes noBlockAlign = kFmt16;
     PutU16(noBlockAlign, 12, 0);
+    Bytes packed12 = FmtBody(1, 2, 8000, 12);
+    PutU16(packed12, 12, 3);
+    Bytes narrow64 = FmtBody(1, 1, 8000, 64);
+    PutU16(narrow64, 12, 4);
     Bytes noChannels = FmtBody(1, 0, 8000, 12);
     PutU16(noChannels, 12, 2);
     struct SCase { const char* what; Bytes file; EWavError error; };
     const SCase cases[] = {
         {"empty", {}, EWavError::NotWave},
-        {"RIFX", MakeChunkedWav("RIFX", {{"fmt ", kFmt16}, {"data", Zeros(8)}}), EWavError::NotWave},
+        {"RIFS", MakeChunkedWav("RIFS", {{"fmt ", kFmt16}, {"data", Zeros(8)}}), EWavError::NotWave},
         {"lower-case wave", [&] { Bytes b = good; PutTag(b, 8, "wave"); return b; }(), EWavError::NotWave},
         {"only the RIFF header", Cut(good, 12), EWavError::NoFormat},
         {"no fmt", MakeChunkedWav("RIFF", {{"LIST", kList}, {"data", Zeros(8)}}), EWavError::NoFormat},
@@ -165,6 +182,10 @@ TEST(WavReader, FailuresSayWhy)
         {"a chunk claiming past the end", MakeChunkedWav("RIFF", {{"fmt ", kFmt16}, {"LIST", kList, 0xFFFFFFF0}}),
          EWavError::NoData},
         {"block align 0", MakeChunkedWav("RIFF", {{"fmt ", noBlockAlign}, {"data", Zeros(8)}}), EWavError::Unsupported},
+        {"12-bit stereo packed in 3 bytes", MakeChunkedWav("RIFF", {{"fmt ", packed12}, {"data", Zeros(9)}}),
+         EWavError::BlockAlignMismatch},
+        {"64-bit integers with a block align of 4", MakeChunkedWav("RIFF", {{"fmt ", narrow64}, {"data", Zeros(16)}}),
+         EWavError::BlockAlignMismatch},
         {"0 channels load whatever the bits", MakeChunkedWav("RIFF", {{"fmt ", noChannels}, {"data", Zeros(8)}}),
          EWavError::None},
         {"data claimed past the end", MakeChunkedWav("RIFF", {{"fmt ", kFmt16}, {"data", Zeros(8), 12}}),
