@@ -57,6 +57,7 @@ int main(int argc, char** argv)
     request.logFile = options.logFile;
     request.hasLogFile = options.hasLogFile;
     request.quiet = options.quiet;
+    request.partial = options.partial;
     const std::string refusal = RefuseLogFile(request);
     if (!refusal.empty())
         return Print(CliUsageErrorText(refusal), stderr, 2);

@@ -53,6 +53,8 @@ SCliOptions ParseCliOptions(const std::vector<std::string>& args)
             info = true;
         } else if (arg == "-q" || arg == "--quiet") {
             options.quiet = true;
+        } else if (arg == "--partial") {
+            options.partial = true;
         } else if (arg.rfind("-d", 0) == 0) {
             if (!TakeValue(args, i, arg != "-d", 2, options.destination))
                 return UsageError("option '-d' needs a folder");
@@ -66,6 +68,8 @@ SCliOptions ParseCliOptions(const std::vector<std::string>& args)
     }
     if (info && (!options.destination.empty() || options.hasLogFile || options.quiet))
         return UsageError("--info takes no -d, --log or -q");
+    if (info && options.partial)
+        return UsageError("--info takes no --partial");
     if (options.files.empty())
         return UsageError("no file given");
     options.mode = info ? ECliMode::Info : ECliMode::Split;
@@ -74,7 +78,7 @@ SCliOptions ParseCliOptions(const std::vector<std::string>& args)
 
 std::string CliHelpText()
 {
-    return std::string("Usage: ") + kProgram + " [-d DIR] [--log FILE] [-q] FILE...\n" +
+    return std::string("Usage: ") + kProgram + " [-d DIR] [--log FILE] [-q] [--partial] FILE...\n" +
            "       " + kProgram + " --info FILE...\n"
            "Split the channels of RIFF WAVE files: each FILE gives one 16-bit PCM mono file per\n"
            "channel, TITLE_L.WAV and TITLE_R.WAV for stereo, TITLE_M.WAV for mono and\n"
@@ -83,6 +87,8 @@ std::string CliHelpText()
            "  -d DIR       write the output files into the folder DIR (default: the current one)\n"
            "  --log FILE   continue the log kept in FILE (never a WAV file or a file of the run)\n"
            "  -q           show no progress line\n"
+           "  --partial    split the whole frames that a file cut short still holds, where its\n"
+           "               header promises more (refused otherwise); stderr says how many\n"
            "  --info       print each FILE's format summary, one line per file, instead\n"
            "  -h, --help   print this help and exit\n"
            "  --version    print the version and exit\n"

@@ -1,6 +1,6 @@
 #pragma once
 // The command line of duosplit-cli:
-//   duosplit-cli [-d DIR] [--log FILE] [-q] FILE...   split every FILE
+//   duosplit-cli [-d DIR] [--log FILE] [-q] [--partial] FILE...   split every FILE
 //   duosplit-cli --info FILE...                       one summary line per FILE
 //   duosplit-cli --help | --version
 // Options and files may be mixed; "--" ends the options. --help and --version act as soon
@@ -19,6 +19,7 @@ struct SCliOptions
     std::string logFile;             // --log FILE; meaningful only when hasLogFile
     bool hasLogFile = false;
     bool quiet = false;              // -q
+    bool partial = false;            // --partial: split the whole frames of a cut file
     std::string error;               // UsageError: what was wrong, one line without a newline
 };
 

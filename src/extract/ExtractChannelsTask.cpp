@@ -82,6 +82,7 @@ private:
     uint64_t HandleFile(const CFilePath& path);
     bool SplitFile(CWavBlockReader& source, const std::string& title);
     bool IsBatchSource(const std::string& output) const;
+    void NoteCut(const std::string& path, const CWavBlockReader& source);
     void Note(EExtractEvent event) { m_source->OnExtractEvent(event); }
     void Note(EExtractEvent event, const std::string& path, const std::string& reason)
     {
@@ -91,6 +92,7 @@ private:
 
     CTaskRunner* m_task;
     CExtractSource* m_source;
+    SExtractOptions m_options;
     CFilePath m_outPath;
     std::string m_stamp;
     int m_count = 0;
@@ -104,6 +106,7 @@ private:
 void CExtractionRun::Run()
 {
     m_outPath = CFilePath(NormaliseDestFolder(m_source->GetDestFolder()));
+    m_options = m_source->GetExtractOptions();
     m_stamp = m_task->GetTimeStamp();
     m_task->LogTimeStamped("Extraction(s) Started at %s\r\n");
     m_count = m_source->GetItemCount();
@@ -177,7 +180,7 @@ uint64_t CExtractionRun::HandleFile(const CFilePath& path)
     m_task->SetStepName("Loading " + shown);
     CWavBlockReader& source = m_reader;
     const SWavLayout& layout = source.GetLayout();
-    const bool opened = source.Open(path.m_strPath) && (layout.channels == 0 || layout.frames > 0);
+    const bool opened = source.Open(path.m_strPath, m_options.partial) && (layout.channels == 0 || layout.frames > 0);
     if (!opened || (layout.channels > 0 && !SplitFile(source, path.GetTitle()))) {
         m_task->AppendLog(kIndent + std::string("Error When Trying To Load ") + shown + "\r\n");
         const EWavError error = opened || source.GetError() != EWavError::None ? source.GetError() : EWavError::NoFrames;
@@ -186,6 +189,8 @@ uint64_t CExtractionRun::HandleFile(const CFilePath& path)
         return source.GetError() == EWavError::OpenFailed ? GetFileLength64(path.m_strPath) : source.GetFileSize();
     }
     source.Close();
+    if (source.IsCut())
+        NoteCut(path.m_strPath, source);
     if (layout.channels == 0) {
         m_task->AppendLog(kIndent + std::string("Number Of Channels Unsupported For ") + shown + "\r\n");
         Note(EExtractEvent::Unsupported, path.m_strPath, ChannelCountReason(layout.channels));
@@ -231,6 +236,16 @@ bool CExtractionRun::SplitFile(CWavBlockReader& source, const std::string& title
         }
     }
     return true;
+}
+
+// A cut file split in part on request: what it held is written, and the log and the front
+// say that it was less than its header promised.
+void CExtractionRun::NoteCut(const std::string& path, const CWavBlockReader& source)
+{
+    const unsigned long long split = source.GetLayout().frames, stated = source.GetStatedFrames();
+    m_task->AppendLog(Format("%sCut Short: %llu Of %llu Frames Split For %s\r\n", kIndent, split, stated,
+                             PrintablePath(path).c_str()));
+    m_source->OnFileNote(path, Format("cut short: %llu of %llu frames split", split, stated));
 }
 
 bool CExtractionRun::IsBatchSource(const std::string& output) const
