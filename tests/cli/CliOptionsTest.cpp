@@ -29,6 +29,7 @@ TEST(ParseCliOptions, ModesAndSplitOptions)
         {{"-d", "out", "--log", "x.log", "-q", "a.wav"}, ECliMode::Split, {"a.wav"}, "out", "x.log", true},
         {{"a.wav", "-dout/", "--log=x.log", "b.wav"}, ECliMode::Split, {"a.wav", "b.wav"}, "out/", "x.log", false},
         {{"--", "-q", "-"}, ECliMode::Split, {"-q", "-"}, "", "", false},  // after "--" all are files
+        {{"--partial", "a.wav"}, ECliMode::Split, {"a.wav"}, "", "", false},
         {{"--info", "a.wav", "b.wav"}, ECliMode::Info, {"a.wav", "b.wav"}, "", "", false},
         {{"a.wav", "--info"}, ECliMode::Info, {"a.wav"}, "", "", false},
         {{"a.wav", "--help", "-x"}, ECliMode::Help, {}, "", "", false},  // acts as soon as met
@@ -45,6 +46,7 @@ TEST(ParseCliOptions, ModesAndSplitOptions)
         EXPECT_EQ(c.logFile, o.logFile);
         EXPECT_EQ(!c.logFile.empty(), o.hasLogFile);
         EXPECT_EQ(c.quiet, o.quiet);
+        EXPECT_EQ(c.args[0] == "--partial", o.partial);
     }
 }
 
@@ -62,6 +64,7 @@ TEST(ParseCliOptions, UsageErrors)
         {{"a.wav", "--log"}, "option '--log' needs a file name"},
         {{"--log=", "a.wav"}, "option '--log' needs a file name"},
         {{"--info", "-q", "a.wav"}, "--info takes no -d, --log or -q"},
+        {{"--info", "--partial", "a.wav"}, "--info takes no --partial"},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));
