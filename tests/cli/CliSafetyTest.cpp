@@ -37,6 +37,7 @@ TEST_F(CliSplit, LogThatIsAFileOfTheRunOrAWavIsAUsageError)
     WriteFileBytes(folder.File("out/st_L.WAV"), "earlier output");
     WriteFileBytes(folder.File("rf64.bin"), "RF64 and more");
     WriteFileBytes(folder.File("bw64.bin"), "BW64 and more");
+    WriteFileBytes(folder.File("rifx.bin"), "RIFX and more");
     ASSERT_EQ(0, link(folder.File(st).c_str(), folder.File("hard.wav").c_str()));
     fs::create_symlink(folder.File(st), folder.File("sym.log"));
     const struct { const char* log; const char* why; } cases[] = {
@@ -55,6 +56,7 @@ TEST_F(CliSplit, LogThatIsAFileOfTheRunOrAWavIsAUsageError)
         {"other.wav", "is a WAV file, not a log"},
         {"rf64.bin", "is a WAV file, not a log"},
         {"bw64.bin", "is a WAV file, not a log"},
+        {"rifx.bin", "is a WAV file, not a log"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.log);
