@@ -12,7 +12,7 @@ enum class EWavError
     NoFormat,     // no usable "fmt " chunk before the data
     NoData,       // no "data" chunk
     Unsupported,  // format or bits not supported, or a block align of 0
-    BlockAlignMismatch,  // the block align is not what the channels and bits make
+    BadBlockAlign,  // a block align that does not fit the frame its channels and bits make
     Truncated,    // the data is shorter than its header says
     NoFrames,     // the data holds less than one whole frame
     TooLarge,     // more than the loader can hold

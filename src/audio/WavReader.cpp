@@ -181,7 +181,7 @@ void CheckFrames(const CHeaderReader& reader, SWavLayout& layout)
         return;
     }
     if (IsNewSampleSize(layout) && layout.blockAlign != layout.frameStride) {
-        layout.error = EWavError::BlockAlignMismatch;
+        layout.error = EWavError::BadBlockAlign;
         return;
     }
     // A ds64 size can be anything: the frames are counted against what the file holds.

@@ -123,7 +123,7 @@ private:
 // Parses the header chunks. error is None for a file whose frames can be converted (or
 // that has 0 channels, which loads as no channels); otherwise, in the order checked:
 // ReadFailed (the source failed; errno says why), NotWave, NoFormat, NoData, Unsupported
-// (blockAlign 0, then a format or bits with no encoding), BlockAlignMismatch (a PCM size
+// (blockAlign 0, then a format or bits with no encoding), BadBlockAlign (a PCM size
 // new here whose block align is not channels * c), Truncated (the frames do not lie inside
 // the file; framesHeld says how many do).
 [[nodiscard]] SWavLayout ReadWavLayout(CWavByteSource& source);

@@ -214,7 +214,7 @@ TEST(WaveSoundLoad, HeaderVariants)
         {"24 bits", {1, 8000, 24, 3, 1, 16}, {1, 2, 3}, None, 1, 1},
         {"24 bits with a tag other than PCM", {1, 8000, 24, 3, 2, 16}, {1, 2, 3}, Unsupported, 0, 0},
         {"12 bits in 2 bytes", {1, 8000, 12, 2, 1, 16}, {1, 2, 3}, None, 1, 1},
-        {"12 bits with a block align of 3", {1, 8000, 12, 3, 1, 16}, {1, 2, 3}, BlockAlignMismatch, 0, 0},
+        {"12 bits with a block align of 3", {1, 8000, 12, 3, 1, 16}, {1, 2, 3}, BadBlockAlign, 0, 0},
         {"12 bits with a tag other than PCM", {1, 8000, 12, 2, 3, 16}, {1, 2, 3}, Unsupported, 0, 0},
         {"65 bits", {1, 8000, 65, 9, 1, 16}, Bytes(9, 0), Unsupported, 0, 0},
         {"block align 0", {1, 8000, 16, 0, 1, 16}, Le16({1}), Unsupported, 0, 0},
