@@ -153,9 +153,11 @@ bool WalkChunks(CHeaderReader& reader, SWavLayout& layout, uint32_t& dataSize, u
     return false;
 }
 
-// Sample sizes that no earlier reading accepted: for them the block align must be exactly
-// what the channels and the containers make, as the frames are stepped by the latter.
-bool IsNewSampleSize(const SWavLayout& layout)
+// The sizes other than the classic 8, 16, 24 and 32 bits and 64-bit floats: their block
+// align must be exactly what the channels and the containers make. The classic sizes keep
+// their looser rule (a wider block align only counts fewer frames), which files in use
+// rely on.
+bool NeedsExactBlockAlign(const SWavLayout& layout)
 {
     return layout.formatBits % 8 != 0 || layout.encoding == EWavEncoding::Int40 ||
            layout.encoding == EWavEncoding::Int48 || layout.encoding == EWavEncoding::Int56 ||
@@ -180,7 +182,7 @@ void CheckFrames(const CHeaderReader& reader, SWavLayout& layout)
         layout.error = EWavError::Unsupported;
         return;
     }
-    if (IsNewSampleSize(layout) && layout.blockAlign != layout.frameStride) {
+    if (NeedsExactBlockAlign(layout) && layout.blockAlign != layout.frameStride) {
         layout.error = EWavError::BadBlockAlign;
         return;
     }

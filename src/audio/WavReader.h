@@ -16,9 +16,8 @@
 //
 // PCM (tag 1, or the extensible PCM sub-format) of any size b from 1 to 64 bits: each sample
 // sits left-justified in a container of c = ceil(b / 8) bytes and is read as the container's
-// signed integer, low bits and all (8-bit containers unsigned around 128). Such a layout
-// whose size is new here (b not a multiple of 8, or 40 bits and more) must have a block
-// align of channels * c exactly.
+// signed integer, low bits and all (8-bit containers unsigned around 128). Where b is not a
+// multiple of 8, or is 40 or more, the block align must be channels * c exactly.
 //
 // The frame rules of every file: frames = data bytes / blockAlign (a partial frame is
 // ignored); the conversions step channels * c bytes from frame to frame, channel k
@@ -123,9 +122,9 @@ private:
 // Parses the header chunks. error is None for a file whose frames can be converted (or
 // that has 0 channels, which loads as no channels); otherwise, in the order checked:
 // ReadFailed (the source failed; errno says why), NotWave, NoFormat, NoData, Unsupported
-// (blockAlign 0, then a format or bits with no encoding), BadBlockAlign (a PCM size
-// new here whose block align is not channels * c), Truncated (the frames do not lie inside
-// the file; framesHeld says how many do).
+// (blockAlign 0, then a format or bits with no encoding), BadBlockAlign (a PCM size of
+// those that need it whose block align is not channels * c), Truncated (the frames do not
+// lie inside the file; framesHeld says how many do).
 [[nodiscard]] SWavLayout ReadWavLayout(CWavByteSource& source);
 
 // Turns count frames as a RIFX file stores them (big-endian samples) into the little-endian
