@@ -38,6 +38,15 @@ private:
 uint16_t Field16(const SWavLayout& layout, const uint8_t* p) { return layout.bigEndian ? ReadU16BE(p) : ReadU16(p); }
 uint32_t Field32(const SWavLayout& layout, const uint8_t* p) { return layout.bigEndian ? ReadU32BE(p) : ReadU32(p); }
 
+// The tag in a sub-format GUID: the low half of its first 32-bit field. A RIFX writer may
+// store that field big-endian or copy the GUID's bytes as they stand in a RIFF file; a tag
+// of 0 stands for no format, so the other order is taken then.
+uint16_t SubFormatTag(const SWavLayout& layout, const uint8_t* guid)
+{
+    const uint16_t tag = uint16_t(Field32(layout, guid));
+    return tag == 0 && layout.bigEndian ? ReadU16(guid) : tag;
+}
+
 // The format fields of a "fmt " body (at least its first 16 bytes; 40 with the sub-format).
 void TakeFormat(SWavLayout& layout, const uint8_t* body, uint64_t bodySize)
 {
@@ -48,10 +57,9 @@ void TakeFormat(SWavLayout& layout, const uint8_t* body, uint64_t bodySize)
     layout.formatBits = Field16(layout, body + kFmtBits);
     layout.bits = layout.formatBits;
     // An extensible file is what its sub-format says; a chunk too short to hold the GUID
-    // keeps the extensible tag and with it the classic reading. The tag is the low half of
-    // the GUID's first 32-bit field, which a RIFX file stores big-endian too.
+    // keeps the extensible tag and with it the classic reading.
     if (layout.formatTag == kWavFormatExtensible && bodySize >= kFmtExtensibleBytes)
-        layout.formatTag = uint16_t(Field32(layout, body + kFmtSubFormat));
+        layout.formatTag = SubFormatTag(layout, body + kFmtSubFormat);
 }
 
 // PCM samples of 1 to 64 bits sit left-justified in whole bytes; other tags keep their bits.

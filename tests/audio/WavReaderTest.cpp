@@ -398,8 +398,9 @@ Bytes RifxChunk(const char* id, const Bytes& body)
 }
 
 // The RIFX twin of a RIFF file with this format and these little-endian frames: every size
-// and field big-endian, every sample's bytes reversed, an odd chunk before the data.
-Bytes RifxTwin(const Bytes& fmtBody, uint16_t bits, const Bytes& frames)
+// and field big-endian, every sample's bytes reversed, an odd chunk before the data. An
+// extensible format's GUID keeps its bytes as in RIFF with guidAsInRiff.
+Bytes RifxTwin(const Bytes& fmtBody, uint16_t bits, const Bytes& frames, bool guidAsInRiff = false)
 {
     Bytes fmt;
     for (size_t at : {0, 2})
@@ -407,8 +408,9 @@ Bytes RifxTwin(const Bytes& fmtBody, uint16_t bits, const Bytes& frames)
     fmt = fmt + BigEndian(ReadU32(fmtBody.data() + 4), 4) + BigEndian(ReadU32(fmtBody.data() + 8), 4);
     fmt = fmt + BigEndian(ReadU16(fmtBody.data() + 12), 2) + BigEndian(ReadU16(fmtBody.data() + 14), 2);
     if (fmtBody.size() == 40)   // extensible: cbSize, valid bits, channel mask, the GUID's first field
-        fmt = fmt + BigEndian(22, 2) + BigEndian(bits, 2) + BigEndian(0, 4) + BigEndian(ReadU16(fmtBody.data() + 24), 4) +
-              Bytes(fmtBody.begin() + 28, fmtBody.end());
+        fmt = fmt + BigEndian(22, 2) + BigEndian(bits, 2) + BigEndian(0, 4) +
+              (guidAsInRiff ? Bytes(fmtBody.begin() + 24, fmtBody.end())
+                            : BigEndian(ReadU16(fmtBody.data() + 24), 4) + Bytes(fmtBody.begin() + 28, fmtBody.end()));
     Bytes data = frames;
     const size_t width = (bits + 7) / 8;
     for (size_t at = 0; at + width <= data.size(); at += width)
@@ -434,7 +436,7 @@ std::vector<std::vector<double>> Channels(const CWaveSound& sound)
 // (whose blocks are turned little-endian as they are read).
 TEST(WavReader, RifxReadsAsItsRiffTwin)
 {
-    struct SCase { const char* what; Bytes fmt; uint16_t bits; };
+    struct SCase { const char* what; Bytes fmt; uint16_t bits; bool guidAsInRiff = false; };
     const SCase cases[] = {
         {"8-bit", FmtBody(1, 1, 8000, 8), 8},
         {"16-bit stereo", FmtBody(1, 2, 8000, 16), 16},
@@ -445,6 +447,8 @@ TEST(WavReader, RifxReadsAsItsRiffTwin)
         {"64-bit integers", FmtBody(1, 2, 8000, 64), 64},
         {"12 bits in 2 bytes", FmtBody(1, 2, 8000, 12), 12},
         {"extensible 20 bits in 3 bytes", FmtBody(0xFFFE, 2, 8000, 20, 1), 20},
+        {"extensible 24 bits, the GUID as in RIFF", FmtBody(0xFFFE, 2, 8000, 24, 1), 24, true},
+        {"extensible float, the GUID as in RIFF", FmtBody(0xFFFE, 1, 8000, 32, 3), 32, true},
     };
     CTempFolder folder;
     for (const SCase& c : cases) {
@@ -453,7 +457,7 @@ TEST(WavReader, RifxReadsAsItsRiffTwin)
         for (size_t i = 0; i < frames.size(); ++i)
             frames[i] = uint8_t(i * 37 + 11);
         const Bytes riff = MakeChunkedWav("RIFF", {{"fmt ", c.fmt}, {"data", frames}});
-        const Bytes rifx = RifxTwin(c.fmt, c.bits, frames);
+        const Bytes rifx = RifxTwin(c.fmt, c.bits, frames, c.guidAsInRiff);
         const SWavLayout layout = Parse(rifx);
         ASSERT_EQ(EWavError::None, layout.error);
         EXPECT_TRUE(layout.bigEndian);
