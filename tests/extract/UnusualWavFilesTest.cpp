@@ -201,19 +201,18 @@ TEST(UnusualWavFiles, SplitByTheReadingRulesAndAsFfmpegOrSoxDecodeThem)
     source.partial = true;
     source.dest = out + "/";
     std::string ffmpegInputs, ffmpegOutputs, soxCommands;
+    int ffmpegFiles = 0;
     for (const SOddFile& f : kFiles) {
         const std::string path = in + "/" + f.name;
         WriteFileBytes(path, MakeFile(f, MakeFrames(f)));
         source.paths.push_back(path);
         if (f.tool == ETool::Ffmpeg) {
-            ffmpegOutputs += " -map " + std::to_string(std::count(ffmpegInputs.begin(), ffmpegInputs.end(), '\n')) +
-                             ":a -f f64le -c:a pcm_f64le '" + path + ".f64'";
-            ffmpegInputs += " -i '" + path + "'\n";
+            ffmpegInputs += " -i '" + path + "'";
+            ffmpegOutputs += " -map " + std::to_string(ffmpegFiles++) + ":a -f f64le -c:a pcm_f64le '" + path + ".f64'";
         } else if (f.tool == ETool::Sox) {
             soxCommands += "sox '" + path + "' -t f64 '" + path + ".f64' && ";
         }
     }
-    std::replace(ffmpegInputs.begin(), ffmpegInputs.end(), '\n', ' ');
     ASSERT_EQ(0, std::system(("ffmpeg -v error" + ffmpegInputs + ffmpegOutputs).c_str())) << "ffmpeg is needed";
     ASSERT_EQ(0, std::system((soxCommands + "true").c_str())) << "sox is needed";
 
