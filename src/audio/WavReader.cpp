@@ -190,7 +190,9 @@ void CheckFrames(const CHeaderReader& reader, SWavLayout& layout)
         layout.error = EWavError::Unsupported;
         return;
     }
-    if (NeedsExactBlockAlign(layout) && layout.blockAlign != layout.frameStride) {
+    // A narrower block align makes frames overlap: no reading of them is right.
+    if (layout.blockAlign < layout.frameStride ||
+        (NeedsExactBlockAlign(layout) && layout.blockAlign != layout.frameStride)) {
         layout.error = EWavError::BadBlockAlign;
         return;
     }

@@ -122,9 +122,9 @@ private:
 // Parses the header chunks. error is None for a file whose frames can be converted (or
 // that has 0 channels, which loads as no channels); otherwise, in the order checked:
 // ReadFailed (the source failed; errno says why), NotWave, NoFormat, NoData, Unsupported
-// (blockAlign 0, then a format or bits with no encoding), BadBlockAlign (a PCM size of
-// those that need it whose block align is not channels * c), Truncated (the frames do not
-// lie inside the file; framesHeld says how many do).
+// (blockAlign 0, then a format or bits with no encoding), BadBlockAlign (a blockAlign below
+// frameStride, or other than channels * c for a PCM size that needs it exact), Truncated
+// (the frames do not lie inside the file; framesHeld says how many do).
 [[nodiscard]] SWavLayout ReadWavLayout(CWavByteSource& source);
 
 // Turns count frames as a RIFX file stores them (big-endian samples) into the little-endian

@@ -165,10 +165,10 @@ TEST(WavReader, FailuresSayWhy)
     const Bytes good = MakeChunkedWav("RIFF", {{"fmt ", kFmt16}, {"data", Zeros(8)}});
     Bytes noBlockAlign = kFmt16;
     PutU16(noBlockAlign, 12, 0);
-    Bytes packed12 = FmtBody(1, 2, 8000, 12);
-    PutU16(packed12, 12, 3);
-    Bytes narrow64 = FmtBody(1, 1, 8000, 64);
-    PutU16(narrow64, 12, 4);
+    const auto withBlockAlign = [](Bytes fmt, uint16_t blockAlign) {
+        PutU16(fmt, 12, blockAlign);
+        return fmt;
+    };
     Bytes noChannels = FmtBody(1, 0, 8000, 12);
     PutU16(noChannels, 12, 2);
     struct SCase { const char* what; Bytes file; EWavError error; };
@@ -185,11 +185,28 @@ TEST(WavReader, FailuresSayWhy)
         {"a chunk claiming past the end", MakeChunkedWav("RIFF", {{"fmt ", kFmt16}, {"LIST", kList, 0xFFFFFFF0}}),
          EWavError::NoData},
         {"block align 0", MakeChunkedWav("RIFF", {{"fmt ", noBlockAlign}, {"data", Zeros(8)}}), EWavError::Unsupported},
-        {"12-bit stereo packed in 3 bytes", MakeChunkedWav("RIFF", {{"fmt ", packed12}, {"data", Zeros(9)}}),
-         EWavError::BadBlockAlign},
-        {"64-bit integers with a block align of 4", MakeChunkedWav("RIFF", {{"fmt ", narrow64}, {"data", Zeros(16)}}),
-         EWavError::BadBlockAlign},
         {"0 channels load whatever the bits", MakeChunkedWav("RIFF", {{"fmt ", noChannels}, {"data", Zeros(8)}}),
+         EWavError::None},
+        // a frame narrower than its samples, whether or not the data would hold it
+        {"block align 1 for 16-bit stereo", MakeChunkedWav("RIFF", {{"fmt ", withBlockAlign(kFmt16, 1)}, {"data", Zeros(8)}}),
+         EWavError::BadBlockAlign},
+        {"block align 3 for 16-bit stereo", MakeChunkedWav("RIFF", {{"fmt ", withBlockAlign(kFmt16, 3)}, {"data", Zeros(8)}}),
+         EWavError::BadBlockAlign},
+        {"block align 5 for 24-bit stereo",
+         MakeChunkedWav("RIFF", {{"fmt ", withBlockAlign(FmtBody(1, 2, 8000, 24), 5)}, {"data", Zeros(60)}}),
+         EWavError::BadBlockAlign},
+        // sizes other than the classic ones need their block align exact, wider too
+        {"12-bit stereo packed in 3 bytes",
+         MakeChunkedWav("RIFF", {{"fmt ", withBlockAlign(FmtBody(1, 2, 8000, 12), 3)}, {"data", Zeros(9)}}),
+         EWavError::BadBlockAlign},
+        {"12-bit stereo with a block align of 6",
+         MakeChunkedWav("RIFF", {{"fmt ", withBlockAlign(FmtBody(1, 2, 8000, 12), 6)}, {"data", Zeros(12)}}),
+         EWavError::BadBlockAlign},
+        {"64-bit integers with a block align of 16",
+         MakeChunkedWav("RIFF", {{"fmt ", withBlockAlign(FmtBody(1, 1, 8000, 64), 16)}, {"data", Zeros(32)}}),
+         EWavError::BadBlockAlign},
+        {"64-bit floats keep the classic rule",
+         MakeChunkedWav("RIFF", {{"fmt ", withBlockAlign(FmtBody(3, 1, 8000, 64), 16)}, {"data", Zeros(32)}}),
          EWavError::None},
         {"data claimed past the end", MakeChunkedWav("RIFF", {{"fmt ", kFmt16}, {"data", Zeros(8), 12}}),
          EWavError::Truncated},
