@@ -176,11 +176,13 @@ class COddSource : public CListSource
 {
 public:
     bool partial = false;
+    EOutputDepth depth = EOutputDepth::Pcm16;
     std::vector<std::string> notes;
     SExtractOptions GetExtractOptions() const override
     {
         SExtractOptions options;
         options.partial = partial;
+        options.depth = depth;
         return options;
     }
     void OnFileNote(const std::string& path, const std::string& note) override
@@ -268,4 +270,43 @@ TEST(UnusualWavFiles, CutFileRefusedUnlessAsked)
     EXPECT_TRUE(source.notes.empty());
     EXPECT_NE(log.end(), std::find(log.begin(), log.end(), "        Error When Trying To Load " + source.paths[0]));
     EXPECT_EQ(1, std::distance(fs::directory_iterator(folder.Path()), fs::directory_iterator()));
+}
+
+// The lossless output keeps each sample's container as it is, little-endian: PCM of c bytes
+// a sample, whatever size the source stated, and a RIFX file's samples in RIFF order.
+TEST(UnusualWavFiles, LosslessOutputsKeepTheContainers)
+{
+    CTempFolder folder;
+    COddSource source;
+    source.depth = EOutputDepth::Same;
+    source.dest = folder.Path() + "/";
+    std::vector<const SOddFile*> files;
+    for (const SOddFile& f : kFiles) {
+        if (f.heldFrames == 0 && (f.bits % 8 != 0 || f.bits == 64 || f.rifx)) {
+            files.push_back(&f);
+            source.paths.push_back(folder.File(f.name));
+            WriteFileBytes(source.paths.back(), MakeFile(f, MakeFrames(f)));
+        }
+    }
+    SExtractRun run;
+    run.Run(source);
+    EXPECT_TRUE(source.events.empty());
+    for (const SOddFile* f : files) {
+        SCOPED_TRACE(f->name);
+        const uint32_t c = Container(*f);
+        const std::string frames = MakeFrames(*f);
+        for (int k = 0; k < f->channels; ++k) {
+            const std::string out =
+                ReadFileBytes(folder.File(CFilePath(f->name).GetTitle() + OutputSuffix(k, f->channels) + ".WAV"));
+            std::string expected;
+            for (uint32_t i = 0; i < kFrames; ++i)
+                expected += frames.substr((size_t(i) * f->channels + size_t(k)) * c, c);
+            const size_t dataAt = f->tag == 1 ? 44 : 58;   // a float output has an 18-byte fmt and a fact
+            ASSERT_GE(out.size(), dataAt + expected.size());
+            EXPECT_EQ(f->tag, GetLe(out, 20, 2));
+            EXPECT_EQ(8 * c, GetLe(out, 34, 2));
+            EXPECT_EQ(expected.size(), GetLe(out, dataAt - 4, 4));
+            EXPECT_TRUE(out.compare(dataAt, expected.size(), expected) == 0);
+        }
+    }
 }
