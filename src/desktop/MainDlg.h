@@ -8,6 +8,7 @@
 //   "..."                                    folder chooser -> the destination edit box
 //   Extract                                  the extraction job under the task runner
 //   About, F1, the context menu's About      the About box
+//   the context menu's Output Options        how the next runs write their outputs
 //   Exit, Escape, the close box              end the window (DoModal returns)
 // Files and folders dropped on the window join the list in the drop's order. Enter never
 // closes the window: on a focused button it presses that button, elsewhere it does
@@ -18,10 +19,20 @@
 // text on the window's thread before the worker starts; the worker reads only that copy,
 // never the list itself.
 //
+// Before a run starts, Extract checks the destination: an empty one asks for a folder, a
+// missing folder is offered for creation, and outputs that would replace existing files
+// or each other are named in a question. After it, the progress window's completion view
+// says how it ended, and a box lists each failed file with its reason.
+//
+// Remembered between runs (CAppSettings): the destination folder, the window's size and
+// place, the list's column widths, the output options and "don't ask again" for
+// replacing files.
+//
 // Members are destroyed in reverse order of declaration: the list, then the player (which
 // stops and closes any playback), then the task runner.
 #include "ExtractSource.h"
 #include "FilePath.h"
+#include "RunOutcome.h"
 #include "SourceFileList.h"
 #include "TaskDlg.h"
 #include "WavePlayer.h"
@@ -33,6 +44,7 @@
 #include <string>
 #include <vector>
 
+class CDestinationCheck;
 class CFileChooser;
 struct SDialogTable;
 
@@ -58,6 +70,8 @@ public:
     void OnBrowseFolder();
     void OnExtract();
     void OnAppAbout();
+    // The Output Options dialog; its choices are remembered when OK closes it.
+    void OnOutputOptions();
     // Files and folders dropped on the window, or named on the command line, in order.
     void OnDropFiles(const std::vector<std::string>& names);
 
@@ -66,6 +80,12 @@ public:
     int GetItemCount() const override;
     CFilePath GetItemPath(int row) const override;
     std::string GetDestFolder() const override;
+    // The options remembered when the last Extract started.
+    SExtractOptions GetExtractOptions() const override;
+    // Failures and the abort, gathered for the completion view and the box after the run.
+    void OnExtractEvent(EExtractEvent event) override;
+    void OnFileFailed(const std::string& path, const std::string& reason) override;
+    const CRunOutcome& GetRunOutcome() const { return m_outcome; }
 
     // The control with a dialog id, or nullptr.
     QWidget* GetItem(int id) const;
@@ -102,10 +122,23 @@ private:
     std::string GetEditText() const;
     void SetEditText(const std::string& text);
 
+    // Remembered between runs.
+    void RestoreSettings();
+    void SaveSettings();
+    // The destination checks before a run; false when the run must not start.
+    bool CheckDestination();
+    bool AskForDestination();
+    bool CheckOutputs(CDestinationCheck& check);
+    // The job, followed by the completion view's account of how it ended.
+    static void ExtractTask(CTaskRunner* task, void* user);
+    void ShowFailures();
+
     const SDialogTable& m_table;
 
     std::string m_strDestFolder;
     std::vector<CFilePath> m_extractPaths;   // the list's paths as Extract found them
+    SExtractOptions m_extractOptions;        // the options as Extract found them
+    CRunOutcome m_outcome;                   // how the last run ended
     CTaskDlg m_taskDlg;
     CWavePlayer m_player;
     CSourceFileList m_sourceList;

@@ -266,6 +266,14 @@ bool IsExtractOutputName(const std::string& title, const std::string& name)
            number.find_first_not_of("0123456789") == std::string::npos;
 }
 
+std::vector<std::string> ExtractOutputNames(const std::string& title, int channels)
+{
+    std::vector<std::string> names;
+    for (int k = 0; k < channels; ++k)
+        names.push_back(title + GetOutputNaming(k, channels).suffix);
+    return names;
+}
+
 uint64_t GetFileLength64(const std::string& path)
 {
     CFile file;

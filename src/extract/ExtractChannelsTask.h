@@ -10,6 +10,8 @@
 #include "TaskRunner.h"
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 // The credit text written into "ISFT" of every output.
 extern const char* const kExtractCreditText;
@@ -26,6 +28,11 @@ std::string NormaliseDestFolder(const std::string& destination);
 // "_M.WAV", "_L.WAV", "_R.WAV", or "_" + a channel number + ".WAV" for three channels and
 // more (the number's width depends on the channel count, which only the file knows).
 bool IsExtractOutputName(const std::string& title, const std::string& name);
+
+// The names the job gives the outputs of a source titled title with that many channels,
+// in channel order: title_M.WAV; title_L.WAV and title_R.WAV; title_1.WAV .. title_N.WAV.
+// Empty for no channels.
+std::vector<std::string> ExtractOutputNames(const std::string& title, int channels);
 
 // The size of a file in bytes as a 64-bit count; 0 when it cannot be opened for reading
 // or is not a regular file.

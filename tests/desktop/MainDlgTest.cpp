@@ -291,7 +291,7 @@ TEST_F(MainDlgTest, AddAppendsTheChosenFilesAndRemembersTheirFolderUnlessNothing
         }
         ASSERT_EQ(c.tooMany ? 1u : 0u, m_messages.size());
         if (c.tooMany) {
-            EXPECT_EQ("app_main_tests", m_messages[0].caption);
+            EXPECT_EQ("desktop_tests", m_messages[0].caption);
             EXPECT_EQ("Sorry, too many files were selected.\n\nPlease try again and select less files.",
                       m_messages[0].text);
             EXPECT_EQ(QMessageBox::Critical, m_messages[0].icon);
@@ -438,7 +438,7 @@ TEST_F(MainDlgTest, PlayTakesTheFileAtTheCursorRowAndStopClosesTheDevice)
     ASSERT_EQ(1u, m_messages.size());
     EXPECT_EQ("No Files Selected !", m_messages[0].text);
     EXPECT_EQ(QMessageBox::Warning, m_messages[0].icon);
-    EXPECT_EQ("app_main_tests", m_messages[0].caption);
+    EXPECT_EQ("desktop_tests", m_messages[0].caption);
     EXPECT_EQ(nullptr, m_dlg->GetTaskDlg().GetWindow());
 }
 

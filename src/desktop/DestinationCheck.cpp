@@ -1,0 +1,117 @@
+#include "DestinationCheck.h"
+
+#include "AppCommandLine.h"
+#include "ExtractChannelsTask.h"
+#include "WavBlockReader.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <system_error>
+#include <utility>
+
+namespace {
+
+using FileId = std::pair<dev_t, ino_t>;
+
+bool GetFileId(const std::string& path, FileId& id)
+{
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0)
+        return false;
+    id = {info.st_dev, info.st_ino};
+    return true;
+}
+
+// The channel count the job would split a source into; 0 for a source it cannot read.
+int SourceChannels(CWavBlockReader& reader, const std::string& path)
+{
+    const int channels = reader.Open(path) ? reader.GetLayout().channels : 0;
+    reader.Close();
+    return channels;
+}
+
+} // namespace
+
+CDestinationCheck::CDestinationCheck(const std::string& text) : m_destination(NormaliseDestFolder(text))
+{
+    const CFilePath destination(m_destination);
+    m_folder = destination.GetDirectory();
+    if (!destination.GetFileName().empty()) {
+        m_namesNoFolder = true;
+        struct stat info;
+        m_isFile = stat(m_destination.c_str(), &info) == 0;
+    }
+    // The job writes relative to the current folder; say which one that is.
+    if (m_folder.empty() || m_folder[0] != '/') {
+        const std::string current = CurrentFolder();
+        if (!current.empty())
+            m_folder = current + (current.back() == '/' ? "" : "/") + m_folder;
+    }
+    FindFolderState();
+}
+
+std::string CDestinationCheck::NoFolderWhat() const
+{
+    return m_isFile ? "not a folder" : "no such folder";
+}
+
+// Anything but "does not exist" is a folder that cannot be used, never one to make.
+void CDestinationCheck::FindFolderState()
+{
+    struct stat info;
+    if (stat(m_folder.c_str(), &info) == 0) {
+        m_state = S_ISDIR(info.st_mode) ? FolderExists : FolderUnusable;
+        m_folderError = m_state == FolderExists ? std::string() : std::strerror(ENOTDIR);
+        return;
+    }
+    const int error = errno;
+    m_state = error == ENOENT ? FolderMissing : FolderUnusable;
+    m_folderError = std::strerror(error);
+}
+
+bool CDestinationCheck::CreateFolder()
+{
+    std::error_code error;
+    std::filesystem::create_directories(m_folder, error);
+    FindFolderState();
+    if (m_state == FolderExists)
+        return true;
+    if (error)
+        m_folderError = error.message();
+    return false;
+}
+
+void CDestinationCheck::CheckOutputs(const std::vector<CFilePath>& sources)
+{
+    m_existing.clear();
+    m_clashes.clear();
+    std::set<FileId> sourceIds;
+    for (const CFilePath& source : sources)
+        if (FileId id; GetFileId(source.m_strPath, id))
+            sourceIds.insert(id);
+    std::map<std::string, size_t> writer;   // output path -> the first source that writes it
+    std::set<std::string> listed;
+    CWavBlockReader reader;
+    CFilePath output(m_destination);
+    for (size_t i = 0; i < sources.size(); ++i) {
+        const std::string& path = sources[i].m_strPath;
+        bool clashed = false;
+        for (const std::string& name : ExtractOutputNames(sources[i].GetTitle(), SourceChannels(reader, path))) {
+            output.SetFileName(name);
+            const auto [first, isNew] = writer.emplace(output.m_strPath, i);
+            if (!isNew && !clashed) {
+                m_clashes.push_back({path, sources[first->second].m_strPath});
+                clashed = true;
+            }
+            FileId id;
+            if (isNew && GetFileId(output.m_strPath, id) && sourceIds.count(id) == 0 &&
+                listed.insert(output.m_strPath).second)
+                m_existing.push_back(output.m_strPath);
+        }
+    }
+}

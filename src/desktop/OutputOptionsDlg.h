@@ -1,0 +1,31 @@
+#pragma once
+// COutputOptionsDlg: the Output Options dialog, built from dialog 103: how the next runs
+// write their outputs (sample format, dither, recorder metadata, names after tracks, cut
+// files). It shows the options it is given and, when OK closes it, gives back the ones
+// chosen; Cancel, Escape and the close box leave them as they were. Every control has an
+// access key (Alt+F the format list, Alt+D, M, T, C the check boxes); Enter is OK.
+#include "ExtractOptions.h"
+
+#include <QDialog>
+
+class QCheckBox;
+class QComboBox;
+
+class COutputOptionsDlg : public QDialog
+{
+    Q_OBJECT
+
+public:
+    COutputOptionsDlg(const SExtractOptions& options, QWidget* parent);
+
+    // Shows the dialog modally; true when it was closed with OK.
+    bool DoModal();
+    // The options the controls show now.
+    SExtractOptions GetOptions() const;
+
+    QComboBox* GetFormatList() const;
+    QCheckBox* GetCheckBox(int id) const;
+
+private:
+    void ShowOptions(const SExtractOptions& options);
+};
