@@ -109,6 +109,12 @@ bool CMainDlg::OnInitDialog()
     // context menu (contextMenuEvent), and F1 opens the box as well.
     connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, this,
             &CMainDlg::OnAppAbout);
+    // The desktop's key for a context menu, where the menu key is missing; at the focused
+    // control, as the menu key opens it.
+    connect(new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), this), &QShortcut::activated, this, [this] {
+        const QWidget* focus = focusWidget() ? focusWidget() : this;
+        ShowContextMenu(focus->mapToGlobal(focus->rect().center()));
+    });
     QIcon icon(m_hIcon);
     icon.addPixmap(m_hSmallIcon);
     setWindowIcon(icon);
@@ -329,8 +335,14 @@ void CMainDlg::keyPressEvent(QKeyEvent* event)
     QDialog::keyPressEvent(event);
 }
 
-// A right click anywhere but on the list (which keeps its right button for the selection).
+// A right click anywhere but on the list (which keeps its right button for the selection),
+// the menu key, or Shift+F10.
 void CMainDlg::contextMenuEvent(QContextMenuEvent* event)
+{
+    ShowContextMenu(event->globalPos());
+}
+
+void CMainDlg::ShowContextMenu(const QPoint& globalPos)
 {
     if (m_taskOpen)
         return;
@@ -338,7 +350,7 @@ void CMainDlg::contextMenuEvent(QContextMenuEvent* event)
     QMenu menu(this);
     const QAction* about = text.empty() ? nullptr : menu.addAction(QString::fromStdString(text));
     const QAction* options = menu.addAction(QString::fromLatin1(kOptionsMenuText));
-    const QAction* chosen = menu.exec(event->globalPos());
+    const QAction* chosen = menu.exec(globalPos);
     if (chosen != nullptr && chosen == about)
         OnAppAbout();
     else if (chosen != nullptr && chosen == options)

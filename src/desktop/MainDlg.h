@@ -104,7 +104,8 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
-    // "&About Duosplit..." (string 101), the entry the system menu would carry.
+    // "&About Duosplit..." (string 101), the entry the system menu would carry, and
+    // "Output &Options...".
     void contextMenuEvent(QContextMenuEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
@@ -121,6 +122,8 @@ private:
     CFileChooser& Chooser();
     std::string GetEditText() const;
     void SetEditText(const std::string& text);
+    // About and Output Options; nothing while the task runner is open.
+    void ShowContextMenu(const QPoint& globalPos);
 
     // Remembered between runs.
     void RestoreSettings();
