@@ -27,6 +27,18 @@ bool GetFileId(const std::string& path, FileId& id)
     return true;
 }
 
+// A name that holds a file (a link included, even a dangling one) which the output's rename
+// would take the place of. A folder is never replaced (that save fails), nor is one of the
+// run's sources (the job refuses to write over it).
+bool WouldBeReplaced(const std::string& path, const std::set<FileId>& sourceIds)
+{
+    struct stat info;
+    if (lstat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode))
+        return false;
+    FileId id;
+    return !GetFileId(path, id) || sourceIds.count(id) == 0;
+}
+
 // The channel count the job would split a source into; 0 for a source it cannot read.
 int SourceChannels(CWavBlockReader& reader, const std::string& path)
 {
@@ -108,9 +120,7 @@ void CDestinationCheck::CheckOutputs(const std::vector<CFilePath>& sources)
                 m_clashes.push_back({path, sources[first->second].m_strPath});
                 clashed = true;
             }
-            FileId id;
-            if (isNew && GetFileId(output.m_strPath, id) && sourceIds.count(id) == 0 &&
-                listed.insert(output.m_strPath).second)
+            if (isNew && WouldBeReplaced(output.m_strPath, sourceIds) && listed.insert(output.m_strPath).second)
                 m_existing.push_back(output.m_strPath);
         }
     }

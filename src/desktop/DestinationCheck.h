@@ -42,8 +42,8 @@ public:
 
     // Looks at the outputs that the sources, in run order, would write.
     void CheckOutputs(const std::vector<CFilePath>& sources);
-    // Existing files that outputs would replace, in run order, each once; the run's own
-    // sources are left out (the job never writes over them).
+    // Existing files that outputs would replace, in run order, each once; folders and the
+    // run's own sources are left out (the job never writes over them).
     const std::vector<std::string>& GetExistingOutputs() const { return m_existing; }
     // A source whose outputs an earlier listed source writes too, so that the run refuses it.
     struct SClash

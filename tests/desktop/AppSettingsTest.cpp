@@ -84,10 +84,10 @@ TEST_F(AppSettingsTest, ValuesAreWrittenAndReadBackAndADamagedFileGivesTheDefaul
         EXPECT_TRUE(SameOptions(SExtractOptions(), settings.GetExtractOptions()));
         EXPECT_TRUE(settings.GetColumnWidths().empty());
         EXPECT_FALSE(settings.GetReplaceWithoutAsking());
+        // Whatever was in the file, what is set now is kept.
+        CAppSettings().SetDestFolder("/after/");
+        EXPECT_EQ("/after/", CAppSettings().GetDestFolder());
     }
-    // Whatever was in the file, what is set now is kept.
-    CAppSettings().SetDestFolder("/after/");
-    EXPECT_EQ("/after/", CAppSettings().GetDestFolder());
 }
 
 // The destination, the window's place and the column widths come back in the next window;

@@ -93,6 +93,7 @@ TEST_F(DestinationCheckTest, FindsTheOutputsThatWouldReplaceFilesOrEachOther)
     WriteWav("out/m3_2.WAV", 1, {1});
     WriteFileBytes("a/bad.wav", "no audio");
     WriteFileBytes("out/bad_M.WAV", "not the bad file's output: it has none");
+    fs::create_directories("out/m3_1.WAV");   // a folder is not replaced: that output fails
     struct SCase
     {
         const char* what;
