@@ -4,16 +4,17 @@
 // and hands each command to one of them:
 //   Add (button and the list's Insert key)  multi-select chooser -> list rows
 //   Remove                                   the list's selected rows go
-//   Play / Stop                              the file at the list's cursor row -> player
+//   Play / Stop                              the file at the list's cursor row -> player;
+//                                            Play reads "Playing" until it stops or ends
 //   "..."                                    folder chooser -> the destination edit box
 //   Extract                                  the extraction job under the task runner
 //   About, F1, the context menu's About      the About box
 //   the context menu's Output Options        how the next runs write their outputs
 //   Exit, Escape, the close box              end the window (DoModal returns)
-// Files and folders dropped on the window join the list in the drop's order. Enter never
-// closes the window: on a focused button it presses that button, elsewhere it does
-// nothing. While the task runner is open the window's controls are disabled and it takes
-// no drop and no close.
+// Files dropped on the window join the list in the drop's order, a folder as the WAV files
+// inside it. Enter never closes the window: on a focused button it presses that button,
+// elsewhere it does nothing. While the task runner is open the window's controls are
+// disabled and it takes no drop and no close.
 //
 // It is the extraction job's source. Extract copies the listed paths and the destination
 // text on the window's thread before the worker starts; the worker reads only that copy,
@@ -33,6 +34,7 @@
 #include "ExtractSource.h"
 #include "FilePath.h"
 #include "RunOutcome.h"
+#include "FilePathArray.h"
 #include "SourceFileList.h"
 #include "TaskDlg.h"
 #include "WavePlayer.h"
@@ -46,6 +48,7 @@
 
 class CDestinationCheck;
 class CFileChooser;
+class CPlayIndicator;
 struct SDialogTable;
 
 class CMainDlg : public QDialog, public CExtractSource
@@ -72,7 +75,9 @@ public:
     void OnAppAbout();
     // The Output Options dialog; its choices are remembered when OK closes it.
     void OnOutputOptions();
-    // Files and folders dropped on the window, or named on the command line, in order.
+    // Files and folders dropped on the window, or named on the command line, in order: a
+    // folder adds the WAV files inside it and its sub-folders, sorted by path; a folder
+    // that adds none is named in a message box once the event loop runs again.
     void OnDropFiles(const std::vector<std::string>& names);
 
     // CExtractSource, read by the extraction job on the runner's worker: the paths and the
@@ -135,6 +140,8 @@ private:
     // The job, followed by the completion view's account of how it ended.
     static void ExtractTask(CTaskRunner* task, void* user);
     void ShowFailures();
+    void ReportFoldersNotAdded(const std::vector<SFolderNotAdded>& folders);
+    void ShowPlayback();
 
     const SDialogTable& m_table;
 
@@ -153,4 +160,6 @@ private:
     bool m_initFailed = false;
     bool m_taskOpen = false;
     std::vector<QWidget*> m_disabledControls;   // what SetControlsEnabled(false) disabled
+    // Shows which file plays; after the list and the player, so it goes before them.
+    std::unique_ptr<CPlayIndicator> m_playIndicator;
 };

@@ -112,8 +112,7 @@ void CExtractionRun::Run()
     m_task->ProgressMax = static_cast<double>(m_count) - 1.0;
     m_task->StartTiming();
     PassOne();
-    // An abort in the first pass ends the run there, so that its bar shows where it stopped.
-    if (m_task->AbortRequested || !PassTwo()) {
+    if (!PassTwo()) {
         Note(EExtractEvent::Aborted);
         m_task->LogTimeStamped("*** Extraction(s) Aborted at %s\r\n\r\n");
         return;
