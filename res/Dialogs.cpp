@@ -81,8 +81,9 @@ const SDialogControl kOptionsControls[] = {
     {kIdMetadata, B, "Keep recorder &metadata (bext, iXML, cues)", kCheck, 7, 40, 183, 10},
     {kIdTrackNames, B, "Name outputs after &tracks", kCheck, 7, 53, 183, 10},
     {kIdPartial, B, "Split the whole frames of &cut files", kCheck, 7, 66, 183, 10},
-    {kIdOk, B, "OK", kPush | StyleDefault, 86, 85, 50, 14},
-    {kIdCancel, B, "Cancel", kPush, 140, 85, 50, 14},
+    {kIdAskReplace, B, "&Ask before replacing existing files", kCheck, 7, 79, 183, 10},
+    {kIdOk, B, "OK", kPush | StyleDefault, 86, 98, 50, 14},
+    {kIdCancel, B, "Cancel", kPush, 140, 98, 50, 14},
 };
 
 const SDialogTable kDialogs[] = {
@@ -93,7 +94,7 @@ const SDialogTable kDialogs[] = {
      std::size(kMainControls)},
     {kTaskDialogId, "", "MS Sans Serif", 8, DialogCentered, 267, 182, kTaskControls,
      std::size(kTaskControls)},
-    {kOptionsDialogId, "Output Options", "MS Sans Serif", 8, DialogCaption | DialogSystemMenu, 197, 106,
+    {kOptionsDialogId, "Output Options", "MS Sans Serif", 8, DialogCaption | DialogSystemMenu, 197, 119,
      kOptionsControls, std::size(kOptionsControls)},
 };
 

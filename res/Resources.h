@@ -49,6 +49,7 @@ constexpr int kIdDither = 1101;         //   check boxes
 constexpr int kIdMetadata = 1102;
 constexpr int kIdTrackNames = 1103;
 constexpr int kIdPartial = 1104;
+constexpr int kIdAskReplace = 1105;
 
 // The dialog layout with that resource number, or nullptr.
 const SDialogTable* FindDialogTable(int id);

@@ -73,7 +73,8 @@ public:
     void OnBrowseFolder();
     void OnExtract();
     void OnAppAbout();
-    // The Output Options dialog; its choices are remembered when OK closes it.
+    // The Output Options dialog; its choices (and whether to ask before replacing files)
+    // are remembered when OK closes it.
     void OnOutputOptions();
     // Files and folders dropped on the window, or named on the command line, in order: a
     // folder adds the WAV files inside it and its sub-folders, sorted by path; a folder

@@ -17,7 +17,8 @@ const EOutputDepth kDepthRows[] = {EOutputDepth::Pcm16, EOutputDepth::Same, EOut
 
 } // namespace
 
-COutputOptionsDlg::COutputOptionsDlg(const SExtractOptions& options, QWidget* parent) : QDialog(parent)
+COutputOptionsDlg::COutputOptionsDlg(const SExtractOptions& options, bool askBeforeReplacing, QWidget* parent)
+    : QDialog(parent)
 {
     CDialogTemplate(*FindDialogTable(kOptionsDialogId)).Build(this);
     if (auto* ok = qobject_cast<QAbstractButton*>(CDialogTemplate::GetItem(this, kIdOk)))
@@ -25,6 +26,8 @@ COutputOptionsDlg::COutputOptionsDlg(const SExtractOptions& options, QWidget* pa
     if (auto* cancel = qobject_cast<QAbstractButton*>(CDialogTemplate::GetItem(this, kIdCancel)))
         connect(cancel, &QAbstractButton::clicked, this, &QDialog::reject);
     ShowOptions(options);
+    if (QCheckBox* ask = GetCheckBox(kIdAskReplace))
+        ask->setChecked(askBeforeReplacing);
     if (QComboBox* list = GetFormatList())
         list->setFocus();
 }
@@ -57,6 +60,12 @@ void COutputOptionsDlg::ShowOptions(const SExtractOptions& options)
     for (const auto& box : boxes)
         if (QCheckBox* check = GetCheckBox(box.id))
             check->setChecked(box.on);
+}
+
+bool COutputOptionsDlg::GetAskBeforeReplacing() const
+{
+    const QCheckBox* ask = GetCheckBox(kIdAskReplace);
+    return ask == nullptr || ask->isChecked();
 }
 
 SExtractOptions COutputOptionsDlg::GetOptions() const

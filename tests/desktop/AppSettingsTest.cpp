@@ -140,6 +140,7 @@ void WhenShown(std::function<QWidget*()> find, std::function<void(QWidget*)> act
 
 // The dialog opened from the context menu by keyboard alone: Shift+F10, the entry's
 // access key, then each control's, Enter for OK; Escape leaves the choices as they were.
+// Asking before replacing files is turned off here as "Don't ask again" turns it off.
 // The run after it hands the job the remembered choices.
 TEST_F(AppSettingsTest, OutputOptionsAreChosenByKeyboardAndRemembered)
 {
@@ -178,11 +179,12 @@ TEST_F(AppSettingsTest, OutputOptionsAreChosenByKeyboardAndRemembered)
         QTest::keyClick(options, Qt::Key_D, Qt::AltModifier);
         QTest::keyClick(options, Qt::Key_M, Qt::AltModifier);
         QTest::keyClick(options, Qt::Key_C, Qt::AltModifier);
+        QTest::keyClick(options, Qt::Key_A, Qt::AltModifier);
         // An access key presses its check box as a click does, after a moment.
         auto* dialog = qobject_cast<COutputOptionsDlg*>(options);
         EXPECT_TRUE(QTest::qWaitFor([dialog] {
             return dialog->GetCheckBox(kIdDither)->isChecked() && !dialog->GetCheckBox(kIdMetadata)->isChecked() &&
-                   dialog->GetCheckBox(kIdPartial)->isChecked();
+                   dialog->GetCheckBox(kIdPartial)->isChecked() && !dialog->GetCheckBox(kIdAskReplace)->isChecked();
         }, 5000));
         QTest::keyClick(options, Qt::Key_Return);
     });
@@ -195,6 +197,7 @@ TEST_F(AppSettingsTest, OutputOptionsAreChosenByKeyboardAndRemembered)
     chosen.metadata = false;
     chosen.partial = true;
     EXPECT_TRUE(SameOptions(chosen, CAppSettings().GetExtractOptions()));
+    EXPECT_TRUE(CAppSettings().GetReplaceWithoutAsking());
 
     openOptions([](QWidget* options) {
         QTest::keyClick(options, Qt::Key_T, Qt::AltModifier);
@@ -203,6 +206,7 @@ TEST_F(AppSettingsTest, OutputOptionsAreChosenByKeyboardAndRemembered)
     EXPECT_EQ(opened, seen);
     EXPECT_TRUE(SameOptions(chosen, shown));
     EXPECT_TRUE(SameOptions(chosen, CAppSettings().GetExtractOptions()));
+    EXPECT_TRUE(CAppSettings().GetReplaceWithoutAsking());
 
     const std::string source = WriteWav("in/voice.wav", 1, {1, 2});
     SetSources({source});
