@@ -154,6 +154,8 @@ TEST_F(AppSettingsTest, OutputOptionsAreChosenByKeyboardAndRemembered)
         WhenShown([] { return qobject_cast<COutputOptionsDlg*>(QApplication::activeModalWidget()); },
                   [&, inDialog](QWidget* widget) {
                       auto* options = qobject_cast<COutputOptionsDlg*>(widget);
+                      // Access keys work in the active window only; the platform activates it later.
+                      EXPECT_TRUE(QTest::qWaitForWindowActive(options));
                       ++seen;
                       shown = options->GetOptions();
                       // Every text fits its control in the real font, inside the window.
