@@ -1,5 +1,7 @@
 #include "CliOptions.h"
 
+#include "PrintablePath.h"
+
 #ifndef DUOSPLIT_VERSION
 #define DUOSPLIT_VERSION "1.1.0.1"
 #endif
@@ -61,7 +63,7 @@ SCliOptions ParseCliOptions(const std::vector<std::string>& args)
                 return UsageError("option '--log' needs a file name");
             options.hasLogFile = true;
         } else {
-            return UsageError("unknown option '" + arg + "'");
+            return UsageError("unknown option '" + PrintablePath(arg) + "'");
         }
     }
     if (info && (!options.destination.empty() || options.hasLogFile || options.quiet))

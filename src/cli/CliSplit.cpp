@@ -56,7 +56,8 @@ private:
 // part of its text (or the current folder): say so, since that is rarely what was meant.
 std::string DestinationNote(const std::string& destination)
 {
-    if (destination.empty() || CFilePath(destination).IsFolder(false))
+    // A destination that cannot be tested fails the run: the job says why.
+    if (destination.empty() || TestDestFolder(destination) != 0 || CFilePath(destination).IsFolder(false))
         return std::string();
     struct stat info;
     const char* what = stat(destination.c_str(), &info) == 0 ? "not a folder" : "no such folder";

@@ -24,6 +24,24 @@ void ExtractChannelsTask(CTaskRunner* task, void* user);
 // without one; any other text as it is.
 std::string NormaliseDestFolder(const std::string& destination);
 
+// The destination test: 0 when the text can be used (empty, an existing entry, or one that
+// does not exist, which the classic rule places in its folder part); otherwise the errno of
+// the test (ENAMETOOLONG, EACCES, ELOOP, ENOTDIR ...), which the job reports as a failure of
+// the whole run, with nothing split.
+int TestDestFolder(const std::string& destination);
+
+// The names of the outputs the job gives a source titled title with that many channels,
+// in channel order (none for 0 channels).
+std::vector<std::string> GetExtractOutputNames(const std::string& title, int channels);
+
+// The outputs of a run never replace those of an earlier file of the same run (a/x.wav and
+// b/x.wav, or x.wav and x.WAV): the later file fails. This tells a front before the run
+// which files would: for each of sources, in run order, the index of the first earlier
+// source that has an output of the same name, or -1. Each file's header gives its channel
+// count; a file that cannot be read has no outputs. Every output of a run goes into one
+// folder, so the names alone decide.
+std::vector<int> FindOutputClashes(const std::vector<std::string>& sources);
+
 // True when name is one the job may give an output of a source titled title: title +
 // "_M.WAV", "_L.WAV", "_R.WAV", or "_" + a channel number + ".WAV" for three channels and
 // more (the number's width depends on the channel count, which only the file knows).

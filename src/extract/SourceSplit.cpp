@@ -321,8 +321,9 @@ bool CSourceSplit::Run(CWavBlockReader& source, std::vector<SSplitOutput>& outpu
     // The records of the temporary files outlive the writers, which remove their files.
     std::vector<std::unique_ptr<CPendingFile>> pending;
     std::vector<CWavWriter> writers(outputs.size());
-    for (size_t first = 0; first < outputs.size(); first += kMaxOpenOutputs) {
-        const size_t count = std::min(kMaxOpenOutputs, outputs.size() - first);
+    const size_t group = std::max<size_t>(maxOpenOutputs, 1);
+    for (size_t first = 0; first < outputs.size(); first += group) {
+        const size_t count = std::min(group, outputs.size() - first);
         source.Rewind();
         if (!SplitGroup(source, outputs, first, count, texts, writers, pending))
             return false;   // the writers' destructors remove every temporary file
@@ -366,10 +367,11 @@ bool CSourceSplit::SplitGroup(CWavBlockReader& source, std::vector<SSplitOutput>
         }
         if (onBlock) {
             // A source read once per group of outputs counts each reading as its share.
-            const size_t groups = (outputs.size() + kMaxOpenOutputs - 1) / kMaxOpenOutputs;
+            const size_t group = std::max<size_t>(maxOpenOutputs, 1);
+            const size_t groups = (outputs.size() + group - 1) / group;
             const uint64_t end = layout.dataOffset + layout.frames * layout.frameStride;
             const uint64_t done = source.GetBytesDone();
-            onBlock(groups == 1 ? done : (first / kMaxOpenOutputs * end + done) / groups);
+            onBlock(groups == 1 ? done : (first / group * end + done) / groups);
         }
     }
     if (source.GetError() != EWavError::None)

@@ -33,6 +33,9 @@ class CSourceSplit
 public:
     // Outputs open at once; a source with more channels is read once per group of them.
     static constexpr size_t kMaxOpenOutputs = 256;
+    // The group size for this process: the caller lowers it to what its descriptor limit
+    // leaves room for (at least 1).
+    size_t maxOpenOutputs = kMaxOpenOutputs;
 
     // Told before output k is opened (the step text); returns whether to write it.
     std::function<bool(size_t output)> onOpen;

@@ -247,6 +247,34 @@ int CLogFile::ReadTail(int fd, uint64_t keep, std::string& text, bool& cut)
     return whole && static_cast<size_t>(read) == tail.size() ? 1 : 0;
 }
 
+// A text file's first byte read as a length ('#' is 35) ends its string long before the
+// file ends; a log only ever ends at its string's end, or before it when it was cut.
+bool CLogFile::CanBeLog(int fd)
+{
+    struct stat info;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size == 0)
+        return true;
+    uint8_t prefix[kMaxPrefix];
+    const ssize_t got = ReadAt(fd, prefix, sizeof prefix, 0);
+    size_t offset = 0;
+    uint64_t count = 0;
+    int unitBytes = 1;
+    if (got <= 0 || !ParsePrefix(prefix, static_cast<size_t>(got), offset, count, unitBytes))
+        return true;
+    const uint64_t size = static_cast<uint64_t>(info.st_size);
+    return count >= (size - offset + unitBytes - 1) / unitBytes;   // in units, rounded up
+}
+
+bool CLogFile::CanBeLog(const std::string& path)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return true;
+    const bool log = CanBeLog(fd);
+    close(fd);
+    return log;
+}
+
 std::string CLogFile::KeepTail(const std::string& text, bool cutBefore, uint64_t limit)
 {
     if (!cutBefore && text.size() <= limit)

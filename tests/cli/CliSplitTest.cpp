@@ -224,6 +224,10 @@ TEST(ConsoleProgress, OneLineCutToTheTerminal)
     // no estimate yet: no remaining time
     EXPECT_EQ("0.00 %  Preparing Extraction: Getting x Infos",
               CConsoleTaskView::ProgressLine("0.00 %", "Preparing Extraction", "Getting x Infos", STimeTexts(), 80));
+    // a control character can neither steer the terminal nor break the line
+    EXPECT_EQ("0.00 %  Preparing Extraction: Getting ?[2J?x?y Infos",
+              CConsoleTaskView::ProgressLine("0.00 %", "Preparing Extraction", "Getting \x1b[2J\rx\ny Infos",
+                                             STimeTexts(), 80));
 }
 
 // The console's line follows the elapsed time on every tick, not only the position, and
