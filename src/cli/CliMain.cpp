@@ -60,6 +60,7 @@ int main(int argc, char** argv)
     request.logFile = options.logFile;
     request.hasLogFile = options.hasLogFile;
     request.quiet = options.quiet;
+    request.output = options.output;
     const std::string refusal = RefuseLogFile(request);
     if (!refusal.empty())
         return Print(CliUsageErrorText(refusal), stderr, 2);

@@ -23,6 +23,7 @@ public:
     int GetItemCount() const override { return static_cast<int>(m_request.files.size()); }
     CFilePath GetItemPath(int row) const override { return CFilePath(m_request.files[row]); }
     std::string GetDestFolder() const override { return m_request.destination; }
+    SExtractOptions GetExtractOptions() const override { return m_request.output; }
     void OnExtractEvent(EExtractEvent event) override
     {
         if (event == EExtractEvent::Aborted)

@@ -135,6 +135,7 @@ private:
     CExtractSource* m_source;
     CFilePath m_outPath;
     std::string m_stamp;
+    SExtractOptions m_options;
     int m_count = 0;
     uint64_t m_total = 0;
     uint64_t m_processed = 0;
@@ -149,6 +150,7 @@ void CExtractionRun::Run()
     const std::string destination = m_source->GetDestFolder();
     m_outPath = CFilePath(NormaliseDestFolder(destination));
     m_stamp = m_task->GetTimeStamp();
+    m_options = m_source->GetExtractOptions();
     m_task->LogTimeStamped("Extraction(s) Started at %s\r\n");
     m_count = m_source->GetItemCount();
     m_task->SetTaskName("Preparing Extraction");
@@ -264,6 +266,8 @@ bool CExtractionRun::SplitFile(CWavBlockReader& source, const CFilePath& path)
     std::vector<bool> clashed(outputs.size());
     const std::string clash = RefuseClashes(outputs, clashed);
     CSourceSplit& split = m_split;
+    split.depth = m_options.depth;
+    split.dither = m_options.dither;
     split.onOpen = [&](size_t k) {
         m_task->SetStepName(stepTexts[k]);
         // Writing over one of the batch's own sources would destroy it: that save fails.

@@ -1,7 +1,9 @@
 #pragma once
-// The extraction job: a task procedure that splits every listed file into 16-bit PCM
-// mono files, title + "_L.WAV" / "_R.WAV" for a stereo source and title + "_M.WAV" for
-// a mono one, in the destination folder, logging each file through the task runner.
+// The extraction job: a task procedure that splits every listed file into mono files in
+// the sample format the source's options ask for (16-bit PCM by default), title + "_L.WAV" /
+// "_R.WAV" for a stereo source, title + "_M.WAV" for a mono one and title + "_1.WAV" ..
+// "_N.WAV" for more channels, in the destination folder, logging each file through the
+// task runner.
 //
 // Run it with runner.SetTaskProc(ExtractChannelsTask, source), where source is a
 // CExtractSource* (a class that also derives from other bases must pass the

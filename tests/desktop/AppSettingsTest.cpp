@@ -95,8 +95,10 @@ TEST_F(AppSettingsTest, ValuesAreWrittenAndReadBackAndADamagedFileGivesTheDefaul
 TEST_F(AppSettingsTest, TheNextWindowComesBackAsTheLastOneWasLeft)
 {
     const QSize builtSize = dlg->size();
+    const QSize grown = builtSize + QSize(40, 30);
     SetDestination("/data/out/");
-    dlg->move(dlg->pos() + QPoint(37, 23));
+    dlg->resize(grown);
+    dlg->move(QPoint(11, 23));   // a place where the grown window lies wholly on the screen
     const QPoint place = dlg->pos();
     QHeaderView* header = dlg->GetSourceList().GetHeader();
     ASSERT_GE(header->count(), 2);
@@ -109,7 +111,7 @@ TEST_F(AppSettingsTest, TheNextWindowComesBackAsTheLastOneWasLeft)
     OpenWindow();
     EXPECT_EQ("/data/out/", Edit()->text().toStdString());
     EXPECT_EQ(place, dlg->pos());
-    EXPECT_EQ(builtSize, dlg->size());
+    EXPECT_EQ(grown, dlg->size());
     EXPECT_EQ(width, dlg->GetSourceList().GetHeader()->sectionSize(1));
     CloseWindow();
 

@@ -1,7 +1,8 @@
 // The program's own application object for the whole run of the main window tests, on the
 // offscreen platform and SDL's disk driver unless the environment chooses others. The disk
 // driver writes into a file of this run's own, removed at the end. The settings live in a
-// folder of this run's own too, so that no test reads the user's or another run's; and
+// folder of this run's own too, so that no test reads the user's or another run's, and
+// every test starts without a settings file, as a first start of the program does; and
 // questions answer with their first button unless a test asks them itself, so that no
 // question waits for a click.
 #include "SplitterApp.h"
@@ -53,6 +54,22 @@ private:
     std::string m_configFolder;
 };
 
+// What one test's window remembered never reaches the next test.
+class CFreshSettings : public ::testing::EmptyTestEventListener
+{
+    void OnTestStart(const ::testing::TestInfo&) override { RemoveSettings(); }
+    void OnTestEnd(const ::testing::TestInfo&) override { RemoveSettings(); }
+    static void RemoveSettings()
+    {
+        if (!qEnvironmentVariableIsEmpty("XDG_CONFIG_HOME"))
+            std::remove((qgetenv("XDG_CONFIG_HOME").toStdString() + "/duosplit/duosplit.conf").c_str());
+    }
+};
+
 const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new CAppTestEnvironment);
+const bool kFreshSettings = [] {
+    ::testing::UnitTest::GetInstance()->listeners().Append(new CFreshSettings);
+    return true;
+}();
 
 } // namespace
