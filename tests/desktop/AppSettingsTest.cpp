@@ -178,18 +178,20 @@ TEST_F(AppSettingsTest, OutputOptionsAreChosenByKeyboardAndRemembered)
     };
 
     openOptions([](QWidget* options) {
-        QTest::keyClick(options, Qt::Key_F, Qt::AltModifier);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);   // "Same as the source"
+        auto* dialog = qobject_cast<COutputOptionsDlg*>(options);
         QTest::keyClick(options, Qt::Key_D, Qt::AltModifier);
         QTest::keyClick(options, Qt::Key_M, Qt::AltModifier);
         QTest::keyClick(options, Qt::Key_C, Qt::AltModifier);
         QTest::keyClick(options, Qt::Key_A, Qt::AltModifier);
         // An access key presses its check box as a click does, after a moment.
-        auto* dialog = qobject_cast<COutputOptionsDlg*>(options);
         EXPECT_TRUE(QTest::qWaitFor([dialog] {
             return dialog->GetCheckBox(kIdDither)->isChecked() && !dialog->GetCheckBox(kIdMetadata)->isChecked() &&
                    dialog->GetCheckBox(kIdPartial)->isChecked() && !dialog->GetCheckBox(kIdAskReplace)->isChecked();
         }, 5000));
+        QTest::keyClick(options, Qt::Key_F, Qt::AltModifier);
+        EXPECT_TRUE(dialog->GetFormatList()->hasFocus());
+        QTest::keyClick(dialog->GetFormatList(), Qt::Key_Down);   // "Same as the source"
+        EXPECT_EQ(EOutputDepth::Same, dialog->GetOptions().depth);
         QTest::keyClick(options, Qt::Key_Return);
     });
     EXPECT_EQ(opened, seen);
