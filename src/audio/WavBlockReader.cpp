@@ -18,6 +18,16 @@ void CWavBlockReader::Close()
     m_file.Close();
 }
 
+int CWavBlockReader::ReadMetadata(CWavMetadata& metadata)
+{
+    CWavFileSource source(m_file);
+    if (metadata.Read(source, m_layout))
+        return 1;
+    m_errno = errno;
+    m_error = EWavError::ReadFailed;
+    return 0;
+}
+
 void CWavBlockReader::Rewind()
 {
     DropReadAhead();

@@ -17,6 +17,7 @@
 #include "File.h"
 #include "HelperThread.h"
 #include "WavError.h"
+#include "WavMetadata.h"
 #include "WavReader.h"
 
 class CWavBlockReader
@@ -43,6 +44,9 @@ public:
     int GetErrno() const { return m_errno; }
     // Length of the file when it was opened.
     uint64_t GetFileSize() const { return m_fileSize; }
+    // Reads the chunks that outputs carry from the open file (CWavMetadata::Read). On a
+    // failure GetError says ReadFailed, with errno in GetErrno.
+    [[nodiscard]] int ReadMetadata(CWavMetadata& metadata);
 
     // The most frames one ReadBlock delivers.
     uint32_t GetBlockFrames() const { return m_blockFrames; }

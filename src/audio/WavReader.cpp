@@ -93,6 +93,20 @@ bool FindClassicChunks(CHeaderReader& reader, SWavLayout& layout, uint32_t& data
     return true;
 }
 
+// Whether the walk records where a chunk of this ID lies: the first "bext", "iXML" and
+// "cue ", and the first "LIST" chunks up to the room the other three leave (only the type
+// in its body tells an "adtl" one), so that no number of chunks crowds one kind out.
+bool KeepsPlace(const SWavLayout& layout, const uint8_t* id)
+{
+    if (!IsCarriedChunkId(id))
+        return false;
+    const bool list = HasTag(id, "LIST");
+    size_t same = 0;
+    for (size_t i = 0; i < layout.chunkCount; ++i)
+        same += std::memcmp(layout.chunks[i].id, id, 4) == 0 ? 1 : 0;
+    return list ? same < SWavLayout::kMaxChunkPlaces - 3 : same == 0;
+}
+
 // Walks the chunks from byte 12 up to the first "data", taking "fmt " and "ds64" on the
 // way. Sets layout.error to NoFormat or NoData when the walk ends without them.
 bool WalkChunks(CHeaderReader& reader, SWavLayout& layout, uint32_t& dataSize, uint64_t& ds64DataSize,
@@ -118,6 +132,11 @@ bool WalkChunks(CHeaderReader& reader, SWavLayout& layout, uint32_t& dataSize, u
                 break;
             TakeFormat(layout, fmt, size);
             hasFormat = true;
+        } else if (KeepsPlace(layout, header)) {
+            SWavChunkPlace& place = layout.chunks[layout.chunkCount++];
+            std::memcpy(place.id, header, 4);
+            place.offset = body;
+            place.size = size;
         } else if (HasTag(header, "ds64") && layout.isRf64 && size >= kDs64MinBytes) {
             uint8_t ds64[kDs64MinBytes];
             if (!reader.Read(body, ds64, kDs64MinBytes))
@@ -153,6 +172,11 @@ void CheckFrames(const CHeaderReader& reader, SWavLayout& layout)
 }
 
 }  // namespace
+
+bool IsCarriedChunkId(const uint8_t* id)
+{
+    return HasTag(id, "bext") || HasTag(id, "iXML") || HasTag(id, "cue ") || HasTag(id, "LIST");
+}
 
 int CWavMemorySource::ReadAt(uint64_t offset, void* target, size_t count)
 {

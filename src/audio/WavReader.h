@@ -38,6 +38,14 @@ enum class EWavEncoding
     MuLaw,        // the same for tag 7
 };
 
+// Where a chunk that outputs may carry lies: its ID and its body as the file states it.
+struct SWavChunkPlace
+{
+    char id[4] = {};
+    uint64_t offset = 0;   // of its body
+    uint32_t size = 0;     // of its body, without the pad byte
+};
+
 // What the header parser found. On failure `error` says why and the fields hold what was
 // read before the failure (zero otherwise).
 struct SWavLayout
@@ -56,7 +64,15 @@ struct SWavLayout
     uint64_t dataOffset = 0;   // file offset of the first data byte
     uint64_t dataBytes = 0;    // the data size, ds64 and 0xFFFFFFFF resolved, as the file states it
     uint64_t frames = 0;       // dataBytes / blockAlign (0 when blockAlign is 0)
+    // The chunks stepped over before "data" that outputs may carry, in file order: the
+    // first "bext", "iXML" and "cue ", and the first kMaxChunkPlaces - 3 "LIST" chunks.
+    static constexpr size_t kMaxChunkPlaces = 8;
+    SWavChunkPlace chunks[kMaxChunkPlaces];
+    size_t chunkCount = 0;
 };
+
+// Whether outputs may carry a chunk of this ID (the walk records where such chunks lie).
+bool IsCarriedChunkId(const uint8_t* id);
 
 // Random-access bytes for the parser: a memory image or an open file.
 class CWavByteSource

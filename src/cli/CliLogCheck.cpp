@@ -5,6 +5,7 @@
 #include "LogFile.h"
 #include "PrintablePath.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -58,6 +59,18 @@ bool IsWaveFile(const std::string& path)
                      std::memcmp(head, "BW64", 4) == 0);
 }
 
+// Numbered names are refused whatever the source holds; names after tracks are read from
+// it, as the job will read them.
+bool IsOutputName(const SSplitRequest& request, const std::string& source, const std::string& name)
+{
+    if (IsExtractOutputName(CFilePath(source).GetTitle(), name))
+        return true;
+    if (!request.output.trackNames)
+        return false;
+    const std::vector<std::string> names = GetTrackOutputNames(source);
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
 std::string Refusal(const std::string& log, const char* what)
 {
     return "--log file '" + PrintablePath(log) + "' " + what;
@@ -81,7 +94,7 @@ std::string RefuseLogFile(const SSplitRequest& request)
     for (const std::string& source : request.files) {
         if (SameFile(log, KeyOf(source)))
             return Refusal(request.logFile, "is a source file of this run");
-        if (inOutputFolder && IsExtractOutputName(CFilePath(source).GetTitle(), logName))
+        if (inOutputFolder && IsOutputName(request, source, logName))
             return Refusal(request.logFile, "is an output file of this run");
     }
     if (IsWaveFile(request.logFile))

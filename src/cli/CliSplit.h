@@ -12,7 +12,7 @@ struct SSplitRequest
     std::string logFile;              // --log FILE; used only when hasLogFile
     bool hasLogFile = false;
     bool quiet = false;               // -q: no progress line
-    SExtractOptions output;           // --depth, --dither
+    SExtractOptions output;           // --depth, --dither, --no-metadata, --track-names
 };
 
 // Exit statuses of the split mode (2, a usage error, is the option parser's).

@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <map>
 #include <set>
 #include <system_error>
 #include <utility>
@@ -39,12 +38,15 @@ bool WouldBeReplaced(const std::string& path, const std::set<FileId>& sourceIds)
     return !GetFileId(path, id) || sourceIds.count(id) == 0;
 }
 
-// The channel count the job would split a source into; 0 for a source it cannot read.
-int SourceChannels(CWavBlockReader& reader, const std::string& path)
+// The names the job would give a source's outputs: numbered for the channel count its
+// header gives, or after its tracks; none for a source it cannot read.
+std::vector<std::string> SourceOutputNames(CWavBlockReader& reader, const CFilePath& source, bool trackNames)
 {
-    const int channels = reader.Open(path) ? reader.GetLayout().channels : 0;
+    if (trackNames)
+        return GetTrackOutputNames(source.m_strPath);
+    const int channels = reader.Open(source.m_strPath) ? reader.GetLayout().channels : 0;
     reader.Close();
-    return channels;
+    return GetExtractOutputNames(source.GetTitle(), channels);
 }
 
 } // namespace
@@ -98,29 +100,30 @@ bool CDestinationCheck::CreateFolder()
     return false;
 }
 
-void CDestinationCheck::CheckOutputs(const std::vector<CFilePath>& sources)
+// The clashes are the job's own finding; the existing files follow the same names.
+void CDestinationCheck::CheckOutputs(const std::vector<CFilePath>& sources, bool trackNames)
 {
     m_existing.clear();
     m_clashes.clear();
+    std::vector<std::string> paths;
     std::set<FileId> sourceIds;
-    for (const CFilePath& source : sources)
+    for (const CFilePath& source : sources) {
+        paths.push_back(source.m_strPath);
         if (FileId id; GetFileId(source.m_strPath, id))
             sourceIds.insert(id);
-    std::map<std::string, size_t> writer;   // output path -> the first source that writes it
+    }
+    const std::vector<int> clashes = FindOutputClashes(paths, trackNames);
     std::set<std::string> listed;
     CWavBlockReader reader;
     CFilePath output(m_destination);
     for (size_t i = 0; i < sources.size(); ++i) {
-        const std::string& path = sources[i].m_strPath;
-        bool clashed = false;
-        for (const std::string& name : ExtractOutputNames(sources[i].GetTitle(), SourceChannels(reader, path))) {
+        if (clashes[i] >= 0) {
+            m_clashes.push_back({paths[i], paths[size_t(clashes[i])]});
+            continue;   // refused: it replaces nothing
+        }
+        for (const std::string& name : SourceOutputNames(reader, sources[i], trackNames)) {
             output.SetFileName(name);
-            const auto [first, isNew] = writer.emplace(output.m_strPath, i);
-            if (!isNew && !clashed) {
-                m_clashes.push_back({path, sources[first->second].m_strPath});
-                clashed = true;
-            }
-            if (isNew && WouldBeReplaced(output.m_strPath, sourceIds) && listed.insert(output.m_strPath).second)
+            if (WouldBeReplaced(output.m_strPath, sourceIds) && listed.insert(output.m_strPath).second)
                 m_existing.push_back(output.m_strPath);
         }
     }

@@ -6,8 +6,10 @@
 // The destination text follows the job's rules: an existing folder gets its trailing '/'
 // (NormaliseDestFolder), and a text without one that names no folder keeps the classic
 // rule, the outputs going into its folder part (the current folder when it has none).
-// The outputs' names are the job's own (ExtractOutputNames), for the channel count that
-// each source's header gives; a source that cannot be read has none.
+// The outputs' names are the job's own (GetExtractOutputNames), numbered for the channel
+// count that each source's header gives, or named after its tracks (GetTrackOutputNames);
+// a source that cannot be read has none. Which sources the run would refuse for giving
+// an earlier source's outputs is the job's own finding too (FindOutputClashes).
 #include "FilePath.h"
 
 #include <string>
@@ -40,8 +42,9 @@ public:
     // GetFolderError when the system refused.
     bool CreateFolder();
 
-    // Looks at the outputs that the sources, in run order, would write.
-    void CheckOutputs(const std::vector<CFilePath>& sources);
+    // Looks at the outputs that the sources, in run order, would write; trackNames: the
+    // outputs are named after the sources' tracks.
+    void CheckOutputs(const std::vector<CFilePath>& sources, bool trackNames = false);
     // Existing files that outputs would replace, in run order, each once; folders and the
     // run's own sources are left out (the job never writes over them).
     const std::vector<std::string>& GetExistingOutputs() const { return m_existing; }

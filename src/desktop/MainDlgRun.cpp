@@ -117,7 +117,7 @@ bool CMainDlg::CheckDestination()
 bool CMainDlg::CheckOutputs(CDestinationCheck& check)
 {
     const CWaitCursor wait;
-    check.CheckOutputs(m_extractPaths);
+    check.CheckOutputs(m_extractPaths, CAppSettings().GetExtractOptions().trackNames);
     if (!check.GetClashes().empty()) {
         std::vector<std::string> lines;
         for (const CDestinationCheck::SClash& clash : check.GetClashes())

@@ -48,6 +48,26 @@ TEST(ParseCliOptions, ModesAndSplitOptions)
     }
 }
 
+// Metadata is carried and outputs are numbered unless asked otherwise.
+TEST(ParseCliOptions, OutputOptions)
+{
+    struct SCase { Args args; bool metadata, trackNames; };
+    const SCase cases[] = {
+        {{"a.wav"}, true, false},
+        {{"--no-metadata", "a.wav"}, false, false},
+        {{"a.wav", "--track-names"}, true, true},
+        {{"--track-names", "--no-metadata", "a.wav"}, false, true},
+        {{"--", "--track-names"}, true, false},   // a file
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        const SCliOptions o = ParseCliOptions(c.args);
+        ASSERT_EQ(ECliMode::Split, o.mode) << o.error;
+        EXPECT_EQ(c.metadata, o.output.metadata);
+        EXPECT_EQ(c.trackNames, o.output.trackNames);
+    }
+}
+
 TEST(ParseCliOptions, UsageErrors)
 {
     struct SCase { Args args; std::string error; };
@@ -62,6 +82,8 @@ TEST(ParseCliOptions, UsageErrors)
         {{"a.wav", "--log"}, "option '--log' needs a file name"},
         {{"--log=", "a.wav"}, "option '--log' needs a file name"},
         {{"--info", "-q", "a.wav"}, "--info takes no -d, --log or -q"},
+        {{"--info", "--track-names", "a.wav"}, "--info takes no --no-metadata or --track-names"},
+        {{"a.wav", "--no-metadata", "--info"}, "--info takes no --no-metadata or --track-names"},
         // --depth takes one of four words
         {{"--depth", "a.wav"}, "option '--depth' needs 16, 24, float or same"},
         {{"--depth=32", "a.wav"}, "option '--depth' needs 16, 24, float or same"},

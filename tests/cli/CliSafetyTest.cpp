@@ -2,6 +2,7 @@
 // that cannot be saved, two runs sharing a log, a huge log, a closed stdout, and the
 // reasons it gives for every failure.
 #include "CliChild.h"
+#include "PolyTake.h"
 
 #include <cstring>
 #include <dirent.h>
@@ -92,6 +93,32 @@ TEST_F(CliSplit, LogThatIsAFileOfTheRunOrAWavIsAUsageError)
     EXPECT_EQ(0, CLogFile::Decode(reinterpret_cast<const uint8_t*>(cut.data()), cut.size(), kept));
     ASSERT_EQ(1, CLogFile::Read(folder.File("st.log"), saved));
     EXPECT_EQ(0u, saved.find(kept + "Extraction(s) Started at "));
+}
+
+// With --track-names the outputs' names come from the source's tracks, and so does the
+// refusal of a log named as one of them; the options reach the job.
+TEST_F(CliSplit, TrackNamesNameTheOutputsAndTheLogsTheyRefuse)
+{
+    WriteFileBytes(folder.File("take.wav"), MakePolyTake({"MixL", "MixR", ".x"}).File(false, false));
+    for (const char* log : {"out/take_MixL.WAV", "out/take_3.WAV"}) {
+        SCOPED_TRACE(log);
+        CChild child({"-d", "out", "--track-names", "--log", log, "take.wav"}, folder.Path());
+        EXPECT_EQ(2, child.Wait());
+        EXPECT_EQ("duosplit-cli: --log file '" + std::string(log) +
+                      "' is an output file of this run (try 'duosplit-cli --help')\n",
+                  child.err);
+    }
+    CChild named({"-q", "-d", "out", "--track-names", "--no-metadata", "--log", "out/take_MixL.log", "take.wav"},
+                 folder.Path());
+    EXPECT_EQ(0, named.Wait());
+    for (const char* name : {"out/take_MixL.WAV", "out/take_MixR.WAV", "out/take_3.WAV"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(3u, ChunksOf(ReadFileBytes(folder.File(name))).size());   // no metadata
+    }
+    // numbered names otherwise, with the metadata: a log may then take a track's name
+    CChild numbered({"-q", "-d", "out", "--log", "out/take_Boom.WAV", "take.wav"}, folder.Path());
+    EXPECT_EQ(0, numbered.Wait());
+    EXPECT_EQ(7u, ChunksOf(ReadFileBytes(folder.File("out/take_1.WAV"))).size());
 }
 
 TEST_F(CliSplit, EveryFailureSaysWhyOnStderr)
