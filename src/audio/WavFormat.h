@@ -15,6 +15,12 @@ inline uint32_t ReadU24(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1
 inline uint32_t ReadU32(const uint8_t* p) { return ReadU24(p) | uint32_t(p[3]) << 24; }
 inline uint64_t ReadU64(const uint8_t* p) { return ReadU32(p) | uint64_t(ReadU32(p + 4)) << 32; }
 
+// ---- Big-endian fields (RIFX files) ----------------------------------------------------------
+
+inline uint16_t ReadU16BE(const uint8_t* p) { return uint16_t(p[0] << 8 | p[1]); }
+inline uint32_t ReadU32BE(const uint8_t* p) { return uint32_t(ReadU16BE(p)) << 16 | ReadU16BE(p + 2); }
+inline uint64_t ReadU64BE(const uint8_t* p) { return uint64_t(ReadU32BE(p)) << 32 | ReadU32BE(p + 4); }
+
 inline void WriteU16(uint8_t* p, uint32_t v)
 {
     p[0] = uint8_t(v);

@@ -44,7 +44,7 @@ bool SameFile(const SFileKey& a, const SFileKey& b)
     return a.path == b.path;
 }
 
-// A regular file that begins as a RIFF, RF64 or BW64 file does; never waits on a pipe.
+// A regular file that begins as a RIFF, RIFX, RF64 or BW64 file does; never waits on a pipe.
 bool IsWaveFile(const std::string& path)
 {
     const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -55,8 +55,8 @@ bool IsWaveFile(const std::string& path)
     const bool regular = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
     const bool read4 = regular && pread(fd, head, sizeof head, 0) == 4;
     close(fd);
-    return read4 && (std::memcmp(head, "RIFF", 4) == 0 || std::memcmp(head, "RF64", 4) == 0 ||
-                     std::memcmp(head, "BW64", 4) == 0);
+    return read4 && (std::memcmp(head, "RIFF", 4) == 0 || std::memcmp(head, "RIFX", 4) == 0 ||
+                     std::memcmp(head, "RF64", 4) == 0 || std::memcmp(head, "BW64", 4) == 0);
 }
 
 // Numbered names are refused whatever the source holds; names after tracks are read from

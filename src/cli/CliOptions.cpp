@@ -78,6 +78,8 @@ SCliOptions ParseCliOptions(const std::vector<std::string>& args)
         } else if (arg == "--track-names") {
             options.output.trackNames = true;
             metadataOptions = true;
+        } else if (arg == "--partial") {
+            options.output.partial = true;
         } else if (arg.rfind("-d", 0) == 0) {
             if (!TakeValue(args, i, arg != "-d", 2, options.destination))
                 return UsageError("option '-d' needs a folder");
@@ -103,6 +105,8 @@ SCliOptions ParseCliOptions(const std::vector<std::string>& args)
         return UsageError("--info takes no --depth or --dither");
     if (info && metadataOptions)
         return UsageError("--info takes no --no-metadata or --track-names");
+    if (info && options.output.partial)
+        return UsageError("--info takes no --partial");
     if (options.files.empty())
         return UsageError("no file given");
     options.mode = info ? ECliMode::Info : ECliMode::Split;
@@ -112,7 +116,7 @@ SCliOptions ParseCliOptions(const std::vector<std::string>& args)
 std::string CliHelpText()
 {
     return std::string("Usage: ") + kProgram + " [-d DIR] [--log FILE] [-q] [--depth D] [--dither]\n" +
-           "                    [--no-metadata] [--track-names] FILE...\n" +
+           "                    [--no-metadata] [--track-names] [--partial] FILE...\n" +
            "       " + kProgram + " --info FILE...\n"
            "Split the channels of RIFF WAVE files: each FILE gives one mono file per channel,\n"
            "TITLE_L.WAV and TITLE_R.WAV for stereo, TITLE_M.WAV for mono and\n"
@@ -129,6 +133,8 @@ std::string CliHelpText()
            "                 source gives the same bytes on every run\n"
            "  --no-metadata  write no recorder metadata into the outputs (see below)\n"
            "  --track-names  name each output TITLE_NAME.WAV after its iXML track name\n"
+           "  --partial      split the whole frames that a file cut short still holds, where its\n"
+           "                 header promises more (refused otherwise); stderr says how many\n"
            "  --info         print each FILE's format summary, one line per file, instead\n"
            "  -h, --help     print this help and exit\n"
            "  --version      print the version and exit\n"

@@ -123,6 +123,7 @@ private:
     // The log's error line, and the reason, for every output not saved.
     void ReportSaveFailures(const std::vector<SSplitOutput>& outputs, const std::vector<bool>& clashed);
     bool IsBatchSource(const std::string& output) const;
+    void NoteCut(const std::string& path, const CWavBlockReader& source);
     void Note(EExtractEvent event) { m_source->OnExtractEvent(event); }
     void Note(EExtractEvent event, const std::string& path, const std::string& reason)
     {
@@ -234,7 +235,7 @@ uint64_t CExtractionRun::HandleFile(const CFilePath& path)
     m_task->SetStepName("Loading " + shown);
     CWavBlockReader& source = m_reader;
     const SWavLayout& layout = source.GetLayout();
-    const bool opened = source.Open(path.m_strPath) && (layout.channels == 0 || layout.frames > 0);
+    const bool opened = source.Open(path.m_strPath, m_options.partial) && (layout.channels == 0 || layout.frames > 0);
     if (!opened || (layout.channels > 0 && !SplitFile(source, path))) {
         m_task->AppendLog(kIndent + std::string("Error When Trying To Load ") + shown + "\r\n");
         const EWavError error = opened || source.GetError() != EWavError::None ? source.GetError() : EWavError::NoFrames;
@@ -243,6 +244,8 @@ uint64_t CExtractionRun::HandleFile(const CFilePath& path)
         return source.GetError() == EWavError::OpenFailed ? GetFileLength64(path.m_strPath) : source.GetFileSize();
     }
     source.Close();
+    if (source.IsCut())
+        NoteCut(path.m_strPath, source);
     if (layout.channels == 0) {
         m_task->AppendLog(kIndent + std::string("Number Of Channels Unsupported For ") + shown + "\r\n");
         Note(EExtractEvent::Unsupported, path.m_strPath, ChannelCountReason(layout.channels));
@@ -365,6 +368,14 @@ std::vector<std::string> CExtractionRun::GetOutputFileNames(const std::string& t
     for (uint16_t k = 0; k < channels && m_options.trackNames; ++k)
         tracks[k] = m_metadata.GetTrackName(k);
     return GetOutputNames(title, tracks);
+// A cut file split in part on request: what it held is written, and the log and the front
+// say that it was less than its header promised.
+void CExtractionRun::NoteCut(const std::string& path, const CWavBlockReader& source)
+{
+    const unsigned long long split = source.GetLayout().frames, stated = source.GetStatedFrames();
+    m_task->AppendLog(Format("%sCut Short: %llu Of %llu Frames Split For %s\r\n", kIndent, split, stated,
+                             PrintablePath(path).c_str()));
+    m_source->OnFileNote(path, Format("cut short: %llu of %llu frames split", split, stated));
 }
 
 bool CExtractionRun::IsBatchSource(const std::string& output) const

@@ -29,6 +29,7 @@ TEST(ParseCliOptions, ModesAndSplitOptions)
         {{"-d", "out", "--log", "x.log", "-q", "a.wav"}, ECliMode::Split, {"a.wav"}, "out", "x.log", true},
         {{"a.wav", "-dout/", "--log=x.log", "b.wav"}, ECliMode::Split, {"a.wav", "b.wav"}, "out/", "x.log", false},
         {{"--", "-q", "-"}, ECliMode::Split, {"-q", "-"}, "", "", false},  // after "--" all are files
+        {{"--partial", "a.wav"}, ECliMode::Split, {"a.wav"}, "", "", false},
         {{"--info", "a.wav", "b.wav"}, ECliMode::Info, {"a.wav", "b.wav"}, "", "", false},
         {{"a.wav", "--info"}, ECliMode::Info, {"a.wav"}, "", "", false},
         {{"a.wav", "--help", "-x"}, ECliMode::Help, {}, "", "", false},  // acts as soon as met
@@ -45,6 +46,7 @@ TEST(ParseCliOptions, ModesAndSplitOptions)
         EXPECT_EQ(c.logFile, o.logFile);
         EXPECT_EQ(!c.logFile.empty(), o.hasLogFile);
         EXPECT_EQ(c.quiet, o.quiet);
+        EXPECT_EQ(c.args[0] == "--partial", o.output.partial);
     }
 }
 
@@ -89,6 +91,7 @@ TEST(ParseCliOptions, UsageErrors)
         {{"--depth=32", "a.wav"}, "option '--depth' needs 16, 24, float or same"},
         {{"a.wav", "--depth"}, "option '--depth' needs 16, 24, float or same"},
         {{"--info", "--dither", "a.wav"}, "--info takes no --depth or --dither"},
+        {{"--info", "--partial", "a.wav"}, "--info takes no --partial"},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));

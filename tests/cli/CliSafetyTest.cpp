@@ -41,6 +41,7 @@ TEST_F(CliSplit, LogThatIsAFileOfTheRunOrAWavIsAUsageError)
     WriteFileBytes(folder.File("out/st_L.WAV"), "earlier output");
     WriteFileBytes(folder.File("rf64.bin"), "RF64 and more");
     WriteFileBytes(folder.File("bw64.bin"), "BW64 and more");
+    WriteFileBytes(folder.File("rifx.bin"), "RIFX and more");
     WriteFileBytes(folder.File("notes.txt"), "# notes\n" + std::string(8896, 'n'));
     WriteFileBytes(folder.File("image.png"), std::string("\x89PNG\r\n\x1A\n", 8) + std::string(5000, '\0'));
     ASSERT_EQ(0, link(folder.File(st).c_str(), folder.File("hard.wav").c_str()));
@@ -61,6 +62,7 @@ TEST_F(CliSplit, LogThatIsAFileOfTheRunOrAWavIsAUsageError)
         {"other.wav", "is a WAV file, not a log"},
         {"rf64.bin", "is a WAV file, not a log"},
         {"bw64.bin", "is a WAV file, not a log"},
+        {"rifx.bin", "is a WAV file, not a log"},
         // any other file that holds more than its first bytes, read as a log's length, say
         {"notes.txt", "is not a log"},
         {"image.png", "is not a log"},
