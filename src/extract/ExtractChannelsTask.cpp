@@ -368,6 +368,8 @@ std::vector<std::string> CExtractionRun::GetOutputFileNames(const std::string& t
     for (uint16_t k = 0; k < channels && m_options.trackNames; ++k)
         tracks[k] = m_metadata.GetTrackName(k);
     return GetOutputNames(title, tracks);
+}
+
 // A cut file split in part on request: what it held is written, and the log and the front
 // say that it was less than its header promised.
 void CExtractionRun::NoteCut(const std::string& path, const CWavBlockReader& source)
