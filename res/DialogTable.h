@@ -12,6 +12,7 @@ enum class EControlClass
     Button,
     Edit,
     Animate,
+    ComboBox,   // a drop-down list; its text holds the items, one a line
 };
 
 // Style flags of a control; which ones apply depends on its class.
@@ -45,6 +46,8 @@ enum EControlStyle : uint32_t
     StyleAnimCenter = 1u << 19,
     StyleAnimTransparent = 1u << 20,
     StyleAnimAutoPlay = 1u << 21,
+    // buttons: a check box with its text beside it
+    StyleCheckBox = 1u << 22,
 };
 
 // Control id of the controls that nobody looks up (labels, icons).

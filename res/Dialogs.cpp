@@ -1,4 +1,4 @@
-// The layouts of the three dialogs, in dialog units, controls in tab order.
+// The layouts of the four dialogs, in dialog units, controls in tab order.
 #include "Resources.h"
 
 #include <iterator>
@@ -9,6 +9,7 @@ constexpr EControlClass S = EControlClass::Static;
 constexpr EControlClass B = EControlClass::Button;
 constexpr EControlClass E = EControlClass::Edit;
 constexpr EControlClass A = EControlClass::Animate;
+constexpr EControlClass C = EControlClass::ComboBox;
 
 constexpr uint32_t kPush = StyleTabStop;
 constexpr uint32_t kClip = StyleTabStop | StyleAnimCenter | StyleAnimTransparent | StyleAnimAutoPlay;
@@ -70,6 +71,21 @@ const SDialogControl kTaskControls[] = {
     {kIdOk, B, "&Close", kPush | StyleHidden, 210, 161, 50, 14},
 };
 
+// The Output Options dialog; the list's items are in the order of their EOutputDepth
+// mapping in the dialog's code.
+constexpr uint32_t kCheck = StyleTabStop | StyleCheckBox;
+const SDialogControl kOptionsControls[] = {
+    {kNoControlId, S, "Sample &format:", StyleVCenter, 7, 7, 58, 14},
+    {kIdSampleFormat, C, "16-bit\nSame as the source\n24-bit\n32-bit float", StyleTabStop, 68, 7, 122, 14},
+    {kIdDither, B, "&Dither when reducing the bits", kCheck, 7, 27, 183, 10},
+    {kIdMetadata, B, "Keep recorder &metadata (bext, iXML, cues)", kCheck, 7, 40, 183, 10},
+    {kIdTrackNames, B, "Name outputs after &tracks", kCheck, 7, 53, 183, 10},
+    {kIdPartial, B, "Split the whole frames of &cut files", kCheck, 7, 66, 183, 10},
+    {kIdAskReplace, B, "&Ask before replacing existing files", kCheck, 7, 79, 183, 10},
+    {kIdOk, B, "OK", kPush | StyleDefault, 86, 98, 50, 14},
+    {kIdCancel, B, "Cancel", kPush, 140, 98, 50, 14},
+};
+
 const SDialogTable kDialogs[] = {
     {kAboutDialogId, "About Duosplit", "MS Sans Serif", 8, DialogCaption | DialogSystemMenu,
      273, 86, kAboutControls, std::size(kAboutControls)},
@@ -78,6 +94,8 @@ const SDialogTable kDialogs[] = {
      std::size(kMainControls)},
     {kTaskDialogId, "", "MS Sans Serif", 8, DialogCentered, 267, 182, kTaskControls,
      std::size(kTaskControls)},
+    {kOptionsDialogId, "Output Options", "MS Sans Serif", 8, DialogCaption | DialogSystemMenu, 197, 119,
+     kOptionsControls, std::size(kOptionsControls)},
 };
 
 } // namespace

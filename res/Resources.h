@@ -12,6 +12,7 @@
 constexpr int kAboutDialogId = 100;     // the About box
 constexpr int kAboutMenuTextId = 101;   // "&About Duosplit..." of the system menu
 constexpr int kMainDialogId = 102;      // the main window
+constexpr int kOptionsDialogId = 103;   // the Output Options dialog
 constexpr int kBigIconId = 128;         // 32 x 32, 256 colours
 constexpr int kSmallIconId = 130;       // 16 x 16, 256 colours
 constexpr int kAboutClipId = 135;       // 100 frames of 100 x 100, uncompressed 8-bit
@@ -43,6 +44,12 @@ constexpr int kIdBarFrame = 1019;
 constexpr int kIdTotalTime = 1020;
 constexpr int kIdTaskClip = 1021;
 constexpr int kIdAppAbout = 57664;      // main window: the About button
+constexpr int kIdSampleFormat = 1100;   // Output Options: the sample format list
+constexpr int kIdDither = 1101;         //   check boxes
+constexpr int kIdMetadata = 1102;
+constexpr int kIdTrackNames = 1103;
+constexpr int kIdPartial = 1104;
+constexpr int kIdAskReplace = 1105;
 
 // The dialog layout with that resource number, or nullptr.
 const SDialogTable* FindDialogTable(int id);

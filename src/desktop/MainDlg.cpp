@@ -2,6 +2,7 @@
 
 #include "AboutDlg.h"
 #include "AnchoredLayout.h"
+#include "AppSettings.h"
 #include "DialogTemplate.h"
 #include "DroppedFiles.h"
 #include "ExtractChannelsTask.h"
@@ -10,6 +11,7 @@
 #include "QtFileChooser.h"
 #include "Resources.h"
 #include "SplitterApp.h"
+#include "WaitCursor.h"
 
 #include <QAbstractButton>
 #include <QContextMenuEvent>
@@ -42,6 +44,7 @@ const char kListName[] = "Source Files List";
 const char kListHint[] =
     "Use the [SPACE] key or the right mouse button to select or unselect an item of the list.";
 constexpr uint32_t kLogLimit = 64000;
+const char kOptionsMenuText[] = "Output &Options...";
 
 // The choosers' answers come from whatever chooser is in place; their errors are the
 // window's own message boxes, so that every box carries the application's title.
@@ -70,16 +73,6 @@ CFilePath& LastAddPath()
     return path;
 }
 
-// A wait cursor for the life of the object: adding many files reads each of them twice.
-class CWaitCursor
-{
-public:
-    CWaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~CWaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-    CWaitCursor(const CWaitCursor&) = delete;
-    CWaitCursor& operator=(const CWaitCursor&) = delete;
-};
-
 } // namespace
 
 CMainDlg::CMainDlg(const SDialogTable* table)
@@ -101,6 +94,12 @@ bool CMainDlg::OnInitDialog()
     // context menu (contextMenuEvent), and F1 opens the box as well.
     connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, this,
             &CMainDlg::OnAppAbout);
+    // The desktop's key for a context menu, where the menu key is missing; at the focused
+    // control, as the menu key opens it.
+    connect(new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), this), &QShortcut::activated, this, [this] {
+        const QWidget* focus = focusWidget() ? focusWidget() : this;
+        ShowContextMenu(focus->mapToGlobal(focus->rect().center()));
+    });
     QIcon icon(m_hIcon);
     icon.addPixmap(m_hSmallIcon);
     setWindowIcon(icon);
@@ -123,6 +122,7 @@ bool CMainDlg::OnInitDialog()
                                                        qobject_cast<QAbstractButton*>(GetItem(kIdStop)));
     if (QWidget* add = GetItem(kIdAddFiles))
         add->setFocus();
+    RestoreSettings();
     return true;
 }
 
@@ -299,13 +299,20 @@ void CMainDlg::OnExtract()
         AfxMessageBox(kNoFilesText);
         return;
     }
-    m_strDestFolder = GetEditText();
     m_extractPaths.clear();
     for (int row = 0; row < m_sourceList.GetItemCount(); ++row)
         m_extractPaths.push_back(m_sourceList.GetItemPath(row));
+    if (!CheckDestination())
+        return;
+    m_strDestFolder = GetEditText();
+    CAppSettings settings;
+    settings.SetDestFolder(m_strDestFolder);
+    m_extractOptions = settings.GetExtractOptions();
+    m_outcome.Reset();
     m_taskDlg.SetLogFileName(kLogFileName);
-    m_taskDlg.SetTaskProc(ExtractChannelsTask, static_cast<CExtractSource*>(this));
+    m_taskDlg.SetTaskProc(&CMainDlg::ExtractTask, this);
     m_taskDlg.CloseWhenDone = 0;
+    m_taskDlg.KeepAbortedPos = 1;
     m_taskDlg.SetLogOptions(0, 0, kLogLimit);
     // The worker has its own copy of the paths; the list stays put anyway, so that what
     // the window shows is what is being split.
@@ -314,6 +321,7 @@ void CMainDlg::OnExtract()
     m_taskDlg.DoModal();
     m_taskOpen = false;
     SetControlsEnabled(true);
+    ShowFailures();
     // The window saved the log as it closed; a failed save left the old file as it was.
     if (!m_taskDlg.GetLogSaveError().empty())
         AfxMessageBox("Can't save the log file " + m_taskDlg.GetLogFileName() + " : " +
@@ -379,24 +387,36 @@ void CMainDlg::keyPressEvent(QKeyEvent* event)
     QDialog::keyPressEvent(event);
 }
 
-// A right click anywhere but on the list (which keeps its right button for the selection).
+// A right click anywhere but on the list (which keeps its right button for the selection),
+// the menu key, or Shift+F10.
 void CMainDlg::contextMenuEvent(QContextMenuEvent* event)
 {
-    const std::string text = LoadResString(kAboutMenuTextId);
-    if (m_taskOpen || text.empty())
+    ShowContextMenu(event->globalPos());
+}
+
+void CMainDlg::ShowContextMenu(const QPoint& globalPos)
+{
+    if (m_taskOpen)
         return;
+    const std::string text = LoadResString(kAboutMenuTextId);
     QMenu menu(this);
-    const QAction* about = menu.addAction(QString::fromStdString(text));
-    if (menu.exec(event->globalPos()) == about)
+    const QAction* about = text.empty() ? nullptr : menu.addAction(QString::fromStdString(text));
+    const QAction* options = menu.addAction(QString::fromLatin1(kOptionsMenuText));
+    const QAction* chosen = menu.exec(globalPos);
+    if (chosen != nullptr && chosen == about)
         OnAppAbout();
+    else if (chosen != nullptr && chosen == options)
+        OnOutputOptions();
 }
 
 void CMainDlg::accept() {}
 
 void CMainDlg::reject()
 {
-    if (!m_taskOpen)
-        QDialog::reject();
+    if (m_taskOpen)
+        return;
+    SaveSettings();
+    QDialog::reject();
 }
 
 void CMainDlg::dragEnterEvent(QDragEnterEvent* event)

@@ -9,6 +9,7 @@
 //   "..."                                    folder chooser -> the destination edit box
 //   Extract                                  the extraction job under the task runner
 //   About, F1, the context menu's About      the About box
+//   the context menu's Output Options        how the next runs write their outputs
 //   Exit, Escape, the close box              end the window (DoModal returns)
 // Files dropped on the window join the list in the drop's order, a folder as the WAV files
 // inside it. Enter never closes the window: on a focused button it presses that button,
@@ -29,10 +30,20 @@
 // description; the edit box "Destination Folder"; the "..." button "Choose destination
 // folder").
 //
+// Before a run starts, Extract checks the destination: an empty one asks for a folder, a
+// missing folder is offered for creation, and outputs that would replace existing files
+// or each other are named in a question. After it, the progress window's completion view
+// says how it ended, and a box lists each failed file with its reason.
+//
+// Remembered between runs (CAppSettings): the destination folder, the window's size and
+// place, the list's column widths, the output options and "don't ask again" for
+// replacing files.
+//
 // Members are destroyed in reverse order of declaration: the list, then the player (which
 // stops and closes any playback), then the task runner.
 #include "ExtractSource.h"
 #include "FilePath.h"
+#include "RunOutcome.h"
 #include "FilePathArray.h"
 #include "SourceFileList.h"
 #include "TaskDlg.h"
@@ -45,6 +56,7 @@
 #include <string>
 #include <vector>
 
+class CDestinationCheck;
 class CFileChooser;
 class CPlayIndicator;
 struct SDialogTable;
@@ -71,6 +83,9 @@ public:
     void OnBrowseFolder();
     void OnExtract();
     void OnAppAbout();
+    // The Output Options dialog; its choices (and whether to ask before replacing files)
+    // are remembered when OK closes it.
+    void OnOutputOptions();
     // Files and folders dropped on the window, or named on the command line, in order: a
     // folder adds the WAV files inside it and its sub-folders, sorted by path; a folder
     // that adds none is named in a message box once the event loop runs again.
@@ -81,6 +96,12 @@ public:
     int GetItemCount() const override;
     CFilePath GetItemPath(int row) const override;
     std::string GetDestFolder() const override;
+    // The options remembered when the last Extract started.
+    SExtractOptions GetExtractOptions() const override;
+    // Failures and the abort, gathered for the completion view and the box after the run.
+    void OnExtractEvent(EExtractEvent event) override;
+    void OnFileFailed(const std::string& path, const std::string& reason) override;
+    const CRunOutcome& GetRunOutcome() const { return m_outcome; }
 
     // The control with a dialog id, or nullptr.
     QWidget* GetItem(int id) const;
@@ -99,7 +120,8 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
-    // "&About Duosplit..." (string 101), the entry the system menu would carry.
+    // "&About Duosplit..." (string 101), the entry the system menu would carry, and
+    // "Output &Options...".
     void contextMenuEvent(QContextMenuEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
@@ -118,6 +140,19 @@ private:
     CFileChooser& Chooser();
     std::string GetEditText() const;
     void SetEditText(const std::string& text);
+    // About and Output Options; nothing while the task runner is open.
+    void ShowContextMenu(const QPoint& globalPos);
+
+    // Remembered between runs.
+    void RestoreSettings();
+    void SaveSettings();
+    // The destination checks before a run; false when the run must not start.
+    bool CheckDestination();
+    bool AskForDestination();
+    bool CheckOutputs(CDestinationCheck& check);
+    // The job, followed by the completion view's account of how it ended.
+    static void ExtractTask(CTaskRunner* task, void* user);
+    void ShowFailures();
     void ReportFoldersNotAdded(const std::vector<SFolderNotAdded>& folders);
     void ShowPlayback();
 
@@ -125,6 +160,8 @@ private:
 
     std::string m_strDestFolder;
     std::vector<CFilePath> m_extractPaths;   // the list's paths as Extract found them
+    SExtractOptions m_extractOptions;        // the options as Extract found them
+    CRunOutcome m_outcome;                   // how the last run ended
     CTaskDlg m_taskDlg;
     CWavePlayer m_player;
     CSourceFileList m_sourceList;

@@ -6,7 +6,11 @@
 #include "Resources.h"
 #include "TaskDlg.h"
 
+#include <QCheckBox>
 #include <QIcon>
+#include <QPushButton>
+
+#include <algorithm>
 
 #include <cstdio>
 
@@ -16,6 +20,19 @@ MessageBoxHook& Hook()
 {
     static MessageBoxHook hook;
     return hook;
+}
+
+QuestionHook& AskHook()
+{
+    static QuestionHook hook;
+    return hook;
+}
+
+// Over the active window, or the application's main window when none is active.
+QWidget* BoxOwner()
+{
+    QWidget* owner = QApplication::activeWindow();
+    return owner != nullptr ? owner : CTaskDlg::GetAppMainWindow();
 }
 
 } // namespace
@@ -65,19 +82,59 @@ void CSplitterApp::PrepareMainDlg(CMainDlg& dlg, const std::vector<std::string>&
 
 void AfxMessageBox(const std::string& text, QMessageBox::Icon icon)
 {
+    AfxMessageBox(text, std::string(), icon);
+}
+
+void AfxMessageBox(const std::string& text, const std::string& details, QMessageBox::Icon icon)
+{
     const QString caption = CSplitterApp::GetTitle();
     if (Hook()) {
-        Hook()(caption.toStdString(), text, icon);
+        Hook()(caption.toStdString(), details.empty() ? text : text + "\n\n" + details, icon);
         return;
     }
-    QWidget* owner = QApplication::activeWindow();
-    if (owner == nullptr)
-        owner = CTaskDlg::GetAppMainWindow();
-    QMessageBox box(icon, caption, QString::fromStdString(text), QMessageBox::Ok, owner);
+    QMessageBox box(icon, caption, QString::fromStdString(text), QMessageBox::Ok, BoxOwner());
+    if (!details.empty())
+        box.setDetailedText(QString::fromStdString(details));
     box.exec();
 }
 
 void SetMessageBoxHook(MessageBoxHook hook)
 {
     Hook() = std::move(hook);
+}
+
+int AfxQuestion(const SQuestion& question, bool* checked)
+{
+    bool ticked = false;
+    int answer = 0;
+    if (AskHook()) {
+        answer = AskHook()(CSplitterApp::GetTitle().toStdString(), question, ticked);
+    } else {
+        QMessageBox box(QMessageBox::Question, CSplitterApp::GetTitle(), QString::fromStdString(question.text),
+                        QMessageBox::NoButton, BoxOwner());
+        std::vector<QAbstractButton*> buttons;
+        for (size_t i = 0; i < question.buttons.size(); ++i) {
+            const bool last = i + 1 == question.buttons.size();
+            buttons.push_back(box.addButton(QString::fromStdString(question.buttons[i]),
+                                            last && i > 0 ? QMessageBox::RejectRole : QMessageBox::AcceptRole));
+        }
+        if (!buttons.empty()) {
+            box.setDefaultButton(qobject_cast<QPushButton*>(buttons.front()));
+            box.setEscapeButton(buttons.back());
+        }
+        if (!question.checkText.empty())
+            box.setCheckBox(new QCheckBox(QString::fromStdString(question.checkText)));
+        box.exec();
+        const auto pressed = std::find(buttons.begin(), buttons.end(), box.clickedButton());
+        answer = pressed == buttons.end() ? int(buttons.size()) - 1 : int(pressed - buttons.begin());
+        ticked = box.checkBox() != nullptr && box.checkBox()->isChecked();
+    }
+    if (checked != nullptr)
+        *checked = ticked;
+    return answer;
+}
+
+void SetQuestionHook(QuestionHook hook)
+{
+    AskHook() = std::move(hook);
 }

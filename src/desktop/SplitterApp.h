@@ -54,5 +54,31 @@ using MessageBoxHook =
 // called instead and nothing is shown.
 void AfxMessageBox(const std::string& text, QMessageBox::Icon icon = QMessageBox::Warning);
 
+// The same box with a "Show Details..." button that opens details (none when empty). A
+// hook receives text, then a blank line and details when there are any.
+void AfxMessageBox(const std::string& text, const std::string& details, QMessageBox::Icon icon);
+
 // Replaces the boxes with hook; an empty hook shows real boxes again.
 void SetMessageBoxHook(MessageBoxHook hook);
+
+// A question before something is done: its buttons, the first of them the one that goes
+// ahead and the default, the last the one that Escape and the close box answer with; and
+// an optional check box ("Don't ask again") that starts clear.
+struct SQuestion
+{
+    std::string text;
+    std::vector<std::string> buttons;   // "&" marks an access key
+    std::string checkText;              // empty: no check box
+};
+
+// What a question would have answered: the index of the button pressed; checked is the
+// check box's final state.
+using QuestionHook = std::function<int(const std::string& caption, const SQuestion& question, bool& checked)>;
+
+// Asks the question in a modal box captioned like AfxMessageBox's, with the question
+// icon, and returns the index of the button pressed. *checked (when given) receives the
+// check box's state. While a hook is set, the hook answers instead.
+int AfxQuestion(const SQuestion& question, bool* checked = nullptr);
+
+// Replaces the questions with hook; an empty hook asks for real again.
+void SetQuestionHook(QuestionHook hook);

@@ -65,6 +65,9 @@ public:
     CSharedField<double> ProgressMin = 0.0;   // kept from run to run
     CSharedField<double> ProgressMax = 100.0;
     CSharedField<int> CloseWhenDone = 1;      // close by itself when the procedure returns
+    // Set: a run that ends with AbortRequested keeps its bar where it stopped instead of
+    // showing it full (the console leaves it clear, so its last picture stays as it was).
+    int KeepAbortedPos = 0;
     uint32_t TimerPeriod = 80;                // refresh period, milliseconds
     std::string MainTitle = "Application";    // the front's main window title (front's thread)
 

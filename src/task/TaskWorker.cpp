@@ -177,8 +177,13 @@ void CTaskRunner::WorkerMain()
 void CTaskRunner::FinishRun()
 {
     Invoke([this] { SetTimer(false); });
-    ProgressPos = ProgressMax.Get();
-    m_lastShownPos = -1.0;
+    if (KeepAbortedPos && AbortRequested) {
+        // The bar tells how far the run got; the estimates keep their last text.
+        m_lastShownPos = ProgressPos.Get();
+    } else {
+        ProgressPos = ProgressMax.Get();
+        m_lastShownPos = -1.0;
+    }
     Invoke([this] {
         UpdateTimeTextsHere();
         m_view->DrawProgress();

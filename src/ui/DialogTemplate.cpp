@@ -6,6 +6,8 @@
 #include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QTextDocumentFragment>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QFrame>
 #include <QKeySequence>
 #include <QLabel>
@@ -140,9 +142,19 @@ QWidget* CreateEdit(const SDialogControl& control, QWidget* parent)
 
 QWidget* CreateButton(const SDialogControl& control, QWidget* parent)
 {
+    if (Has(control, StyleCheckBox))
+        return new QCheckBox(QString::fromUtf8(control.text), parent);
     auto* button = new QPushButton(QString::fromUtf8(control.text), parent);
     button->setDefault(Has(control, StyleDefault));
     return button;
+}
+
+// A drop-down list of fixed items: the table's height is the closed box's.
+QWidget* CreateComboBox(const SDialogControl& control, QWidget* parent)
+{
+    auto* combo = new QComboBox(parent);
+    combo->addItems(QString::fromUtf8(control.text).split(u'\n', Qt::SkipEmptyParts));
+    return combo;
 }
 
 bool IsTabStop(const SDialogControl& control)
@@ -209,6 +221,7 @@ QWidget* CDialogTemplate::CreateControl(const SDialogControl& control, QWidget* 
     case EControlClass::Button: widget = CreateButton(control, parent); break;
     case EControlClass::Edit: widget = CreateEdit(control, parent); break;
     case EControlClass::Animate: widget = new CAnimateCtrl(control.style, parent); break;
+    case EControlClass::ComboBox: widget = CreateComboBox(control, parent); break;
     }
     widget->setGeometry(MapDialogRect(control.x, control.y, control.cx, control.cy));
     if (Has(control, StyleIcon))

@@ -10,8 +10,9 @@
 // Controls become: static texts QLabel (with "&&" shown as "&", a lone "&" marking the
 // access key that moves the focus to the next tab stop, or to the control placed over a
 // black frame with an id, shown underlined), black frames QFrame, icons a
-// QLabel with the icon at its own size, buttons QPushButton, multi-line edit boxes
-// QPlainTextEdit, one-line edit boxes QLineEdit, animations CAnimateCtrl. Each control
+// QLabel with the icon at its own size, buttons QPushButton (check boxes QCheckBox),
+// multi-line edit boxes QPlainTextEdit, one-line edit boxes QLineEdit, animations
+// CAnimateCtrl, drop-down lists QComboBox. Each control
 // with an id can be found again with GetItem.
 #include "DialogTable.h"
 
