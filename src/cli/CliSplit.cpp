@@ -52,8 +52,9 @@ private:
     std::vector<std::string> m_reasons;
 };
 
-// The classic rule puts the outputs of a destination that is no folder into the folder
-// part of its text (or the current folder): say so, since that is rarely what was meant.
+// An output's name is the destination text followed by its own name, so the outputs of a
+// destination that is no folder land in the folder part of the text (or the current
+// folder): say so, since that is rarely what was meant.
 std::string DestinationNote(const std::string& destination)
 {
     if (destination.empty() || CFilePath(destination).IsFolder(false))
@@ -97,7 +98,7 @@ int RunSplit(const SSplitRequest& request)
     runner.SetTaskProc(ExtractChannelsTask, static_cast<CExtractSource*>(&source));
     runner.CloseWhenDone = 0;
     if (request.hasLogFile) {
-        runner.SetProgramFolder("");   // the file as given, relative to the current folder
+        runner.Log().SetProgramFolder("");   // the file as given, relative to the current folder
         runner.SetLogFileName(request.logFile);
         runner.SetLogOptions(0, 0, 64000);
     }

@@ -169,8 +169,8 @@ bool CExtractionRun::PassTwo()
 }
 
 // What the whole-file loader refuses, the split refuses: a file it cannot open or parse,
-// and one without a whole frame (unless it has no channels, which loads as none). Only
-// the loader's memory limits are gone.
+// and one without a whole frame (unless it has no channels, which loads as none). A file
+// too large to hold in memory is still split, since only one block is held at a time.
 uint64_t CExtractionRun::HandleFile(const CFilePath& path)
 {
     const std::string shown = PrintablePath(path.m_strPath);
@@ -183,7 +183,7 @@ uint64_t CExtractionRun::HandleFile(const CFilePath& path)
         const EWavError error = opened || source.GetError() != EWavError::None ? source.GetError() : EWavError::NoFrames;
         Note(EExtractEvent::LoadFailed, path.m_strPath, LoadFailureReason(error, source.GetErrno(), path.m_strPath));
         source.Close();
-        return source.GetError() == EWavError::OpenFailed ? GetFileLength64(path.m_strPath) : source.GetFileSize();
+        return source.GetError() == EWavError::OpenFailed ? CFile::LengthOf(path.m_strPath) : source.GetFileSize();
     }
     source.Close();
     if (layout.channels == 0) {
@@ -264,10 +264,4 @@ bool IsExtractOutputName(const std::string& title, const std::string& name)
     const std::string number = suffix.substr(1, suffix.size() - 5);
     return suffix[0] == '_' && suffix.compare(suffix.size() - 4, 4, ".WAV") == 0 && !number.empty() &&
            number.find_first_not_of("0123456789") == std::string::npos;
-}
-
-uint64_t GetFileLength64(const std::string& path)
-{
-    CFile file;
-    return file.OpenRead(path) ? file.GetOpenLength() : 0;
 }

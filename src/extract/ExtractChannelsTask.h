@@ -1,7 +1,9 @@
 #pragma once
 // The extraction job: a task procedure that splits every listed file into 16-bit PCM
-// mono files, title + "_L.WAV" / "_R.WAV" for a stereo source and title + "_M.WAV" for
-// a mono one, in the destination folder, logging each file through the task runner.
+// mono files in the destination folder, one per channel: title + "_M.WAV" for a mono
+// source, title + "_L.WAV" / "_R.WAV" for a stereo one, and title + "_1.WAV" up to
+// title + "_N.WAV" (zero-padded to the width of N) for N channels, N of 3 or more. Each
+// file is logged through the task runner.
 //
 // Run it with runner.SetTaskProc(ExtractChannelsTask, source), where source is a
 // CExtractSource* (a class that also derives from other bases must pass the
@@ -26,7 +28,3 @@ std::string NormaliseDestFolder(const std::string& destination);
 // "_M.WAV", "_L.WAV", "_R.WAV", or "_" + a channel number + ".WAV" for three channels and
 // more (the number's width depends on the channel count, which only the file knows).
 bool IsExtractOutputName(const std::string& title, const std::string& name);
-
-// The size of a file in bytes as a 64-bit count; 0 when it cannot be opened for reading
-// or is not a regular file.
-uint64_t GetFileLength64(const std::string& path);

@@ -14,7 +14,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,8 +24,6 @@ struct SSplitOutput
     bool saved = false;   // set when the complete file stands under path
     int error = 0;        // when not saved: the errno the writer failed with (0: none known)
 };
-
-class CPendingFile;
 
 class CSourceSplit
 {
@@ -57,11 +54,10 @@ private:
     bool CheckInt24Arithmetic(const SWavLayout& layout);
     // Channel k of the block just read as 16-bit PCM, in m_pcm; nullptr when it fails.
     const uint8_t* EncodeChannel(const CWavBlockReader& source, uint16_t channel);
-    // pending: the temporary files written, recorded so that a process ended at once
-    // (a second Ctrl-C) removes them.
+    // Writes outputs first to first + count - 1 from one reading of the source; the
+    // writers record their temporary files, so a process ended at once removes them.
     bool SplitGroup(CWavBlockReader& source, std::vector<SSplitOutput>& outputs, size_t first, size_t count,
-                    const SWavInfoTexts& texts, std::vector<CWavWriter>& writers,
-                    std::vector<std::unique_ptr<CPendingFile>>& pending);
+                    const SWavInfoTexts& texts, std::vector<CWavWriter>& writers);
 
     CSampleChannel m_samples;     // one channel of one block as doubles
     std::vector<uint8_t> m_pcm;   // the same as 16-bit PCM
