@@ -105,6 +105,14 @@ int RunSplit(const SSplitRequest& request)
 
     bool abortAsked = false;
     bool unblocked = false;
+    // A signal that comes while the log's save waits for another process's lock ends the
+    // wait (the save fails) and then the run, with the signal's status. One that asked
+    // for the abort before does not: that run still saves its log.
+    bool saveInterrupted = false;
+    runner.Log().SetSaveInterrupt([&] {
+        saveInterrupted = saveInterrupted || (CCliSignals::Received() != 0 && !abortAsked);
+        return saveInterrupted;
+    });
     runner.RunModal(&view, [&] {
         if (!unblocked) {   // the worker has started by now: take the signals on this thread
             signals.Unblock();
@@ -137,7 +145,7 @@ int RunSplit(const SSplitRequest& request)
     }
     view.ClearProgress();
 
-    if (source.aborted && CCliSignals::Received() != 0)
+    if ((source.aborted || saveInterrupted) && CCliSignals::Received() != 0)
         return SignalStatus(CCliSignals::Received());
     if (source.aborted)
         return kSplitAborted;

@@ -28,7 +28,8 @@ int CFile::OpenRead(const std::string& path)
         return 0;
     struct stat st;
     const bool known = fstat(fd, &st) == 0;
-    // Linux opens a folder for reading; the platform we mirror never takes one for a file.
+    // Linux opens a folder for reading, but a folder is never a file to read: refuse it
+    // here, with the reason a reader would otherwise meet at its first read.
     if (known && S_ISDIR(st.st_mode)) {
         ::close(fd);
         errno = EISDIR;
