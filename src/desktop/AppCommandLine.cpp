@@ -78,8 +78,9 @@ std::string AppHelpText()
 {
     return std::string("Usage: ") + kProgram + " [FILE|FOLDER]...\n" +
            "Open the Duosplit window, which splits the channels of RIFF WAVE files into one\n"
-           "16-bit PCM mono file per channel. Every FILE or FOLDER joins the source list in the\n"
-           "order given, as files dropped on the window do (a folder as one row ending with '/').\n"
+           "16-bit PCM mono file per channel. Every FILE joins the source list in the order\n"
+           "given, as files dropped on the window do; a FOLDER adds the WAV files inside it and\n"
+           "its sub-folders, sorted by path.\n"
            "\n"
            "  -h, --help   print this help and exit\n"
            "  --version    print the version and exit\n"

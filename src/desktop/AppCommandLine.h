@@ -2,10 +2,10 @@
 // The command line of the desktop program:
 //   duosplit [FILE|FOLDER]...   open the window with these in the source list
 //   duosplit --help | --version
-// Files and folders join the list in the order given, as dropped ones do: a folder as one
-// row ending with '/'. A relative name is taken from the current folder, its folder part
-// resolved by the system (../a.wav shows the real folder), so that the list shows where
-// the file is. "--" ends the options; "-" alone is a name. Qt's own options
+// Files and folders join the list in the order given, as dropped ones do: a folder as the
+// WAV files inside it and its sub-folders. A relative name is taken from the current
+// folder, its folder part resolved by the system (../a.wav shows the real folder), so that
+// the list shows where the file is. "--" ends the options; "-" alone is a name. Qt's own options
 // (-platform, -style, ...) are taken out by the application object before the names are
 // read. No Qt here: --help and --version answer without a display.
 #include <string>

@@ -5,6 +5,7 @@
 #include "DroppedFiles.h"
 #include "ExtractChannelsTask.h"
 #include "FilePathArray.h"
+#include "PlayIndicator.h"
 #include "QtFileChooser.h"
 #include "Resources.h"
 #include "SplitterApp.h"
@@ -22,6 +23,9 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QShortcut>
+#include <QTimer>
+
+#include <cstring>
 
 namespace {
 
@@ -29,6 +33,8 @@ const char kAddTitle[] = "Add WAV File(s)";
 const char kFolderTitle[] = "Select Destination Folder";
 const char kNoFilesText[] = "No Files Selected !";
 const char kNoListText[] = "Can't create source files list control !";
+const char kFoldersNotAddedText[] = "Nothing was added from:";
+const char kNoWavFilesText[] = "no WAV file in it or its sub-folders";
 const char kLogFileName[] = "Duosplits.LOG";
 constexpr uint32_t kLogLimit = 64000;
 
@@ -103,6 +109,9 @@ bool CMainDlg::OnInitDialog()
     // Created last, so the list is the last stop of the tab order.
     m_sourceList.Create(this, frame->geometry().adjusted(2, 2, -2, -2));
     connect(&m_sourceList, &CSourceFileList::AddCommandRequested, this, &CMainDlg::OnAddFiles);
+    m_playIndicator = std::make_unique<CPlayIndicator>(m_player, m_sourceList,
+                                                       qobject_cast<QAbstractButton*>(GetItem(kIdPlay)),
+                                                       qobject_cast<QAbstractButton*>(GetItem(kIdStop)));
     if (QWidget* add = GetItem(kIdAddFiles))
         add->setFocus();
     return true;
@@ -195,13 +204,22 @@ void CMainDlg::OnRemoveFiles()
 void CMainDlg::OnPlay()
 {
     const int row = m_sourceList.GetCursorRow();
-    if (row >= 0 && row < m_sourceList.GetItemCount())
+    if (row >= 0 && row < m_sourceList.GetItemCount()) {
         m_player.Play(m_sourceList.GetItemPath(row).m_strPath);
+        ShowPlayback();
+    }
 }
 
 void CMainDlg::OnStop()
 {
     m_player.Stop();
+    ShowPlayback();
+}
+
+void CMainDlg::ShowPlayback()
+{
+    if (m_playIndicator)
+        m_playIndicator->Update();
 }
 
 // Whatever the user typed goes to Extract unchecked; the chooser only replaces it.
@@ -217,6 +235,7 @@ void CMainDlg::OnBrowseFolder()
 void CMainDlg::OnExtract()
 {
     m_player.Stop();
+    ShowPlayback();
     if (m_sourceList.GetItemCount() < 1) {
         AfxMessageBox(kNoFilesText);
         return;
@@ -341,12 +360,28 @@ void CMainDlg::dropEvent(QDropEvent* event)
     OnDropFiles(DroppedFileNames(event->mimeData()));
 }
 
-// Nothing filters the names by type: a folder joins as one row ending with a separator.
+// A folder stands for the WAV files inside it; other names join as they are, so that a
+// file that cannot be split shows why in its row.
 void CMainDlg::OnDropFiles(const std::vector<std::string>& names)
 {
     CFilePathArray files;
-    files.AddDroppedFiles(names);
+    std::vector<SFolderNotAdded> notAdded;
     const CWaitCursor wait;
+    files.AddDroppedFiles(names, &notAdded);
     for (int i = 0; i < files.GetSize(); ++i)
         m_sourceList.AddFile(files.GetAt(i).m_strPath);
+    ReportFoldersNotAdded(notAdded);
+}
+
+// Said once the event loop runs again: a box opened inside the drop would hold the file
+// manager's drag until it closes, and names from the command line come before the window
+// shows.
+void CMainDlg::ReportFoldersNotAdded(const std::vector<SFolderNotAdded>& folders)
+{
+    if (folders.empty())
+        return;
+    std::string text = kFoldersNotAddedText;
+    for (const SFolderNotAdded& folder : folders)
+        text += "\n" + folder.folder + " : " + (folder.error == 0 ? kNoWavFilesText : std::strerror(folder.error));
+    QTimer::singleShot(0, this, [text] { AfxMessageBox(text, QMessageBox::Information); });
 }

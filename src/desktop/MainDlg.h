@@ -4,15 +4,16 @@
 // and hands each command to one of them:
 //   Add (button and the list's Insert key)  multi-select chooser -> list rows
 //   Remove                                   the list's selected rows go
-//   Play / Stop                              the file at the list's cursor row -> player
+//   Play / Stop                              the file at the list's cursor row -> player;
+//                                            Play reads "Playing" until it stops or ends
 //   "..."                                    folder chooser -> the destination edit box
 //   Extract                                  the extraction job under the task runner
 //   About, F1, the context menu's About      the About box
 //   Exit, Escape, the close box              end the window (DoModal returns)
-// Files and folders dropped on the window join the list in the drop's order. Enter never
-// closes the window: on a focused button it presses that button, elsewhere it does
-// nothing. While the task runner is open the window's controls are disabled and it takes
-// no drop and no close.
+// Files dropped on the window join the list in the drop's order, a folder as the WAV files
+// inside it. Enter never closes the window: on a focused button it presses that button,
+// elsewhere it does nothing. While the task runner is open the window's controls are
+// disabled and it takes no drop and no close.
 //
 // It is the extraction job's source. Extract copies the listed paths and the destination
 // text on the window's thread before the worker starts; the worker reads only that copy,
@@ -22,6 +23,7 @@
 // stops and closes any playback), then the task runner.
 #include "ExtractSource.h"
 #include "FilePath.h"
+#include "FilePathArray.h"
 #include "SourceFileList.h"
 #include "TaskDlg.h"
 #include "WavePlayer.h"
@@ -34,6 +36,7 @@
 #include <vector>
 
 class CFileChooser;
+class CPlayIndicator;
 struct SDialogTable;
 
 class CMainDlg : public QDialog, public CExtractSource
@@ -58,7 +61,9 @@ public:
     void OnBrowseFolder();
     void OnExtract();
     void OnAppAbout();
-    // Files and folders dropped on the window, or named on the command line, in order.
+    // Files and folders dropped on the window, or named on the command line, in order: a
+    // folder adds the WAV files inside it and its sub-folders, sorted by path; a folder
+    // that adds none is named in a message box once the event loop runs again.
     void OnDropFiles(const std::vector<std::string>& names);
 
     // CExtractSource, read by the extraction job on the runner's worker: the paths and the
@@ -100,6 +105,8 @@ private:
     CFileChooser& Chooser();
     std::string GetEditText() const;
     void SetEditText(const std::string& text);
+    void ReportFoldersNotAdded(const std::vector<SFolderNotAdded>& folders);
+    void ShowPlayback();
 
     const SDialogTable& m_table;
 
@@ -116,4 +123,6 @@ private:
     bool m_initFailed = false;
     bool m_taskOpen = false;
     std::vector<QWidget*> m_disabledControls;   // what SetControlsEnabled(false) disabled
+    // Shows which file plays; after the list and the player, so it goes before them.
+    std::unique_ptr<CPlayIndicator> m_playIndicator;
 };

@@ -1,6 +1,7 @@
 #include "FilePathArray.h"
 
 #include "ChosenNames.h"
+#include "FolderWalk.h"
 
 #include <algorithm>
 
@@ -77,19 +78,25 @@ int CFilePathArray::SelectFiles(CFilePath& remembered, const std::string& title,
     return 1;
 }
 
-int CFilePathArray::AddDroppedFiles(const std::vector<std::string>& names)
+int CFilePathArray::AddDroppedFiles(const std::vector<std::string>& names, std::vector<SFolderNotAdded>* notAdded)
 {
     if (names.empty())
         return 0;
-    const char separator = CFilePath::kNativeStyle.separator;
     for (const std::string& name : names) {
         if (name.empty())
             continue;
         CFilePath path(name);
-        // A folder is not opened: it joins as one path whose name part is empty.
-        if (path.IsFolder(false) && name.back() != separator)
-            path.m_strPath += separator;
-        Add(path);
+        if (!path.IsFolder(false)) {
+            Add(path);
+            continue;
+        }
+        // A folder is dropped for the audio inside it: as a row of its own it could only
+        // fail to split.
+        const SFolderWalk walk = FindWavFiles(name);
+        for (const std::string& file : walk.files)
+            Add(CFilePath(file));
+        if (walk.files.empty() && notAdded != nullptr)
+            notAdded->push_back({name, walk.error});
     }
     return 1;
 }

@@ -2,7 +2,16 @@
 
 #include "FilePath.h"
 
+#include <string>
 #include <vector>
+
+// A dropped folder that added no path: `error` is 0 when it holds no WAV file, else the
+// system's errno for the folder that could not be read.
+struct SFolderNotAdded
+{
+    std::string folder;
+    int error = 0;
+};
 
 // A growable array of paths. Appending to a full array grows it by 20 slots, or to the
 // needed count if that is larger; the first growth allocates exactly what is needed.
@@ -33,10 +42,12 @@ public:
     // the chooser and returns 0 with nothing appended and `remembered` unchanged.
     int SelectFiles(CFilePath& remembered, const std::string& title, const FileFilterList& filters,
                     int& filterIndex, CFileChooser& chooser);
-    // Appends dropped names in the drop's order; an existing folder gets a trailing
-    // separator unless it has one already, and an empty name is skipped. Returns 1 when
-    // the drop held at least one name, else 0.
-    int AddDroppedFiles(const std::vector<std::string>& names);
+    // Appends dropped names in the drop's order, an empty name skipped. An existing folder
+    // stands for the WAV files inside it and its sub-folders (FindWavFiles), appended in
+    // their sorted order where the folder stood; a folder that gives none is appended to
+    // `notAdded` when it is given. Any other name is appended as it is, whether it names a
+    // file or nothing. Returns 1 when the drop held at least one name, else 0.
+    int AddDroppedFiles(const std::vector<std::string>& names, std::vector<SFolderNotAdded>* notAdded = nullptr);
 
 private:
     static constexpr std::size_t kGrowBy = 20;

@@ -3,6 +3,7 @@
 #include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QKeyEvent>
+#include <QPainter>
 
 #include <algorithm>
 #include <cmath>
@@ -269,10 +270,24 @@ void CSourceFileList::SortByColumn(int column)
 
 // ---- Drawing ----
 
+void CSourceFileList::SetPlayingPath(const std::string& path)
+{
+    if (path == m_playingPath)
+        return;
+    m_playingPath = path;
+    viewport()->update();
+}
+
 void CSourceFileList::DrawCell(QPainter& dc, const QRect& cell, int row, int column)
 {
     if (!HasEntry(row))
         return;
+    const QFont font = dc.font();
+    if (!m_playingPath.empty() && m_entries[size_t(row)].m_path.m_strPath == m_playingPath) {
+        QFont bold = font;
+        bold.setBold(true);
+        dc.setFont(bold);
+    }
     // Folders lose their middle, the other texts their end; the size keeps its trailing
     // blank off the right edge.
     switch (column) {
@@ -289,6 +304,7 @@ void CSourceFileList::DrawCell(QPainter& dc, const QRect& cell, int row, int col
     default:
         break;
     }
+    dc.setFont(font);
 }
 
 // ---- Keys ----

@@ -41,6 +41,11 @@ public:
     void RemoveSelected();
     // A copy of the path of a row in [0, GetItemCount() - 1]; an empty path otherwise.
     CFilePath GetItemPath(int row) const;
+    // Marks the rows of this path as the file that plays: their texts are drawn in bold.
+    // An empty path marks none. Rows are matched by path, so the mark follows its row
+    // through sorting and removals.
+    void SetPlayingPath(const std::string& path);
+    const std::string& GetPlayingPath() const { return m_playingPath; }
     // A copy of a row's whole entry, on the same terms as GetItemPath (an empty entry for a
     // row that is not there).
     CSourceFileEntry GetItemEntry(int row) const;
@@ -86,6 +91,7 @@ private:
     std::vector<uint32_t> SortKeys(int column) const;
 
     int m_sortColumn = -1;  // the last ascending sort, -1 after a descending one
+    std::string m_playingPath;
     CSourceFileEntryArray m_entries;
     QCollator m_collator;
     SSortState m_sort;

@@ -74,8 +74,10 @@ TEST(AppStart, CommandLineFilesJoinTheListInOrderAsDroppedOnes)
 {
     CTempFolder temp;
     const std::string cwd = fs::canonical(temp.Path()).string();
-    fs::create_directories(cwd + "/folder");
+    fs::create_directories(cwd + "/folder/sub");
     fs::create_directories(cwd + "/slashed");
+    std::ofstream(cwd + "/folder/sub/c.wav") << "RIFF";
+    std::ofstream(cwd + "/folder/B.WAV") << "RIFF";
     std::ofstream(cwd + "/b.wav") << "RIFF";
     std::ofstream(cwd + "/a.wav") << "RIFF";
     const SAppCommandLine line =
@@ -86,9 +88,10 @@ TEST(AppStart, CommandLineFilesJoinTheListInOrderAsDroppedOnes)
     dlg.GetSourceList().AddFile("/earlier.wav");
     CSplitterApp::PrepareMainDlg(dlg, line.paths);
 
-    // Nothing filters the names; a folder gets one trailing separator, as in a drop.
-    const Paths expected{"/earlier.wav",           cwd + "/b.wav", cwd + "/folder/",
-                         cwd + "/missing.wav", cwd + "/a.wav", cwd + "/slashed/"};
+    // Names of files join as they are; a folder adds its WAV files, as in a drop (the empty
+    // one none).
+    const Paths expected{"/earlier.wav", cwd + "/b.wav", cwd + "/folder/B.WAV", cwd + "/folder/sub/c.wav",
+                         cwd + "/missing.wav", cwd + "/a.wav"};
     Paths rows;
     for (int row = 0; row < dlg.GetSourceList().GetItemCount(); ++row)
         rows.push_back(dlg.GetSourceList().GetItemPath(row).m_strPath);

@@ -20,7 +20,7 @@ public:
     void SetUp() override
     {
         static int argc = 1;
-        static char name[] = "app_main_tests";
+        static char name[] = "desktop_tests";
         static char* argv[] = {name, nullptr};
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");

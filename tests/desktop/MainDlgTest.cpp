@@ -291,7 +291,7 @@ TEST_F(MainDlgTest, AddAppendsTheChosenFilesAndRemembersTheirFolderUnlessNothing
         }
         ASSERT_EQ(c.tooMany ? 1u : 0u, m_messages.size());
         if (c.tooMany) {
-            EXPECT_EQ("app_main_tests", m_messages[0].caption);
+            EXPECT_EQ("desktop_tests", m_messages[0].caption);
             EXPECT_EQ("Sorry, too many files were selected.\n\nPlease try again and select less files.",
                       m_messages[0].text);
             EXPECT_EQ(QMessageBox::Critical, m_messages[0].icon);
@@ -343,27 +343,34 @@ TEST_F(MainDlgTest, BrowsePutsTheChosenFolderWithItsSeparatorInTheEditBox)
     EXPECT_TRUE(m_messages.empty());
 }
 
-TEST_F(MainDlgTest, DroppedFilesAndFoldersJoinInTheDropsOrder)
+TEST_F(MainDlgTest, DroppedFoldersAddTheirWavFilesAndFilesJoinAsTheyAre)
 {
     const std::string folder = m_temp.File("folder");
-    const std::string slashed = m_temp.File("slashed");
-    fs::create_directories(folder);
-    fs::create_directories(slashed);
+    const std::string hollow = m_temp.File("hollow");
+    fs::create_directories(hollow + "/sub");
     const std::string wav = WriteWav("b.wav", 1, 16, 8000, {1, 2});
+    const std::string deep = WriteWav("folder/sub/deep.WAV", 1, 16, 8000, {3});
+    const std::string inner = WriteWav("folder/a.wav", 2, 16, 8000, {1, 2});
     const std::string text = m_temp.File("notes.txt");
     WriteFileBytes(text, "not a sound");
+    WriteFileBytes(folder + "/notes.txt", "not a sound");
     m_dlg->GetSourceList().AddFile("/earlier.wav");
 
-    EXPECT_TRUE(Drop({wav, folder, text, slashed + "/"}));
-    // Nothing filters by type; a folder gets exactly one trailing separator.
-    EXPECT_EQ((Paths{"/earlier.wav", wav, folder + "/", text, slashed + "/"}), Rows());
+    EXPECT_TRUE(Drop({wav, folder, text, hollow + "/"}));
+    // A file dropped by name joins whatever it is; a folder gives its WAV files, sorted.
+    EXPECT_EQ((Paths{"/earlier.wav", wav, inner, deep, text}), Rows());
+    // The folder that gave nothing is named once the drop is over.
     EXPECT_TRUE(m_messages.empty());
+    QCoreApplication::processEvents();
+    ASSERT_EQ(1u, m_messages.size());
+    EXPECT_EQ("Nothing was added from:\n" + hollow + "/ : no WAV file in it or its sub-folders", m_messages[0].text);
+    EXPECT_EQ(QMessageBox::Information, m_messages[0].icon);
 
     // Remove takes the selected rows away.
     m_dlg->GetSourceList().SetSelected(0, 1);
     m_dlg->GetSourceList().SetSelected(2, 1);
     Click(kIdRemoveFiles);
-    EXPECT_EQ((Paths{wav, text, slashed + "/"}), Rows());
+    EXPECT_EQ((Paths{wav, deep, text}), Rows());
 }
 
 TEST_F(MainDlgTest, EnterNeverClosesTheWindowAndPressesOnlyAFocusedButton)
@@ -407,6 +414,44 @@ TEST_F(MainDlgTest, ExitEscapeAndTheCloseBoxEndTheWindow)
     }
 }
 
+TEST_F(MainDlgTest, PlayShowsWhichFilePlaysUntilStopOrItsEnd)
+{
+    CWavePlayer& player = m_dlg->GetPlayer();
+    CSourceFileList& list = m_dlg->GetSourceList();
+    const std::string tone = WriteWav("tone.wav", 1, 16, 8000, std::vector<int>(2000, 1000));   // a quarter second
+    const std::string other = WriteWav("other.wav", 2, 16, 8000, std::vector<int>(8000 * 2 * 20, 1000));
+    list.AddFile(other);
+    list.AddFile(tone);
+    const auto shows = [&](const std::string& path) {
+        const QString tip = QString::fromStdString(path);
+        return Button(kIdPlay)->text() == (path.empty() ? "&Play" : "&Playing") && Button(kIdPlay)->toolTip() == tip &&
+               Button(kIdStop)->toolTip() == tip && list.GetPlayingPath() == path;
+    };
+    EXPECT_TRUE(shows(""));
+
+    list.SetCursorRow(0);
+    Click(kIdPlay);
+    EXPECT_TRUE(shows(other));
+    Click(kIdStop);
+    EXPECT_TRUE(shows(""));
+
+    // Played to its end: the window shows it stopped and the device is closed.
+    list.SetCursorRow(1);
+    Click(kIdPlay);
+    EXPECT_TRUE(shows(tone));
+    EXPECT_TRUE(WaitFor([&] { return shows("") && player.GetDeviceId() == 0; }));
+
+    // The mark follows the file's row through a sort; Extract stops it.
+    list.SetCursorRow(0);
+    Click(kIdPlay);
+    list.SortByColumn(1);
+    EXPECT_TRUE(shows(other));
+    list.SelectAll();
+    Click(kIdRemoveFiles);
+    Click(kIdExtract);
+    EXPECT_TRUE(shows(""));
+}
+
 TEST_F(MainDlgTest, PlayTakesTheFileAtTheCursorRowAndStopClosesTheDevice)
 {
     CWavePlayer& player = m_dlg->GetPlayer();
@@ -438,7 +483,7 @@ TEST_F(MainDlgTest, PlayTakesTheFileAtTheCursorRowAndStopClosesTheDevice)
     ASSERT_EQ(1u, m_messages.size());
     EXPECT_EQ("No Files Selected !", m_messages[0].text);
     EXPECT_EQ(QMessageBox::Warning, m_messages[0].icon);
-    EXPECT_EQ("app_main_tests", m_messages[0].caption);
+    EXPECT_EQ("desktop_tests", m_messages[0].caption);
     EXPECT_EQ(nullptr, m_dlg->GetTaskDlg().GetWindow());
 }
 

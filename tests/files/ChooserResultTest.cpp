@@ -4,15 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -193,24 +187,4 @@ TEST(SelectFolder, CancelChangesNothing)
     EXPECT_EQ(0, path.SelectFolder("t", WavFileFilters(), filterIndex, chooser));
     EXPECT_EQ("/out/", path.m_strPath);
     EXPECT_EQ(0, filterIndex);
-}
-
-TEST(AddDroppedFiles, KeepsDropOrderAndMarksFolders)
-{
-    const fs::path dir = fs::temp_directory_path() / ("duosplit-drop-" + std::to_string(::getpid()));
-    fs::create_directories(dir / "folder");
-    std::ofstream(dir / "b.wav").close();
-    const std::string d = dir.string();
-
-    CFilePathArray files;
-    EXPECT_EQ(1, files.AddDroppedFiles({d + "/b.wav", d + "/folder", "", d + "/folder/", d + "/missing",
-                                        d + "/a.wav"}));
-    EXPECT_EQ((std::vector<std::string>{d + "/b.wav", d + "/folder/", d + "/folder/", d + "/missing", d + "/a.wav"}),
-              Texts(files));
-
-    CFilePathArray none;
-    EXPECT_EQ(0, none.AddDroppedFiles({}));
-    EXPECT_EQ(1, none.AddDroppedFiles({""}));   // a name of length 0 is skipped, the drop still held one
-    EXPECT_EQ(0, none.GetSize());
-    fs::remove_all(dir);
 }

@@ -225,12 +225,15 @@ TEST_F(QtFiles, DroppedFilesAndFoldersJoinInDropOrder)
     CDropTarget target;
     target.show();
     const auto local = [&](const std::string& rel) { return QUrl::fromLocalFile(QString::fromStdString(Dir() + rel)); };
+    // The empty folder adds nothing, the whole folder its WAV files; a URL of no local file
+    // is no name.
     EXPECT_EQ(1, Drop(target, {local("/c.txt"), local("/folder"), QUrl("https://example.org/x.wav"),
-                               local("/100%.wav"), local("/folder/")}));
+                               local("/100%.wav"), local("/")}));
     std::vector<std::string> texts;
     for (int i = 0; i < target.files.GetSize(); ++i)
         texts.push_back(target.files.GetAt(i).m_strPath);
-    EXPECT_EQ((std::vector<std::string>{Dir() + "/c.txt", Dir() + "/folder/", Dir() + "/100%.wav", Dir() + "/folder/"}),
+    EXPECT_EQ((std::vector<std::string>{Dir() + "/c.txt", Dir() + "/100%.wav", Dir() + "/100%.wav", Dir() + "/a.wav",
+                                        Dir() + "/B.WAV"}),
               texts);
     // A drag without URLs is not taken.
     CDropTarget other;
