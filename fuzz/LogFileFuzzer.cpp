@@ -64,6 +64,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string& old = runner.GetOldLogText();
     Check(fromFile.size() <= limit + kMarkLength ? old == fromFile : old.size() <= fromFile.size());
     runner.AppendLog("        Processed /tmp/a.wav\r\n");
+    // Bytes that hold more than their stored string are no log, and are never replaced.
+    if (!CLogFile::CanBeLog(path)) {
+        Check(runner.SaveLogFile() == 0);
+        std::string kept;
+        Check(CLogFile::Read(path, kept) == whole && kept == fromFile);
+        return 0;
+    }
     Check(runner.SaveLogFile() == 1);
 
     std::string saved;

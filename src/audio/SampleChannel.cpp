@@ -1,6 +1,7 @@
 #include "SampleChannel.h"
 
 #include "PcmDecode.h"
+#include "PcmRound.h"
 
 #include <algorithm>
 #include <bit>
@@ -17,25 +18,8 @@ inline void StoreU16(uint8_t* p, uint16_t v) { StoreLittleEndian(p, v); }
 inline void StoreU32(uint8_t* p, uint32_t v) { StoreLittleEndian(p, v); }
 inline void StoreU64(uint8_t* p, uint64_t v) { StoreLittleEndian(p, v); }
 
-// A NaN has no place on an integer scale; it is written as silence. Selections rather
-// than early returns, so that the conversion loops vectorise; the NaN test comes last so
-// that the two bounds stay plain comparisons.
-inline double ClampUnit(double x)
-{
-    double clamped = 1.0 < x ? 1.0 : x;
-    clamped = -1.0 > clamped ? -1.0 : clamped;
-    return x == x ? clamped : 0.0;
-}
-
-// The integer part of v + 0.5 carrying the sign of v: halves go away from zero. Written
-// with the same additions as that definition (not std::round) so that the last bit of
-// every borderline sample agrees with it; adding -0.5 is exactly subtracting 0.5. The
-// sign is copied rather than tested, which vectorises better; the one value where the
-// two differ, -0.0, gives 0 either way.
-inline int RoundAway(double v)
-{
-    return int(v + std::copysign(0.5, v));
-}
+using PcmRound::ClampUnit;
+using PcmRound::RoundAway;
 
 // The writers' pass over the frames, shaped as the readers' (PcmDecode.h): the common
 // strides are compile-time constants so that the loops vectorise.

@@ -146,6 +146,8 @@ void CheckFrames(const CHeaderReader& reader, SWavLayout& layout)
         return;  // loads as no channels, whatever else the header says
     if (layout.encoding == EWavEncoding::None)
         layout.error = EWavError::Unsupported;
+    else if (layout.blockAlign < layout.frameStride)   // frames would overlap: no reading of them is right
+        layout.error = EWavError::BadBlockAlign;
     else if (layout.frames > (reader.Size() - layout.dataOffset) / layout.frameStride)  // a ds64 size can be anything
         layout.error = EWavError::Truncated;
 }

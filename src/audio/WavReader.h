@@ -105,8 +105,8 @@ private:
 // Parses the header chunks. error is None for a file whose frames can be converted (or
 // that has 0 channels, which loads as no channels); otherwise, in the order checked:
 // ReadFailed (the source failed; errno says why), NotWave, NoFormat, NoData, Unsupported
-// (blockAlign 0, then a format or bits with no encoding), Truncated (the frames do not lie
-// inside the file).
+// (blockAlign 0, then a format or bits with no encoding), BadBlockAlign (a blockAlign below
+// frameStride), Truncated (the frames do not lie inside the file).
 [[nodiscard]] SWavLayout ReadWavLayout(CWavByteSource& source);
 
 // Converts count frames of channel `channel` into out[0..count). `frames` points at the

@@ -37,11 +37,11 @@ uint32_t DurationMilliseconds(uint64_t samples, uint32_t rate)
 std::string FormatSummary(const SSummaryFields& f)
 {
     const uint64_t samples = f.blockAlign != 0 ? f.dataBytes / f.blockAlign : f.dataBytes;  // frames
-    // Bits, channels and rate are shown as signed 32-bit decimals (a rate past 2^31 reads
-    // negative); the count is unsigned, so a count past 2^31 does not turn negative.
+    // Every field is unsigned in the header, so a rate or a count past 2^31 never turns
+    // negative.
     char text[160];
-    std::snprintf(text, sizeof text, "%d Bits, %d Channels, %d Hz, %s Samples, Time %s", int(f.bits),
-                  int(f.channels), int32_t(f.rate), FormatGroupedCount(samples).c_str(),
+    std::snprintf(text, sizeof text, "%u Bits, %u Channels, %u Hz, %s Samples, Time %s", unsigned(f.bits),
+                  unsigned(f.channels), unsigned(f.rate), FormatGroupedCount(samples).c_str(),
                   FormatDuration(DurationMilliseconds(samples, f.rate)).c_str());
     return text;
 }

@@ -19,6 +19,13 @@ constexpr uint32_t kRF64FmtAt = kDs64At + kChunkHeaderBytes + kDs64BodyBytes;
 constexpr uint32_t kRF64HeaderBytes = kRF64FmtAt + kChunkHeaderBytes + kCanonicalFmtSize + kChunkHeaderBytes;
 static_assert(kRF64HeaderBytes == 80);
 static_assert(kFirstChunkAt + kChunkHeaderBytes + kCanonicalFmtSize + kChunkHeaderBytes == kCanonicalHeaderBytes);
+// Tags other than PCM: the format chunk with its cbSize field, then "fact" with the frame count.
+constexpr uint32_t kExtendedFmtSize = kCanonicalFmtSize + 2;
+constexpr uint32_t kFactBytes = kChunkHeaderBytes + 4;
+constexpr uint32_t kExtraHeaderBytes = kExtendedFmtSize - kCanonicalFmtSize + kFactBytes;
+static_assert(kCanonicalHeaderBytes + kExtraHeaderBytes == 58 && kRF64HeaderBytes + kExtraHeaderBytes == 94);
+
+bool HasFact(const SWavOutputFormat& format) { return format.formatTag != kWavFormatPcm; }
 
 
 struct SInfoText
@@ -46,20 +53,29 @@ uint8_t* WriteSubChunk(uint8_t* p, const SInfoText& info)
     return p + 8 + padded;
 }
 
-// The format chunk of 16 bytes, then the data chunk's header: tag 1 (PCM) for every bits
-// value; the byte rate keeps its low 32 bits.
+// The format chunk, then for tags other than PCM the "fact" chunk, then the data chunk's
+// header; the byte rate keeps its low 32 bits.
 void WriteFormatAndData(uint8_t* out, const SWavOutputFormat& format, uint32_t dataSize)
 {
+    const bool fact = HasFact(format);
+    const uint32_t fmtSize = fact ? kExtendedFmtSize : kCanonicalFmtSize;
     WriteTag(out, "fmt ");
-    WriteU32(out + 4, kCanonicalFmtSize);
+    WriteU32(out + 4, fmtSize);
     uint8_t* body = out + kChunkHeaderBytes;
-    WriteU16(body + kFmtTag, kWavFormatPcm);
+    WriteU16(body + kFmtTag, format.formatTag);
     WriteU16(body + kFmtChannels, format.channels);
     WriteU32(body + kFmtRate, format.rate);
     WriteU32(body + kFmtByteRate, format.BlockAlign() * format.rate);
     WriteU16(body + kFmtBlockAlign, format.BlockAlign());
     WriteU16(body + kFmtBits, format.bits);
-    uint8_t* data = body + kCanonicalFmtSize;
+    uint8_t* data = body + fmtSize;
+    if (fact) {
+        WriteU16(body + kFmtBasicBytes, 0);   // cbSize: nothing follows
+        WriteTag(data, "fact");
+        WriteU32(data + 4, 4);
+        WriteU32(data + 8, uint32_t(std::min<uint64_t>(format.frames, kWavSizeUnknown)));
+        data += kFactBytes;
+    }
     WriteTag(data, "data");
     WriteU32(data + 4, dataSize);
 }
@@ -76,9 +92,10 @@ SWavOutputSizes GetWavOutputSizes(const SWavOutputFormat& format, const SWavInfo
         listSize += SubChunkSize(*text);
     sizes.listSize = uint32_t(listSize);
     sizes.trailerSize = (sizes.dataSize & 1) + 8 + listSize;
-    const uint64_t classicRiff = kCanonicalHeaderBytes - 8 + sizes.dataSize + sizes.trailerSize;
+    const uint64_t extra = HasFact(format) ? kExtraHeaderBytes : 0;
+    const uint64_t classicRiff = kCanonicalHeaderBytes + extra - 8 + sizes.dataSize + sizes.trailerSize;
     sizes.rf64 = classicRiff > classicLimit;
-    sizes.headerSize = sizes.rf64 ? kRF64HeaderBytes : kCanonicalHeaderBytes;
+    sizes.headerSize = (sizes.rf64 ? kRF64HeaderBytes : kCanonicalHeaderBytes) + extra;
     sizes.riffSize = sizes.headerSize - 8 + sizes.dataSize + sizes.trailerSize;
     return sizes;
 }
@@ -134,7 +151,7 @@ int CWavWriter::Open(const std::string& path, const SWavOutputFormat& format, co
         return Fail(errno);
     m_sizes = GetWavOutputSizes(format, texts, classicLimit);
     m_written = 0;
-    static_assert(sizeof m_header == kRF64HeaderBytes);
+    static_assert(sizeof m_header >= kRF64HeaderBytes + kExtraHeaderBytes);
     WriteWavHeader(m_header, format, m_sizes);
     m_headerWritten = false;
     // The trailer is a few hundred bytes: the texts are short by design.

@@ -7,6 +7,9 @@
 // with zeros to a multiple of 4. Only when the RIFF size would not fit its 32 bits is the
 // file RF64 instead: "RF64", a "ds64" chunk with the 64-bit sizes (riff, data, frame count,
 // no table) before the same format chunk, and 0xFFFFFFFF in both 32-bit size fields.
+// A format tag other than PCM (float, A-law, mu-law) has the 18-byte format chunk
+// (cbSize 0) followed by a "fact" chunk with the frame count (0xFFFFFFFF past 32 bits,
+// where ds64 holds it) before the data: a 58-byte header, or 94 bytes as RF64.
 //
 // CWavWriter writes one such file through a CAtomicFile: under a hidden temporary name in
 // the destination's folder (".TITLE_L.WAV.part-..."), renamed into place only when it is
@@ -36,6 +39,7 @@ struct SWavOutputFormat
     uint16_t bits = 16;
     uint32_t rate = 44100;
     uint64_t frames = 0;
+    uint16_t formatTag = 1;   // PCM; 3 float, 6 A-law, 7 mu-law (last: {channels, bits, rate, frames} stays)
 
     uint32_t BlockAlign() const { return (uint32_t(channels) * bits) / 8; }
     uint64_t DataSize() const { return uint64_t(BlockAlign()) * frames; }
@@ -48,7 +52,7 @@ constexpr uint64_t kWavClassicLimit = 0xFFFFFFFF;
 struct SWavOutputSizes
 {
     bool rf64 = false;
-    uint64_t headerSize = 0;    // 44, or 80 for RF64
+    uint64_t headerSize = 0;    // 44, or 80 for RF64 (58 and 94 for tags other than PCM)
     uint64_t dataSize = 0;      // without the pad byte
     uint64_t trailerSize = 0;   // the pad byte and the LIST chunk
     uint64_t riffSize = 0;      // the file size minus 8
@@ -112,7 +116,7 @@ private:
     SWavOutputSizes m_sizes;
     // The header and the trailer wait to go out with the first and the last frames, so
     // that a short output takes a single write.
-    uint8_t m_header[80];
+    uint8_t m_header[96];
     bool m_headerWritten = false;
     std::vector<uint8_t> m_trailer;
     bool m_trailerWritten = false;

@@ -1,5 +1,6 @@
 #include "CliInfo.h"
 
+#include "PrintablePath.h"
 #include "WavSummary.h"
 
 namespace {
@@ -20,7 +21,9 @@ int RunInfo(const std::vector<std::string>& files, std::FILE* out)
         const std::string summary = GetWavSummary(path);
         if (IsErrorText(summary))
             status = 1;
-        const std::string line = path + ": " + summary + "\n";
+        // One line per file, whatever its name holds: a line end in it would print a
+        // second, believable summary line.
+        const std::string line = PrintablePath(path) + ": " + summary + "\n";
         std::fwrite(line.data(), 1, line.size(), out);
     }
     return status;

@@ -2,6 +2,7 @@
 
 #include "ExtractChannelsTask.h"
 #include "FilePath.h"
+#include "LogFile.h"
 #include "PrintablePath.h"
 
 #include <cstring>
@@ -85,5 +86,8 @@ std::string RefuseLogFile(const SSplitRequest& request)
     }
     if (IsWaveFile(request.logFile))
         return Refusal(request.logFile, "is a WAV file, not a log");
+    // Notes, a document, a picture: continuing one as a log would cut it to a few bytes.
+    if (!CLogFile::CanBeLog(request.logFile))
+        return Refusal(request.logFile, "is not a log");
     return std::string();
 }

@@ -38,6 +38,9 @@ int main(int argc, char** argv)
     // A reader that goes away (`| head`) ends the printing, never the batch: writes to
     // stdout then fail with EPIPE instead of killing the process.
     std::signal(SIGPIPE, SIG_IGN);
+    // A write past the file size limit (ulimit -f) then fails with EFBIG: that output
+    // fails and its temporary file goes, where the signal would end the run on the spot.
+    std::signal(SIGXFSZ, SIG_IGN);
     const SCliOptions options = ParseCliOptions(std::vector<std::string>(argv + 1, argv + argc));
     switch (options.mode) {
     case ECliMode::Help:
@@ -57,6 +60,7 @@ int main(int argc, char** argv)
     request.logFile = options.logFile;
     request.hasLogFile = options.hasLogFile;
     request.quiet = options.quiet;
+    request.output = options.output;
     const std::string refusal = RefuseLogFile(request);
     if (!refusal.empty())
         return Print(CliUsageErrorText(refusal), stderr, 2);

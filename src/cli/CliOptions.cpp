@@ -1,5 +1,7 @@
 #include "CliOptions.h"
 
+#include "PrintablePath.h"
+
 #ifndef DUOSPLIT_VERSION
 #define DUOSPLIT_VERSION "1.1.0.1"
 #endif
@@ -30,6 +32,21 @@ bool TakeValue(const std::vector<std::string>& args, size_t& i, bool glued, size
     return !value.empty();
 }
 
+// The values of --depth, as the outputs' sample formats.
+bool ParseDepth(const std::string& text, EOutputDepth& depth)
+{
+    struct SDepthName { const char* name; EOutputDepth depth; };
+    const SDepthName names[] = {{"16", EOutputDepth::Pcm16}, {"24", EOutputDepth::Pcm24},
+                                {"float", EOutputDepth::Float32}, {"same", EOutputDepth::Same}};
+    for (const SDepthName& n : names) {
+        if (text == n.name) {
+            depth = n.depth;
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 SCliOptions ParseCliOptions(const std::vector<std::string>& args)
@@ -37,6 +54,7 @@ SCliOptions ParseCliOptions(const std::vector<std::string>& args)
     SCliOptions options;
     bool info = false;
     bool optionsEnded = false;
+    bool outputOptions = false;   // --depth or --dither given
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
@@ -60,12 +78,22 @@ SCliOptions ParseCliOptions(const std::vector<std::string>& args)
             if (!TakeValue(args, i, arg != "--log", 6, options.logFile))
                 return UsageError("option '--log' needs a file name");
             options.hasLogFile = true;
+        } else if (arg == "--depth" || arg.rfind("--depth=", 0) == 0) {
+            std::string depth;
+            if (!TakeValue(args, i, arg != "--depth", 8, depth) || !ParseDepth(depth, options.output.depth))
+                return UsageError("option '--depth' needs 16, 24, float or same");
+            outputOptions = true;
+        } else if (arg == "--dither") {
+            options.output.dither = true;
+            outputOptions = true;
         } else {
-            return UsageError("unknown option '" + arg + "'");
+            return UsageError("unknown option '" + PrintablePath(arg) + "'");
         }
     }
     if (info && (!options.destination.empty() || options.hasLogFile || options.quiet))
         return UsageError("--info takes no -d, --log or -q");
+    if (info && outputOptions)
+        return UsageError("--info takes no --depth or --dither");
     if (options.files.empty())
         return UsageError("no file given");
     options.mode = info ? ECliMode::Info : ECliMode::Split;
@@ -74,15 +102,21 @@ SCliOptions ParseCliOptions(const std::vector<std::string>& args)
 
 std::string CliHelpText()
 {
-    return std::string("Usage: ") + kProgram + " [-d DIR] [--log FILE] [-q] FILE...\n" +
+    return std::string("Usage: ") + kProgram + " [-d DIR] [--log FILE] [-q] [--depth D] [--dither] FILE...\n" +
            "       " + kProgram + " --info FILE...\n"
-           "Split the channels of RIFF WAVE files: each FILE gives one 16-bit PCM mono file per\n"
-           "channel, TITLE_L.WAV and TITLE_R.WAV for stereo, TITLE_M.WAV for mono and\n"
+           "Split the channels of RIFF WAVE files: each FILE gives one mono file per channel,\n"
+           "TITLE_L.WAV and TITLE_R.WAV for stereo, TITLE_M.WAV for mono and\n"
            "TITLE_1.WAV .. TITLE_N.WAV for more channels.\n"
            "\n"
            "  -d DIR       write the output files into the folder DIR (default: the current one)\n"
            "  --log FILE   continue the log kept in FILE (never a WAV file or a file of the run)\n"
            "  -q           show no progress line\n"
+           "  --depth D    the outputs' samples: 16 (16-bit PCM, the default), 24 (24-bit PCM),\n"
+           "               float (32-bit float, louder than full scale kept) or same (the\n"
+           "               source's own samples and encoding, unchanged: lossless)\n"
+           "  --dither     add TPDF dither where the output has fewer bits than the source\n"
+           "               (24- and 32-bit or float sources to 16 or 24 bits); the same\n"
+           "               source gives the same bytes on every run\n"
            "  --info       print each FILE's format summary, one line per file, instead\n"
            "  -h, --help   print this help and exit\n"
            "  --version    print the version and exit\n"

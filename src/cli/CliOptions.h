@@ -1,10 +1,13 @@
 #pragma once
 // The command line of duosplit-cli:
-//   duosplit-cli [-d DIR] [--log FILE] [-q] FILE...   split every FILE
+//   duosplit-cli [-d DIR] [--log FILE] [-q] [--depth 16|24|float|same] [--dither] FILE...
+//                                                     split every FILE
 //   duosplit-cli --info FILE...                       one summary line per FILE
 //   duosplit-cli --help | --version
 // Options and files may be mixed; "--" ends the options. --help and --version act as soon
 // as they are met; an unknown option or a missing file is a usage error.
+
+#include "ExtractOptions.h"
 
 #include <string>
 #include <vector>
@@ -19,6 +22,7 @@ struct SCliOptions
     std::string logFile;             // --log FILE; meaningful only when hasLogFile
     bool hasLogFile = false;
     bool quiet = false;              // -q
+    SExtractOptions output;          // --depth, --dither; the defaults otherwise
     std::string error;               // UsageError: what was wrong, one line without a newline
 };
 

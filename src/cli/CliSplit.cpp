@@ -23,6 +23,7 @@ public:
     int GetItemCount() const override { return static_cast<int>(m_request.files.size()); }
     CFilePath GetItemPath(int row) const override { return CFilePath(m_request.files[row]); }
     std::string GetDestFolder() const override { return m_request.destination; }
+    SExtractOptions GetExtractOptions() const override { return m_request.output; }
     void OnExtractEvent(EExtractEvent event) override
     {
         if (event == EExtractEvent::Aborted)
@@ -57,7 +58,8 @@ private:
 // folder): say so, since that is rarely what was meant.
 std::string DestinationNote(const std::string& destination)
 {
-    if (destination.empty() || CFilePath(destination).IsFolder(false))
+    // A destination that cannot be tested fails the run: the job says why.
+    if (destination.empty() || TestDestFolder(destination) != 0 || CFilePath(destination).IsFolder(false))
         return std::string();
     struct stat info;
     const char* what = stat(destination.c_str(), &info) == 0 ? "not a folder" : "no such folder";

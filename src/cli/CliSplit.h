@@ -1,5 +1,7 @@
 #pragma once
 // The split mode of duosplit-cli: runs the extraction job on the console front.
+#include "ExtractOptions.h"
+
 #include <string>
 #include <vector>
 
@@ -10,6 +12,7 @@ struct SSplitRequest
     std::string logFile;              // --log FILE; used only when hasLogFile
     bool hasLogFile = false;
     bool quiet = false;               // -q: no progress line
+    SExtractOptions output;           // --depth, --dither
 };
 
 // Exit statuses of the split mode (2, a usage error, is the option parser's).

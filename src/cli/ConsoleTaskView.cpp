@@ -1,5 +1,7 @@
 #include "ConsoleTaskView.h"
 
+#include "PrintablePath.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <stdio_ext.h>
@@ -142,9 +144,11 @@ std::string CConsoleTaskView::ProgressLine(const std::string& percent, const std
                                            const std::string& stepName, const STimeTexts& times,
                                            int width)
 {
-    std::string line = percent + "  " + Unescape(taskName);
+    // The texts carry paths: a control character in one would steer the terminal or break
+    // the line, so it shows as '?'.
+    std::string line = percent + "  " + PrintablePath(Unescape(taskName));
     if (!stepName.empty())
-        line += ": " + stepName;
+        line += ": " + PrintablePath(stepName);
     const std::string elapsed = CompactTime(times.elapsed);
     const std::string remaining = TimeLeft(times);
     std::string tail;

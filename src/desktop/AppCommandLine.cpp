@@ -1,5 +1,7 @@
 #include "AppCommandLine.h"
 
+#include "PrintablePath.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <unistd.h>
@@ -52,7 +54,7 @@ SAppCommandLine ParseAppCommandLine(const std::vector<std::string>& args, const 
         } else if (arg == "--version") {
             return SAppCommandLine{EAppMode::Version, {}, {}};
         } else if (line.error.empty()) {
-            line.error = "unknown option '" + arg + "'";   // a later --help still answers
+            line.error = "unknown option '" + PrintablePath(arg) + "'";   // a later --help still answers
         }
     }
     if (!line.error.empty()) {

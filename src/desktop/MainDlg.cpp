@@ -1,6 +1,7 @@
 #include "MainDlg.h"
 
 #include "AboutDlg.h"
+#include "AnchoredLayout.h"
 #include "DialogTemplate.h"
 #include "DroppedFiles.h"
 #include "ExtractChannelsTask.h"
@@ -18,6 +19,7 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
@@ -36,6 +38,9 @@ const char kNoListText[] = "Can't create source files list control !";
 const char kFoldersNotAddedText[] = "Nothing was added from:";
 const char kNoWavFilesText[] = "no WAV file in it or its sub-folders";
 const char kLogFileName[] = "Duosplits.LOG";
+const char kListName[] = "Source Files List";
+const char kListHint[] =
+    "Use the [SPACE] key or the right mouse button to select or unselect an item of the list.";
 constexpr uint32_t kLogLimit = 64000;
 
 // The choosers' answers come from whatever chooser is in place; their errors are the
@@ -106,8 +111,12 @@ bool CMainDlg::OnInitDialog()
         AfxMessageBox(kNoListText, QMessageBox::Warning);
         return false;
     }
-    // Created last, so the list is the last stop of the tab order.
+    // Created last, so the list is the last stop of the tab order. The frame hands on the
+    // focus that its label's access key gives it.
     m_sourceList.Create(this, frame->geometry().adjusted(2, 2, -2, -2));
+    frame->setFocusProxy(&m_sourceList);
+    NameControls();
+    MakeResizable();
     connect(&m_sourceList, &CSourceFileList::AddCommandRequested, this, &CMainDlg::OnAddFiles);
     m_playIndicator = std::make_unique<CPlayIndicator>(m_player, m_sourceList,
                                                        qobject_cast<QAbstractButton*>(GetItem(kIdPlay)),
@@ -132,6 +141,56 @@ void CMainDlg::ConnectButtons()
     for (const auto& c : commands)
         if (auto* button = qobject_cast<QAbstractButton*>(GetItem(c.id)))
             connect(button, &QAbstractButton::clicked, this, c.handler);
+}
+
+// The names a screen reader gives the controls whose text says too little or nothing: a
+// name is what the control is, the description how to use it.
+void CMainDlg::NameControls()
+{
+    m_sourceList.setAccessibleName(QString::fromUtf8(kListName));
+    m_sourceList.setAccessibleDescription(QString::fromUtf8(kListHint));
+    const struct { int id; const char* name; } names[] = {
+        {kIdListFrame, kListName},
+        {kIdDestFolder, "Destination Folder"},
+        {kIdBrowseFolder, "Choose destination folder"},
+    };
+    for (const auto& n : names)
+        if (QWidget* control = GetItem(n.id))
+            control->setAccessibleName(QString::fromUtf8(n.name));
+    for (QLabel* label : findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+        if (!label->pixmap().isNull())
+            label->setAccessibleName(windowTitle());   // the icon
+}
+
+// ---------------------------------------------------------------------------------------
+// Size and place
+
+// Which edge a control belongs to follows from where it stands against the list: what
+// lies below the list stays by the bottom edge, what starts right of the list's middle by
+// the right edge; the list takes the extra room both ways and the destination edit box
+// the extra width.
+void CMainDlg::MakeResizable()
+{
+    setWindowFlag(Qt::WindowMaximizeButtonHint, true);
+    auto* layout = new CAnchoredLayout(this);
+    QWidget* frame = GetItem(kIdListFrame);
+    QWidget* edit = GetItem(kIdDestFolder);
+    const QRect list = frame->geometry();
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        const QRect r = child->geometry();
+        unsigned anchors = 0;
+        if (child == frame || child == &m_sourceList) {
+            anchors = CAnchoredLayout::TakeWidth | CAnchoredLayout::TakeHeight;
+        } else if (r.top() > list.bottom()) {
+            anchors = CAnchoredLayout::AnchorBottom;
+            if (r.left() > list.center().x())
+                anchors |= CAnchoredLayout::AnchorRight;
+            if (child == edit)
+                anchors |= CAnchoredLayout::TakeWidth;
+        }
+        layout->SetAnchors(child, anchors);
+    }
+    m_sourceList.SetLastColumnFills(1);
 }
 
 int CMainDlg::DoModal()

@@ -19,6 +19,16 @@
 // text on the window's thread before the worker starts; the worker reads only that copy,
 // never the list itself.
 //
+// The window can be resized: the designed size is the smallest, unless the screen is
+// smaller (at a large scale), when it fits the screen. Extra room goes to the list, whose
+// last column widens into it; the buttons and the destination line keep their places
+// relative to the edges they stand by.
+//
+// Alt+S, the access key of the list's label, moves the focus to the list. Every control
+// has an accessible name (the list "Source Files List", with the hint under its label as
+// description; the edit box "Destination Folder"; the "..." button "Choose destination
+// folder").
+//
 // Members are destroyed in reverse order of declaration: the list, then the player (which
 // stops and closes any playback), then the task runner.
 #include "ExtractSource.h"
@@ -101,6 +111,8 @@ protected:
 private:
     bool OnInitDialog();
     void ConnectButtons();
+    void NameControls();
+    void MakeResizable();
     void SetControlsEnabled(bool enabled);
     CFileChooser& Chooser();
     std::string GetEditText() const;

@@ -3,6 +3,7 @@
 #include "AppCommandLine.h"
 #include "SplitterApp.h"
 
+#include <csignal>
 #include <cstdio>
 
 namespace {
@@ -17,6 +18,9 @@ int Print(const std::string& text, std::FILE* stream, int status)
 
 int main(int argc, char** argv)
 {
+    // A write past the file size limit (ulimit -f) fails with EFBIG, so that output fails
+    // with its reason instead of the program ending with a half-written run.
+    std::signal(SIGXFSZ, SIG_IGN);
     // --help and --version answer before Qt looks for a display.
     const SAppCommandLine early = ParseAppCommandLine({argv + 1, argv + argc}, std::string());
     if (early.mode == EAppMode::Help)

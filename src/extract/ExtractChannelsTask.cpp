@@ -4,11 +4,17 @@
 #include "File.h"
 #include "PrintablePath.h"
 #include "SourceSplit.h"
+#include "WavReader.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <map>
 #include <set>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <utility>
 
@@ -35,6 +41,36 @@ std::string Format(const char* format, ...)
     va_end(args);
     longer.resize(static_cast<size_t>(length));
     return longer;
+}
+
+// Descriptors open now: the standard streams, the source, whatever the front holds.
+size_t CountOpenDescriptors(rlim_t limit)
+{
+    if (DIR* listing = opendir("/proc/self/fd")) {
+        size_t count = 0;
+        while (const dirent* entry = readdir(listing))
+            count += entry->d_name[0] != '.' ? 1 : 0;
+        closedir(listing);
+        return count > 0 ? count - 1 : 0;   // the listing's own
+    }
+    size_t count = 0;
+    for (int fd = 0; fd < static_cast<int>(std::min<rlim_t>(limit, 65536)); ++fd)
+        count += fcntl(fd, F_GETFD) != -1 ? 1 : 0;
+    return count;
+}
+
+// How many outputs may be open together: what the descriptor limit leaves beside those
+// open now, less a few for the log's save and the file layer's own work, so that a low
+// limit (ulimit -n 64) splits in more groups instead of failing outputs.
+size_t OutputsOpenTogether()
+{
+    constexpr size_t kSpare = 8;
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return CSourceSplit::kMaxOpenOutputs;
+    const size_t used = CountOpenDescriptors(limit.rlim_cur) + kSpare;
+    const size_t room = limit.rlim_cur > used ? static_cast<size_t>(limit.rlim_cur - used) : 1;
+    return std::clamp<size_t>(room, 1, CSourceSplit::kMaxOpenOutputs);
 }
 
 using FileId = std::pair<dev_t, ino_t>;
@@ -80,7 +116,13 @@ private:
     bool PassTwo();   // false when aborted
     // Returns the file's length, as it was when opened for the split.
     uint64_t HandleFile(const CFilePath& path);
-    bool SplitFile(CWavBlockReader& source, const std::string& title);
+    bool SplitFile(CWavBlockReader& source, const CFilePath& path);
+    // Refuses every output that would replace one an earlier file of the run wrote, marking
+    // it in clashed; returns that file's path (empty when nothing clashes).
+    std::string RefuseClashes(std::vector<SSplitOutput>& outputs, std::vector<bool>& clashed) const;
+    void NoteWritten(const std::vector<SSplitOutput>& outputs, const std::string& path);
+    // The log's error line, and the reason, for every output not saved.
+    void ReportSaveFailures(const std::vector<SSplitOutput>& outputs, const std::vector<bool>& clashed);
     bool IsBatchSource(const std::string& output) const;
     void Note(EExtractEvent event) { m_source->OnExtractEvent(event); }
     void Note(EExtractEvent event, const std::string& path, const std::string& reason)
@@ -93,24 +135,37 @@ private:
     CExtractSource* m_source;
     CFilePath m_outPath;
     std::string m_stamp;
+    SExtractOptions m_options;
     int m_count = 0;
     uint64_t m_total = 0;
     uint64_t m_processed = 0;
     std::set<FileId> m_sources;
+    std::map<FileId, std::string> m_written;   // every output written so far, to its source
     CWavBlockReader m_reader;   // its block buffer serves every file of the run,
     CSourceSplit m_split;       // and so do these
 };
 
 void CExtractionRun::Run()
 {
-    m_outPath = CFilePath(NormaliseDestFolder(m_source->GetDestFolder()));
+    const std::string destination = m_source->GetDestFolder();
+    m_outPath = CFilePath(NormaliseDestFolder(destination));
     m_stamp = m_task->GetTimeStamp();
+    m_options = m_source->GetExtractOptions();
     m_task->LogTimeStamped("Extraction(s) Started at %s\r\n");
     m_count = m_source->GetItemCount();
     m_task->SetTaskName("Preparing Extraction");
     m_task->ProgressPos = 0.0;
     m_task->ProgressMax = static_cast<double>(m_count) - 1.0;
     m_task->StartTiming();
+    // A folder that cannot be tested (a path too long, no access) must not pass for a
+    // missing one: the classic rule would then write the outputs somewhere else.
+    if (const int error = TestDestFolder(destination); error != 0) {
+        m_task->AppendLog(kIndent + std::string("Error When Trying To Save ") + PrintablePath(destination) + "\r\n");
+        Note(EExtractEvent::SaveFailed, destination, SaveFailureReason(error));
+        m_task->SetStepName("Done");
+        m_task->LogTimeStamped("Extraction(s) Ended at %s\r\n\r\n");
+        return;
+    }
     PassOne();
     if (!PassTwo()) {
         Note(EExtractEvent::Aborted);
@@ -131,7 +186,8 @@ void CExtractionRun::PassOne()
         if (m_task->AbortRequested)
             break;
         const std::string path = m_source->GetItemPath(i).m_strPath;
-        m_task->SetStepName("Getting " + path + " Infos");
+        const std::string shown = PrintablePath(path);
+        m_task->SetStepName("Getting " + shown + " Infos");
         // One open gives the length and the identity; a file that cannot be opened is
         // still a source, which no output may take the place of.
         CFile file;
@@ -144,7 +200,7 @@ void CExtractionRun::PassOne()
             m_sources.insert(id);
         }
         m_total += size;
-        m_task->AppendLog(Format("%s%s = %llu Bytes\r\n", kIndent, path.c_str(),
+        m_task->AppendLog(Format("%s%s = %llu Bytes\r\n", kIndent, shown.c_str(),
                                  static_cast<unsigned long long>(size)));
     }
     m_task->AppendLog(Format("%s-> Total = %llu Bytes\r\n", kIndent,
@@ -178,7 +234,7 @@ uint64_t CExtractionRun::HandleFile(const CFilePath& path)
     CWavBlockReader& source = m_reader;
     const SWavLayout& layout = source.GetLayout();
     const bool opened = source.Open(path.m_strPath) && (layout.channels == 0 || layout.frames > 0);
-    if (!opened || (layout.channels > 0 && !SplitFile(source, path.GetTitle()))) {
+    if (!opened || (layout.channels > 0 && !SplitFile(source, path))) {
         m_task->AppendLog(kIndent + std::string("Error When Trying To Load ") + shown + "\r\n");
         const EWavError error = opened || source.GetError() != EWavError::None ? source.GetError() : EWavError::NoFrames;
         Note(EExtractEvent::LoadFailed, path.m_strPath, LoadFailureReason(error, source.GetErrno(), path.m_strPath));
@@ -196,18 +252,22 @@ uint64_t CExtractionRun::HandleFile(const CFilePath& path)
 
 // Every channel goes to its own file in one pass over the source. False when the source
 // ends before its frames do: nothing of it is written then.
-bool CExtractionRun::SplitFile(CWavBlockReader& source, const std::string& title)
+bool CExtractionRun::SplitFile(CWavBlockReader& source, const CFilePath& path)
 {
     const SWavLayout& layout = source.GetLayout();
     std::vector<SSplitOutput> outputs(layout.channels);
     std::vector<std::string> stepTexts(layout.channels);
     for (size_t k = 0; k < outputs.size(); ++k) {
         const SOutputNaming naming = GetOutputNaming(int(k), layout.channels);
-        m_outPath.SetFileName(title + naming.suffix);
+        m_outPath.SetFileName(path.GetTitle() + naming.suffix);
         outputs[k].path = m_outPath.m_strPath;
         stepTexts[k] = naming.stepText + PrintablePath(outputs[k].path);
     }
+    std::vector<bool> clashed(outputs.size());
+    const std::string clash = RefuseClashes(outputs, clashed);
     CSourceSplit& split = m_split;
+    split.depth = m_options.depth;
+    split.dither = m_options.dither;
     split.onOpen = [&](size_t k) {
         m_task->SetStepName(stepTexts[k]);
         // Writing over one of the batch's own sources would destroy it: that save fails.
@@ -219,18 +279,58 @@ bool CExtractionRun::SplitFile(CWavBlockReader& source, const std::string& title
         m_task->Checkpoint();
     };
     const SWavInfoTexts texts{std::string(), m_stamp, std::string(), kExtractCreditText, kExtractSoftwareTag};
-    if (!split.Run(source, outputs, texts))
+    split.maxOpenOutputs = OutputsOpenTogether();
+    // A file whose every output is refused is not read at all.
+    const bool anyWanted = std::any_of(outputs.begin(), outputs.end(), [](const SSplitOutput& o) { return o.wanted; });
+    if (anyWanted && !split.Run(source, outputs, texts))
         return false;
-    for (const SSplitOutput& output : outputs) {
-        if (!output.saved) {
-            m_task->AppendLog(kIndent + std::string("Error When Trying To Save ") + PrintablePath(output.path) +
-                              "\r\n");
-            // An output refused before it was opened is one of the batch's own sources.
+    NoteWritten(outputs, path.m_strPath);
+    ReportSaveFailures(outputs, clashed);
+    if (!clash.empty())
+        Note(EExtractEvent::SaveFailed, path.m_strPath,
+             "its outputs would replace those of " + PrintablePath(clash) + ", split earlier in this run");
+    return true;
+}
+
+void CExtractionRun::ReportSaveFailures(const std::vector<SSplitOutput>& outputs, const std::vector<bool>& clashed)
+{
+    for (size_t k = 0; k < outputs.size(); ++k) {
+        const SSplitOutput& output = outputs[k];
+        if (output.saved)
+            continue;
+        m_task->AppendLog(kIndent + std::string("Error When Trying To Save ") + PrintablePath(output.path) + "\r\n");
+        // An output refused before it was opened is one of the batch's own sources, or one
+        // that clashes (said once for its source file).
+        if (!clashed[k])
             Note(EExtractEvent::SaveFailed, output.path,
                  output.wanted ? SaveFailureReason(output.error) : "a source file of this run");
+    }
+}
+
+// The files are compared as the system sees them, so a name that differs only in case on
+// a file system that ignores case, or a link to an output, clashes too.
+std::string CExtractionRun::RefuseClashes(std::vector<SSplitOutput>& outputs, std::vector<bool>& clashed) const
+{
+    std::string clash;
+    for (size_t k = 0; k < outputs.size(); ++k) {
+        FileId id;
+        const auto earlier = GetFileId(outputs[k].path, id) ? m_written.find(id) : m_written.end();
+        if (earlier != m_written.end()) {
+            outputs[k].wanted = false;
+            clashed[k] = true;
+            clash = clash.empty() ? earlier->second : clash;
         }
     }
-    return true;
+    return clash;
+}
+
+void CExtractionRun::NoteWritten(const std::vector<SSplitOutput>& outputs, const std::string& path)
+{
+    for (const SSplitOutput& output : outputs) {
+        FileId id;
+        if (output.saved && GetFileId(output.path, id))
+            m_written[id] = path;
+    }
 }
 
 bool CExtractionRun::IsBatchSource(const std::string& output) const
@@ -252,6 +352,43 @@ std::string NormaliseDestFolder(const std::string& destination)
     if (destination.empty() || destination.back() == '/')
         return destination;
     return CFilePath(destination).IsFolder(false) ? destination + '/' : destination;
+}
+
+std::vector<std::string> GetExtractOutputNames(const std::string& title, int channels)
+{
+    std::vector<std::string> names;
+    for (int k = 0; k < channels; ++k)
+        names.push_back(title + GetOutputNaming(k, channels).suffix);
+    return names;
+}
+
+std::vector<int> FindOutputClashes(const std::vector<std::string>& sources)
+{
+    std::map<std::string, int> owners;   // output name -> the first source to give it
+    std::vector<int> clashes(sources.size(), -1);
+    for (size_t i = 0; i < sources.size(); ++i) {
+        CFile file;
+        int channels = 0;
+        if (file.OpenRead(sources[i])) {
+            CWavFileSource header(file);
+            const SWavLayout layout = ReadWavLayout(header);
+            channels = layout.error == EWavError::None ? layout.channels : 0;
+        }
+        for (const std::string& name : GetExtractOutputNames(CFilePath(sources[i]).GetTitle(), channels)) {
+            const auto owner = owners.emplace(name, int(i)).first;
+            if (owner->second != int(i) && clashes[i] < 0)
+                clashes[i] = owner->second;
+        }
+    }
+    return clashes;
+}
+
+int TestDestFolder(const std::string& destination)
+{
+    struct stat info;
+    if (destination.empty() || stat(destination.c_str(), &info) == 0 || errno == ENOENT)
+        return 0;
+    return errno;
 }
 
 bool IsExtractOutputName(const std::string& title, const std::string& name)

@@ -1,5 +1,7 @@
 #include "GridListCtrl.h"
 
+#include "GridListAccessible.h"
+
 #include <QApplication>
 #include <QFocusEvent>
 #include <QHeaderView>
@@ -42,12 +44,14 @@ CGridListCtrl::CGridListCtrl()
     m_header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_header->setSectionResizeMode(QHeaderView::Interactive);
     connect(m_header, &QHeaderView::sectionClicked, this, &CGridListCtrl::OnColumnClick);
-    connect(m_header, &QHeaderView::sectionResized, this, [this] {
-        UpdateScrollBars();
+    connect(m_header, &QHeaderView::sectionResized, this, &CGridListCtrl::OnSectionResized);
+    connect(m_header, &QHeaderView::sectionMoved, this, [this] {
+        FillLastColumn();
         viewport()->update();
+        CGridListAccessible::NotifyReset(this);   // the table's columns are in display order
     });
-    connect(m_header, &QHeaderView::sectionMoved, this, [this] { viewport()->update(); });
     connect(m_header, &QHeaderView::geometriesChanged, this, &CGridListCtrl::LayoutHeader);
+    CGridListAccessible::InstallFactory();
 }
 
 CGridListCtrl::~CGridListCtrl() = default;
@@ -91,6 +95,18 @@ void CGridListCtrl::SetClientEdge(int flag)
     m_clientEdge = flag;
 }
 
+QString CGridListCtrl::GetCellText(int /*row*/, int /*column*/) const
+{
+    return QString();
+}
+
+QString CGridListCtrl::GetColumnHeading(int column) const
+{
+    if (column < 0 || column >= m_headerModel->columnCount())
+        return QString();
+    return m_headerModel->headerData(column, Qt::Horizontal).toString();
+}
+
 // ---- Rows and columns ----
 
 bool CGridListCtrl::InsertListItem(int /*row*/)
@@ -114,6 +130,7 @@ int CGridListCtrl::InsertRow(int row)
         ++m_cursorRow;  // the cursor stays on the row it was on
     UpdateScrollBars();
     viewport()->update();  // the rows from here down have moved
+    CGridListAccessible::NotifyRowsInserted(this, row, row);
     SetCursorRow(m_cursorRow);
     return 1;
 }
@@ -129,6 +146,7 @@ int CGridListCtrl::DeleteRow(int row)
         --m_cursorRow;
     UpdateScrollBars();
     viewport()->update();
+    CGridListAccessible::NotifyRowsRemoved(this, row, row);
     SetCursorRow(m_cursorRow);
     return 1;
 }
@@ -158,11 +176,14 @@ int CGridListCtrl::InsertColumnAt(int column, int width, const std::string& head
     m_headerModel->setHeaderData(at, Qt::Horizontal, QString::fromStdString(heading));
     m_headerModel->setHeaderData(at, Qt::Horizontal, int(Qt::AlignLeft | Qt::AlignVCenter),
                                  Qt::TextAlignmentRole);
+    ForgetFill();
     ++m_columnCount;
+    CGridListAccessible::NotifyReset(this);
     if (column >= m_columnCount)
         return 0;  // the column went to the end, so there is no column of that index to size
     m_header->resizeSection(column, width & 0xFFFF);
     LayoutHeader();
+    FillLastColumn();
     UpdateScrollBars();
     return 1;
 }
@@ -171,12 +192,15 @@ int CGridListCtrl::DeleteColumnAt(int column)
 {
     if (column < 0 || column >= m_columnCount)
         return 0;
+    ForgetFill();
     if (!m_headerModel->removeColumn(column))
         return 0;
     --m_columnCount;
     if (m_cursorColumn >= m_columnCount)
         m_cursorColumn = m_columnCount - 1;
+    FillLastColumn();
     UpdateScrollBars();
+    CGridListAccessible::NotifyReset(this);
     return 1;
 }
 
@@ -209,6 +233,7 @@ int CGridListCtrl::SetCursorRow(int row)
     EnsureRowVisible(row);
     RedrawRow(row);
     RedrawRow(old);
+    CGridListAccessible::NotifyCursor(this);
     return 1;
 }
 
@@ -236,6 +261,7 @@ int CGridListCtrl::SetCursorColumn(int position)
         dx += left - target - 1;
     horizontalScrollBar()->setValue(scroll + dx);
     RedrawRow(m_cursorRow);
+    CGridListAccessible::NotifyCursor(this);
     return 1;
 }
 
@@ -261,34 +287,38 @@ int CGridListCtrl::IsSelected(int /*row*/)
 int CGridListCtrl::SetSelected(int row, int /*flag*/)
 {
     RedrawRow(row);
+    if (!m_selectingAll)
+        CGridListAccessible::NotifySelected(this, row);
+    return 1;
+}
+
+// Every row in turn, the count read afresh for each, with the flag that choose gives it.
+template <class Choose>
+int CGridListCtrl::SetEverySelected(Choose choose)
+{
+    if (m_rowCount < 1)
+        return 0;
+    m_selectingAll = true;
+    for (int row = 0; row < m_rowCount; ++row)
+        SetSelected(row, choose(row));
+    m_selectingAll = false;
+    CGridListAccessible::NotifySelected(this, -1);
     return 1;
 }
 
 int CGridListCtrl::SelectNone()
 {
-    if (m_rowCount < 1)
-        return 0;
-    for (int row = 0; row < m_rowCount; ++row)
-        SetSelected(row, 0);
-    return 1;
+    return SetEverySelected([](int) { return 0; });
 }
 
 int CGridListCtrl::SelectAll()
 {
-    if (m_rowCount < 1)
-        return 0;
-    for (int row = 0; row < m_rowCount; ++row)
-        SetSelected(row, 1);
-    return 1;
+    return SetEverySelected([](int) { return 1; });
 }
 
 int CGridListCtrl::InvertSelection()
 {
-    if (m_rowCount < 1)
-        return 0;
-    for (int row = 0; row < m_rowCount; ++row)
-        SetSelected(row, IsSelected(row) ? 0 : 1);
-    return 1;
+    return SetEverySelected([this](int row) { return IsSelected(row) ? 0 : 1; });
 }
 
 int CGridListCtrl::ToggleSelection()
@@ -324,6 +354,7 @@ void CGridListCtrl::SortRows(int column, int ascending)
         }
     }
     viewport()->update();
+    CGridListAccessible::NotifyReset(this);
     QApplication::restoreOverrideCursor();
 }
 
@@ -424,6 +455,9 @@ void CGridListCtrl::OnRButtonDown(const QPoint& point)
 void CGridListCtrl::focusInEvent(QFocusEvent* /*event*/)
 {
     RedrawRow(m_cursorRow);  // the red cursor cell shows
+    // The focused cell is told after the window system has told of the control itself.
+    QMetaObject::invokeMethod(this, [this] { CGridListAccessible::NotifyCursor(this); },
+                              Qt::QueuedConnection);
 }
 
 void CGridListCtrl::focusOutEvent(QFocusEvent* /*event*/)

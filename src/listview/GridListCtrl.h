@@ -30,6 +30,9 @@ class QStandardItemModel;
 //
 // Results written 1/0 are 1 for success and 0 for failure.
 //
+// Assistive technology sees the control as a table of its rows and cells, with the cursor
+// cell as the focused cell and the selected flags as the row selection (CGridListAccessible).
+//
 // Threads: the control belongs to the interface thread; every operation runs there.
 class CGridListCtrl : public QAbstractScrollArea
 {
@@ -117,6 +120,19 @@ public:
     // a subclass calls it first and then inserts its columns. 0 makes Create fail.
     virtual int InitControl();
 
+    // A cell's whole text for assistive technology, uncut, by column index; empty for a
+    // cell that is not there. Base: empty (it draws only a placeholder).
+    virtual QString GetCellText(int row, int column) const;
+    // The heading of a column index; empty when there is no such column.
+    QString GetColumnHeading(int column) const;
+
+    // Nonzero: whenever the view is wider than the columns, the last column (in display
+    // order) widens to fill it, and narrows again to the width it had, or was given since,
+    // when the view narrows. Off by default.
+    void SetLastColumnFills(int flag);
+    // A column's width as set by InsertColumnAt or the user, without what the filling added.
+    int GetNaturalColumnWidth(int column) const;
+
     // Rows that fit entirely in the view (what Page Up and Page Down move by).
     int GetCountPerPage() const;
     // The first row shown at the top of the view.
@@ -166,6 +182,10 @@ private:
     void EnsureRowVisible(int row);
     void UpdateScrollBars();
     void LayoutHeader();
+    template <class Choose> int SetEverySelected(Choose choose);
+    void FillLastColumn();
+    void ForgetFill();
+    void OnSectionResized(int column);
 
     int m_cursorRow = 0;
     int m_cursorColumn = 0;
@@ -173,6 +193,11 @@ private:
     int m_rowCount = 0;
     int m_clientEdge = 0;
 
+    bool m_selectingAll = false;   // SelectAll and the like tell of their rows once, at the end
+    bool m_fillLastColumn = false;
+    int m_fillColumn = -1;   // the column index widened by the filling, and by how much
+    int m_fillExtra = 0;
+    bool m_filling = false;  // the filling itself resizes a section
     bool m_created = false;
     QColor m_textColour;
     QStandardItemModel* m_headerModel;

@@ -254,10 +254,77 @@ void CGridListCtrl::LayoutHeader()
     m_header->setGeometry(view.x(), view.y() - height, view.width(), height);
 }
 
+// ---- The last column filling the view ----
+
+void CGridListCtrl::SetLastColumnFills(int flag)
+{
+    m_fillLastColumn = flag != 0;
+    if (m_fillLastColumn)
+        FillLastColumn();
+    else
+        ForgetFill();
+    UpdateScrollBars();
+}
+
+int CGridListCtrl::GetNaturalColumnWidth(int column) const
+{
+    if (column < 0 || column >= m_columnCount)
+        return 0;
+    const int width = m_header->sectionSize(column);
+    return column == m_fillColumn ? width - m_fillExtra : width;
+}
+
+// Gives the column that the filling widened its own width back.
+void CGridListCtrl::ForgetFill()
+{
+    const int column = m_fillColumn;
+    const int extra = m_fillExtra;
+    m_fillColumn = -1;
+    m_fillExtra = 0;
+    if (column >= 0 && column < m_header->count() && extra != 0) {
+        m_filling = true;
+        m_header->resizeSection(column, m_header->sectionSize(column) - extra);
+        m_filling = false;
+    }
+}
+
+void CGridListCtrl::FillLastColumn()
+{
+    if (!m_fillLastColumn || m_columnCount < 1)
+        return;
+    const int last = GetColumnIndex(m_columnCount - 1);
+    if (last != m_fillColumn)
+        ForgetFill();   // the columns were rearranged: another column is last now
+    const int natural = m_header->sectionSize(last) - m_fillExtra;
+    const int others = TotalColumnWidth() - m_header->sectionSize(last);
+    const int width = std::max(natural, viewport()->width() - others);
+    m_fillColumn = last;
+    m_fillExtra = width - natural;
+    if (width != m_header->sectionSize(last)) {
+        m_filling = true;
+        m_header->resizeSection(last, width);
+        m_filling = false;
+    }
+}
+
+// A width the user gives the filled column is its own from then on; any other column's
+// new width changes how much room is left to fill.
+void CGridListCtrl::OnSectionResized(int column)
+{
+    if (!m_filling) {
+        if (column == m_fillColumn)
+            m_fillExtra = 0;
+        FillLastColumn();
+    }
+    UpdateScrollBars();
+    viewport()->update();
+}
+
 bool CGridListCtrl::viewportEvent(QEvent* event)
 {
     if (event->type() == QEvent::Resize) {
         LayoutHeader();
+        FillLastColumn();
         UpdateScrollBars();
     }
     return QAbstractScrollArea::viewportEvent(event);

@@ -307,6 +307,13 @@ void CSourceFileList::DrawCell(QPainter& dc, const QRect& cell, int row, int col
     dc.setFont(font);
 }
 
+QString CSourceFileList::GetCellText(int row, int column) const
+{
+    if (!HasEntry(row))
+        return QString();
+    return ColumnText(row, column).trimmed();
+}
+
 // ---- Keys ----
 
 void CSourceFileList::OnKeyDown(QKeyEvent* event)

@@ -56,6 +56,9 @@ public:
     // Exchanges two entries whole, selected flag included; redraws nothing.
     void SwapRows(int rowA, int rowB) override;
     void DrawCell(QPainter& dc, const QRect& cell, int row, int column) override;
+    // The folder, the file name, the summary and the size ("1 234 567", without the blank
+    // that keeps it off the cell's edge), as the columns show them before any cut.
+    QString GetCellText(int row, int column) const override;
     void SortByColumn(int column) override;
     // 0 for a row that is not there.
     int IsSelected(int row) override;

@@ -130,7 +130,7 @@ int CFile::ReadAt(uint64_t offset, void* target, uint64_t count)
     return got >= 0 && uint64_t(got) == count ? 1 : 0;
 }
 
-int64_t CFile::ReadUpTo(uint64_t offset, void* target, uint64_t count)
+int64_t CFile::ReadUpTo(uint64_t offset, void* target, uint64_t count) const
 {
     if (m_fd < 0) {
         errno = EBADF;

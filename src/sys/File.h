@@ -54,7 +54,7 @@ public:
     [[nodiscard]] int ReadAt(uint64_t offset, void* target, uint64_t count);
     // Reads count bytes at offset, fewer only where the file ends, without moving the file
     // position. Returns the number of bytes read, or -1 on an error (errno set).
-    [[nodiscard]] int64_t ReadUpTo(uint64_t offset, void* target, uint64_t count);
+    [[nodiscard]] int64_t ReadUpTo(uint64_t offset, void* target, uint64_t count) const;
     // Writes exactly count bytes at the current position. Returns 1 when all were written;
     // 0 otherwise (errno set; EIO when the system took nothing and gave no reason).
     [[nodiscard]] int WriteAll(const void* source, uint64_t count);

@@ -211,6 +211,29 @@ int CLogFile::ReadTail(CFile& file, uint64_t keep, std::string& text, bool& cut)
     return whole && static_cast<size_t>(read) == tail.size() ? 1 : 0;
 }
 
+// A text file's first byte read as a length ('#' is 35) ends its string long before the
+// file ends; a log only ever ends at its string's end, or before it when it was cut.
+bool CLogFile::CanBeLog(const CFile& file)
+{
+    if (!file.IsRegularFile() || file.GetOpenLength() == 0)
+        return true;
+    uint8_t prefix[kMaxPrefix];
+    const int64_t got = file.ReadUpTo(0, prefix, sizeof prefix);
+    size_t offset = 0;
+    uint64_t count = 0;
+    int unitBytes = 1;
+    if (got <= 0 || !ParsePrefix(prefix, static_cast<size_t>(got), offset, count, unitBytes))
+        return true;
+    const uint64_t size = file.GetOpenLength();
+    return count >= (size - offset + unitBytes - 1) / unitBytes;   // in units, rounded up
+}
+
+bool CLogFile::CanBeLog(const std::string& path)
+{
+    CFile file;
+    return !file.OpenRead(path) || CanBeLog(file);
+}
+
 std::string CLogFile::KeepTail(const std::string& text, bool cutBefore, uint64_t limit)
 {
     if (!cutBefore && text.size() <= limit)

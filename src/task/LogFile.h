@@ -45,6 +45,14 @@ public:
     // The same on an open file, whose length is the one its status gave at its opening.
     static int ReadTail(CFile& file, uint64_t keep, std::string& text, bool& cut);
 
+    // False for a regular file that holds more than its stored string: one whose first
+    // bytes, read as the length prefix, give a string (prefix included) that ends before
+    // the file does, which no log of this program ever is. True for any other file: a log,
+    // one cut at its end (its prefix included), an empty file, and a file that cannot be
+    // opened or read or is not a regular file.
+    static bool CanBeLog(const std::string& path);
+    static bool CanBeLog(const CFile& file);
+
     // The text a log file keeps: text itself when it is at most limit characters long and
     // nothing was cut before it; otherwise "...Log Truncated..." and its last limit
     // characters.
@@ -67,10 +75,11 @@ public:
     // Saves the log into path: holding an exclusive flock on the file, reads the tail of
     // what it holds now, appends save.text, cuts to the limit, writes the result into a
     // temporary file in the same folder and renames it over the file (a symbolic link is
-    // followed: its target is replaced). Returns 1 on success; 0 when it failed, with the
-    // reason in words in reason and the file as it was. A lock that another process holds
-    // past save.lockWaitMs, or until save.stopWaiting says so, fails the save with the
-    // reason "locked by another process".
+    // followed: its target is replaced). A file that is no log (CanBeLog) is never
+    // replaced: the save fails with "not a log". Returns 1 on success; 0 when it failed,
+    // with the reason in words in reason and the file as it was. A lock that another
+    // process holds past save.lockWaitMs, or until save.stopWaiting says so, fails the
+    // save with the reason "locked by another process".
     static int Save(const std::string& path, const SSave& save, std::string& reason);
 
     // Creates (or replaces) path holding text in the stored form. Returns 1 on success,

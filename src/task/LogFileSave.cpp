@@ -39,6 +39,12 @@ std::string TargetOf(const std::string& path)
     return path;
 }
 
+bool IsSymbolicLink(const std::string& path)
+{
+    struct stat info;
+    return lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
 bool SameFile(const struct stat& a, const struct stat& b)
 {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
@@ -80,8 +86,13 @@ public:
             if (fd < 0 && errno == EEXIST) {
                 m_created = false;
                 fd = open(target.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-                if (fd < 0 && errno == ENOENT)
-                    continue;   // removed between the two opens: try again
+                // Removed between the two opens: try again. A symbolic link to nothing
+                // stays so, and fails with the system's reason.
+                if (fd < 0 && errno == ENOENT) {
+                    if (!IsSymbolicLink(target))
+                        continue;
+                    errno = ENOENT;
+                }
             }
             if (fd < 0)
                 return Fail(reason);
@@ -155,6 +166,9 @@ int CLogFile::Save(const std::string& path, const SSave& save, std::string& reas
     CLockedLog log;
     if (!log.Lock(target, save, reason))
         return 0;
+    // Notes or a document where the log should be (a link to one, say) stay as they are.
+    if (!log.Created() && !CanBeLog(log.File()))
+        return Fail(reason, "not a log");
     std::string old = save.oldText;
     bool oldCut = save.oldCut;
     if (!save.continueOld) {

@@ -2,11 +2,14 @@
 
 #include "AnimateCtrl.h"
 #include "DialogTemplate.h"
+#include "ProgressBarAccessible.h"
 #include "Resources.h"
 #include "TaskRunner.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
+#include <QCursor>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
@@ -15,6 +18,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTextCursor>
+#include <QToolTip>
 #include <qdrawutil.h>
 
 namespace {
@@ -60,6 +64,7 @@ CTaskWindow::CTaskWindow(CTaskRunner& runner, QWidget* owner, QWidget* mainWindo
     if (mainWindow == nullptr)
         setWindowTitle(QGuiApplication::applicationDisplayName());   // its own taskbar title
     ConnectButtons();
+    NameControls();
     connect(&m_timer, &QTimer::timeout, this, [this] { m_runner.OnTimer(); });
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
         // Minimising deactivates the application here, so only activation restores.
@@ -106,6 +111,32 @@ bool CTaskWindow::Start()
     if (CAnimateCtrl* clip = GetAnimation())
         clip->Open(kTaskClipId);
     return m_runner.Start(this);
+}
+
+// The window has no title bar, so no title names it: its name is the task's, as the
+// task name line shows it. The bar frame's interface comes from CProgressBarAccessible.
+void CTaskWindow::NameControls()
+{
+    CProgressBarAccessible::InstallFactory();
+    if (auto* name = qobject_cast<QLabel*>(GetItem(kIdTaskName)))
+        setAccessibleName(name->text());
+    const struct { int id; const char* name; } names[] = {
+        {kIdLogBox, "Log"},
+        {kIdTaskClip, "Busy"},
+    };
+    for (const auto& n : names)
+        if (QWidget* control = GetItem(n.id))
+            control->setAccessibleName(QString::fromUtf8(n.name));
+}
+
+double CTaskWindow::GetProgressRatio() const
+{
+    return m_runner.ProgressRatio();
+}
+
+std::string CTaskWindow::GetPercentText() const
+{
+    return m_runner.PercentText();
 }
 
 QWidget* CTaskWindow::GetItem(int id) const
@@ -235,6 +266,7 @@ void CTaskWindow::RestoreMainTitleIfMinimised()
 
 void CTaskWindow::DrawProgress()
 {
+    NotifyProgress();
     QWidget* main = GetMainWindow();
     if (main->isMinimized()) {
         SetMainTitle(m_runner.PercentText() + " " + m_runner.MainTitle);
@@ -247,6 +279,16 @@ void CTaskWindow::DrawProgress()
         m_titleShowsProgress = false;
     }
     repaint(m_barRect);
+}
+
+// The bar is drawn only when its position has moved, so its listeners hear no more often.
+void CTaskWindow::NotifyProgress()
+{
+    QWidget* frame = GetItem(kIdBarFrame);
+    if (frame == nullptr || !QAccessible::isActive())
+        return;
+    QAccessibleValueChangeEvent event(frame, GetProgressRatio() * 100.0);
+    QAccessible::updateAccessibility(&event);
 }
 
 void CTaskWindow::paintEvent(QPaintEvent*)
@@ -278,7 +320,9 @@ void CTaskWindow::SetText(int id, const std::string& text)
 }
 
 // A step name is an action followed by a file name: one too long for its line loses its
-// middle, so that both ends stay, and the whole text shows as the tool tip.
+// middle, so that both ends stay. The tool tip and the accessible name always carry the
+// whole current text, and a tool tip on screen follows it: the steps change under a
+// resting pointer, and an old file's path there would name a file no longer in hand.
 void CTaskWindow::ShowStepName(const std::string& text)
 {
     auto* label = qobject_cast<QLabel*>(GetItem(kIdStepName));
@@ -291,10 +335,19 @@ void CTaskWindow::ShowStepName(const std::string& text)
     const QString shown = metrics.elidedText(full, Qt::ElideMiddle, room);
     if (label->text() != shown)
         label->setText(shown);
-    label->setToolTip(shown == full ? QString() : full);
+    if (label->toolTip() == full)
+        return;
+    label->setToolTip(full);
+    label->setAccessibleName(full);
+    if (QToolTip::isVisible() && label->rect().contains(label->mapFromGlobal(QCursor::pos())))
+        QToolTip::showText(QCursor::pos(), full, label);
 }
 
-void CTaskWindow::ShowTaskName(const std::string& text) { SetText(kIdTaskName, text); }
+void CTaskWindow::ShowTaskName(const std::string& text)
+{
+    SetText(kIdTaskName, text);
+    setAccessibleName(TaskText(text));
+}
 
 void CTaskWindow::ShowTimeTexts(const STimeTexts& texts)
 {

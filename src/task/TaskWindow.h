@@ -13,7 +13,10 @@
 // close requests end the window with kIdCancel, Enter and the Close button with kIdOk.
 // Enter never presses Minimize, Pause, Continue or Abort (Space on a focused button does);
 // the completion view gives the focus to the Close button and makes it the default.
-// A step name too long for its line is shortened in its middle, whole in the tool tip.
+// Assistive technology finds the window named after the task, the bar as a progress bar
+// with its percentage as value, and a name on every control.
+// A step name too long for its line is shortened in its middle; its tool tip always holds
+// the whole current step name, also while the tip is on screen.
 #include "TaskView.h"
 
 #include <QDialog>
@@ -49,6 +52,9 @@ public:
     QPlainTextEdit* GetLogBox() const;
     // The bar's rectangle: the inside of frame 1019, in this window's coordinates.
     QRect GetBarRect() const { return m_barRect; }
+    // What the bar shows: the share of the run done, 0 to 1, and its text ("42.37 %").
+    double GetProgressRatio() const;
+    std::string GetPercentText() const;
     QWidget* GetMainWindow();
 
     // Button and system handlers.
@@ -80,6 +86,8 @@ private:
     void WakeUp() override;
 
     void ConnectButtons();
+    void NameControls();
+    void NotifyProgress();
     void SetText(int id, const std::string& text);
     void SetMainTitle(const std::string& title);
     void Finish(int code);

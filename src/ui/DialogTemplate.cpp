@@ -150,6 +150,14 @@ bool IsTabStop(const SDialogControl& control)
     return Has(control, StyleTabStop) && !Has(control, StyleHidden);
 }
 
+// A black frame with an id marks where the window places a control of its own (the source
+// files list): that control stands in the tab order where the frame stands in the table.
+bool IsPlaceholder(const SDialogControl& control)
+{
+    return control.controlClass == EControlClass::Static && Has(control, StyleBlackFrame) &&
+           control.id != kNoControlId;
+}
+
 } // namespace
 
 CDialogTemplate::CDialogTemplate(const SDialogTable& table)
@@ -265,7 +273,8 @@ void CDialogTemplate::FitStaticText(QLabel* label, const std::vector<QWidget*>& 
 }
 
 // A static text's access key moves the focus to the next tab stop of the table, as the
-// label of an edit box does.
+// label of an edit box does, or to the placeholder before it: the window makes the frame
+// the focus proxy of the control it places there, so the key reaches that control.
 void CDialogTemplate::AddAccessKeys(QWidget* dialog, const std::vector<QWidget*>& made) const
 {
     for (size_t i = 0; i < made.size(); ++i) {
@@ -274,7 +283,8 @@ void CDialogTemplate::AddAccessKeys(QWidget* dialog, const std::vector<QWidget*>
             continue;
         const QKeySequence key = QKeySequence::mnemonic(QString::fromUtf8(control.text));
         size_t next = i + 1;
-        while (next < m_table.controlCount && !IsTabStop(m_table.controls[next]))
+        while (next < m_table.controlCount && !IsTabStop(m_table.controls[next]) &&
+               !IsPlaceholder(m_table.controls[next]))
             ++next;
         if (key.isEmpty() || next >= made.size())
             continue;

@@ -8,7 +8,8 @@
 // DejaVu Sans Condensed stands in: its units at 8 points match the designed 6 x 13 pixels.
 //
 // Controls become: static texts QLabel (with "&&" shown as "&", a lone "&" marking the
-// access key that moves the focus to the next tab stop, shown underlined), black frames QFrame, icons a
+// access key that moves the focus to the next tab stop, or to the control placed over a
+// black frame with an id, shown underlined), black frames QFrame, icons a
 // QLabel with the icon at its own size, buttons QPushButton, multi-line edit boxes
 // QPlainTextEdit, one-line edit boxes QLineEdit, animations CAnimateCtrl. Each control
 // with an id can be found again with GetItem.

@@ -149,6 +149,10 @@ TEST(WavReader, FailuresSayWhy)
     const Bytes good = MakeChunkedWav("RIFF", {{"fmt ", kFmt16}, {"data", Zeros(8)}});
     Bytes noBlockAlign = kFmt16;
     PutU16(noBlockAlign, 12, 0);
+    const auto withBlockAlign = [](Bytes fmt, uint16_t blockAlign) {
+        PutU16(fmt, 12, blockAlign);
+        return fmt;
+    };
     Bytes noChannels = FmtBody(1, 0, 8000, 12);
     PutU16(noChannels, 12, 2);
     struct SCase { const char* what; Bytes file; EWavError error; };
@@ -167,6 +171,14 @@ TEST(WavReader, FailuresSayWhy)
         {"block align 0", MakeChunkedWav("RIFF", {{"fmt ", noBlockAlign}, {"data", Zeros(8)}}), EWavError::Unsupported},
         {"0 channels load whatever the bits", MakeChunkedWav("RIFF", {{"fmt ", noChannels}, {"data", Zeros(8)}}),
          EWavError::None},
+        // a frame narrower than its samples, whether or not the data would hold it
+        {"block align 1 for 16-bit stereo", MakeChunkedWav("RIFF", {{"fmt ", withBlockAlign(kFmt16, 1)}, {"data", Zeros(8)}}),
+         EWavError::BadBlockAlign},
+        {"block align 3 for 16-bit stereo", MakeChunkedWav("RIFF", {{"fmt ", withBlockAlign(kFmt16, 3)}, {"data", Zeros(8)}}),
+         EWavError::BadBlockAlign},
+        {"block align 5 for 24-bit stereo",
+         MakeChunkedWav("RIFF", {{"fmt ", withBlockAlign(FmtBody(1, 2, 8000, 24), 5)}, {"data", Zeros(60)}}),
+         EWavError::BadBlockAlign},
         {"data claimed past the end", MakeChunkedWav("RIFF", {{"fmt ", kFmt16}, {"data", Zeros(8), 12}}),
          EWavError::Truncated},
         {"a ds64 size past the end",

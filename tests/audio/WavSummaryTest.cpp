@@ -40,6 +40,7 @@ TEST(GetWavSummary, TextsForHeadersAndFailures)
         {"fast", Header(2, 96000, 4, 16, 4 * 96000 * 61), "16 Bits, 2 Channels, 96000 Hz, 5 856 000 Samples, Time 1:01.000"},
         {"halfms", Header(1, 2000, 1, 8, 1), "8 Bits, 1 Channels, 2000 Hz, 1 Samples, Time 0:00.001"},
         {"rate0", Header(1, 0, 1, 8, 10), "8 Bits, 1 Channels, 0 Hz, 10 Samples, Time 0:00.000"},
+        {"rateMax", Header(65535, 0xFFFFFFFF, 1, 8, 10), "8 Bits, 65535 Channels, 4294967295 Hz, 10 Samples, Time 0:00.000"},
         {"hugeSamples", Header(1, 1, 1, 8, 0xFFFFFFFE), "8 Bits, 1 Channels, 1 Hz, 4 294 967 294 Samples, Time 71582:47.295"},
         {"openEnded", [] { Bytes b = Header(2, 8000, 4, 16, 0xFFFFFFFF); b.resize(44 + 4001); return b; }(),
          "16 Bits, 2 Channels, 8000 Hz, 1 000 Samples, Time 0:00.125"},

@@ -216,7 +216,7 @@ TEST(WaveSoundLoad, HeaderVariants)
         {"12 bits", {1, 8000, 12, 3, 1, 16}, {1, 2, 3}, Unsupported, 0, 0},
         {"block align 0", {1, 8000, 16, 0, 1, 16}, Le16({1}), Unsupported, 0, 0},
         {"less than one frame", {2, 8000, 16, 4, 1, 16}, Le16({1}), NoFrames, 1, 0},
-        {"a block align that overstates frames", {2, 8000, 16, 2, 1, 16}, Le16({1, 2, 3, 4}), Truncated, 0, 0},
+        {"a block align narrower than the frame", {2, 8000, 16, 2, 1, 16}, Le16({1, 2, 3, 4}), BadBlockAlign, 0, 0},
         {"a wider block align reads fewer frames", {1, 8000, 16, 4, 1, 16}, Le16({1, 2, 3, 4}), None, 1, 2},
     };
     for (const SCase& c : cases) {
@@ -276,17 +276,18 @@ TEST(WaveSoundLoad, TruncatedOrLyingFilesFailWithoutReadingPastTheEnd)
         EXPECT_EQ(0, Load(s, Bytes(good.begin(), good.begin() + n)));
         EXPECT_NE(EWavError::None, s.GetLoadError());
     }
-    struct SCase { const char* what; SWavHeader h; int64_t dataSize; };
+    struct SCase { const char* what; SWavHeader h; int64_t dataSize; EWavError error; };
     const SCase cases[] = {
-        {"4 GiB of data claimed", {2, 44100, 16, 4, 1, 16}, 0xFFFFFFFE},
-        {"65535 channels of doubles", {65535, 44100, 64, 8, 1, 16}, 0xFFFFFFF8},
-        {"8-bit mono frames beyond the channel size", {1, 44100, 8, 1, 1, 16}, 0xFFFFFF00},
+        {"4 GiB of data claimed", {2, 44100, 16, 4, 1, 16}, 0xFFFFFFFE, EWavError::Truncated},
+        // a frame this wide has no block align that 16 bits can state
+        {"65535 channels of doubles", {65535, 44100, 64, 8, 1, 16}, 0xFFFFFFF8, EWavError::BadBlockAlign},
+        {"8-bit mono frames beyond the channel size", {1, 44100, 8, 1, 1, 16}, 0xFFFFFF00, EWavError::Truncated},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.what);
         CWaveSound s;
         EXPECT_EQ(0, Load(s, MakeWav(c.h, Le16({1, 2}), c.dataSize)));
-        EXPECT_EQ(EWavError::Truncated, s.GetLoadError());
+        EXPECT_EQ(c.error, s.GetLoadError());
         EXPECT_EQ(0, s.GetChannelCount());  // refused before any channel was sized
     }
     // A data size of 0xFFFFFFFF (a writer that could not seek back) runs to the end.

@@ -62,6 +62,11 @@ TEST(ParseCliOptions, UsageErrors)
         {{"a.wav", "--log"}, "option '--log' needs a file name"},
         {{"--log=", "a.wav"}, "option '--log' needs a file name"},
         {{"--info", "-q", "a.wav"}, "--info takes no -d, --log or -q"},
+        // --depth takes one of four words
+        {{"--depth", "a.wav"}, "option '--depth' needs 16, 24, float or same"},
+        {{"--depth=32", "a.wav"}, "option '--depth' needs 16, 24, float or same"},
+        {{"a.wav", "--depth"}, "option '--depth' needs 16, 24, float or same"},
+        {{"--info", "--dither", "a.wav"}, "--info takes no --depth or --dither"},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));
@@ -71,6 +76,26 @@ TEST(ParseCliOptions, UsageErrors)
     }
     EXPECT_EQ("duosplit-cli: no file given (try 'duosplit-cli --help')\n", CliUsageErrorText("no file given"));
     EXPECT_EQ("duosplit-cli 1.1.0.1\n", CliVersionText());
+}
+
+TEST(ParseCliOptions, OutputFormatAndDither)
+{
+    struct SCase { Args args; EOutputDepth depth; bool dither; };
+    const SCase cases[] = {
+        {{"a.wav"}, EOutputDepth::Pcm16, false},
+        {{"--depth", "16", "a.wav"}, EOutputDepth::Pcm16, false},
+        {{"--depth", "24", "--dither", "a.wav"}, EOutputDepth::Pcm24, true},
+        {{"a.wav", "--depth=float"}, EOutputDepth::Float32, false},
+        {{"--dither", "--depth", "same", "a.wav"}, EOutputDepth::Same, true},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        const SCliOptions o = ParseCliOptions(c.args);
+        ASSERT_EQ(ECliMode::Split, o.mode) << o.error;
+        EXPECT_EQ(Args{"a.wav"}, o.files);
+        EXPECT_EQ(c.depth, o.output.depth);
+        EXPECT_EQ(c.dither, o.output.dither);
+    }
 }
 
 TEST(RunInfo, OneLinePerFileAndStatusOneOnAnyErrorText)

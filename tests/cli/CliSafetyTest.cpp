@@ -3,6 +3,9 @@
 // reasons it gives for every failure.
 #include "CliChild.h"
 
+#include <cstring>
+#include <dirent.h>
+
 namespace {
 
 std::string Lines(const std::string& text, const std::string& start)
@@ -37,6 +40,8 @@ TEST_F(CliSplit, LogThatIsAFileOfTheRunOrAWavIsAUsageError)
     WriteFileBytes(folder.File("out/st_L.WAV"), "earlier output");
     WriteFileBytes(folder.File("rf64.bin"), "RF64 and more");
     WriteFileBytes(folder.File("bw64.bin"), "BW64 and more");
+    WriteFileBytes(folder.File("notes.txt"), "# notes\n" + std::string(8896, 'n'));
+    WriteFileBytes(folder.File("image.png"), std::string("\x89PNG\r\n\x1A\n", 8) + std::string(5000, '\0'));
     ASSERT_EQ(0, link(folder.File(st).c_str(), folder.File("hard.wav").c_str()));
     fs::create_symlink(folder.File(st), folder.File("sym.log"));
     const struct { const char* log; const char* why; } cases[] = {
@@ -55,6 +60,9 @@ TEST_F(CliSplit, LogThatIsAFileOfTheRunOrAWavIsAUsageError)
         {"other.wav", "is a WAV file, not a log"},
         {"rf64.bin", "is a WAV file, not a log"},
         {"bw64.bin", "is a WAV file, not a log"},
+        // any other file that holds more than its first bytes, read as a log's length, say
+        {"notes.txt", "is not a log"},
+        {"image.png", "is not a log"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.log);
@@ -74,6 +82,16 @@ TEST_F(CliSplit, LogThatIsAFileOfTheRunOrAWavIsAUsageError)
     CChild fine({"-d", "out", "--log", "st.log", st}, folder.Path());
     EXPECT_EQ(0, fine.Wait());
     EXPECT_TRUE(fs::exists(folder.File("st.log")));
+    // a log cut at its end is still a log, and is continued
+    std::string cut = ReadFileBytes(folder.File("st.log"));
+    cut.resize(cut.size() - 10);
+    WriteFileBytes(folder.File("st.log"), cut);
+    CChild again({"-d", "out", "--log", "st.log", st}, folder.Path());
+    EXPECT_EQ(0, again.Wait());
+    std::string kept, saved;
+    EXPECT_EQ(0, CLogFile::Decode(reinterpret_cast<const uint8_t*>(cut.data()), cut.size(), kept));
+    ASSERT_EQ(1, CLogFile::Read(folder.File("st.log"), saved));
+    EXPECT_EQ(0u, saved.find(kept + "Extraction(s) Started at "));
 }
 
 TEST_F(CliSplit, EveryFailureSaysWhyOnStderr)
@@ -130,19 +148,192 @@ TEST_F(CliSplit, EveryFailureSaysWhyOnStderr)
     }
 }
 
-// A name with line ends cannot forge a log line: control characters show as '?'.
+// A name with line ends cannot forge a log line: control characters show as '?' in every
+// place a name is printed or logged.
 TEST_F(CliSplit, ControlCharactersInNamesShowAsQuestionMarks)
 {
     const std::string crafted = Wav("a\nProcessed b.wav", 1);
+    const std::string size = std::to_string(fs::file_size(folder.File(crafted)));
     CChild child({"--log", "runs.log", "-d", "out/", crafted, "x\r\n\x1b[2Jy.wav"}, folder.Path());
     EXPECT_EQ(1, child.Wait());
+    EXPECT_EQ("        a?Processed b.wav = " + size + " Bytes\n        x???[2Jy.wav = 0 Bytes\n",
+              Lines(child.out, "        a?") + Lines(child.out, "        x?"));
     EXPECT_EQ("        Processed a?Processed b.wav\n", Lines(child.out, "        Processed"));
     EXPECT_NE(std::string::npos, child.out.find("        Error When Trying To Load x???[2Jy.wav\n"));
     EXPECT_EQ("duosplit-cli: x???[2Jy.wav: No such file or directory\n", child.err);
     std::string saved;
     ASSERT_EQ(1, CLogFile::Read(folder.File("runs.log"), saved));
     EXPECT_NE(std::string::npos, saved.find("        Processed a?Processed b.wav\r\n"));
+    EXPECT_NE(std::string::npos, saved.find("        a?Processed b.wav = " + size + " Bytes\r\n"));
     EXPECT_TRUE(fs::exists(folder.File("out/a\nProcessed b_M.WAV")));   // the file keeps its name
+
+    // the summaries, and a usage error that quotes an argument
+    const struct { std::vector<std::string> args; std::string out, err; int status; } cases[] = {
+        {{"--info", crafted}, "a?Processed b.wav: 16 Bits, 1 Channels, 8000 Hz, 4 Samples, Time 0:00.001\n", "", 0},
+        {{"--info", "\x1b]0;x\a.wav"}, "?]0;x?.wav: Can't open filename\n", "", 1},
+        {{"-\x1b[2J", crafted}, "", "duosplit-cli: unknown option '-?[2J' (try 'duosplit-cli --help')\n", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.out + c.err);
+        CChild printed(c.args, folder.Path());
+        EXPECT_EQ(c.status, printed.Wait());
+        EXPECT_EQ(c.out, printed.out);
+        EXPECT_EQ(c.err, printed.err);
+    }
+}
+
+// Two files of one title in one run: the later one fails, the earlier one's outputs stay.
+TEST_F(CliSplit, OneTitleTwiceKeepsTheEarlierOutputs)
+{
+    fs::create_directories(folder.File("a"));
+    fs::create_directories(folder.File("b"));
+    const struct { const char* first; const char* second; } cases[] = {
+        {"a/x.wav", "b/x.wav"},   // two folders
+        {"x.wav", "x.WAV"},       // one folder, the extension's case
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.second);
+        fs::remove_all(folder.File("out"));
+        fs::create_directories(folder.File("out"));
+        WriteFileBytes(folder.File(c.first), MakeWav(2, 16, 8000, {1, 2, 3, 4}));
+        WriteFileBytes(folder.File(c.second), MakeWav(2, 16, 8000, {-5, -6, -7, -8}));
+        const std::string mo = Wav("mo.wav", 1);
+        CChild child({"-q", "--log", "runs.log", "-d", "out/", c.first, c.second, mo}, folder.Path());
+        EXPECT_EQ(1, child.Wait());
+        EXPECT_EQ("duosplit-cli: " + std::string(c.second) + ": its outputs would replace those of " + c.first +
+                      ", split earlier in this run\n",
+                  child.err);
+        EXPECT_EQ("        Error When Trying To Save out/x_L.WAV\n        Error When Trying To Save out/x_R.WAV\n",
+                  Lines(child.out, "        Error"));
+        uint32_t rate = 0;
+        EXPECT_EQ((std::vector<int>{1, 3}), MonoSamples(ReadFileBytes(folder.File("out/x_L.WAV")), rate));
+        EXPECT_EQ((std::vector<int>{2, 4}), MonoSamples(ReadFileBytes(folder.File("out/x_R.WAV")), rate));
+        EXPECT_TRUE(fs::exists(folder.File("out/mo_M.WAV")));   // the run goes on
+        std::string saved;
+        ASSERT_EQ(1, CLogFile::Read(folder.File("runs.log"), saved));
+        EXPECT_NE(std::string::npos, saved.find("        Error When Trying To Save out/x_R.WAV\r\n"));
+    }
+}
+
+// Names in a folder reached through a descriptor: paths past PATH_MAX cannot be named whole.
+std::vector<std::string> NamesIn(int dir)
+{
+    std::vector<std::string> names;
+    const int copy = dup(dir);
+    DIR* listing = fdopendir(copy);
+    if (listing == nullptr)
+        return names;
+    while (const dirent* entry = readdir(listing)) {
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            names.push_back(entry->d_name);
+    }
+    closedir(listing);
+    return names;
+}
+
+// A destination the system cannot test is an error for the whole run, never a missing
+// folder whose outputs would go into its parent.
+TEST_F(CliSplit, DestinationThatCannotBeTestedFailsTheWholeRun)
+{
+    const std::string mo = Wav("mo.wav", 1);
+    // Folders nested past 4096 bytes of path, made one at a time from the one above.
+    const std::string level(200, 'd');
+    std::vector<int> levels{open(folder.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    std::string deep;
+    while (deep.size() <= 4200) {
+        ASSERT_EQ(0, mkdirat(levels.back(), level.c_str(), 0755));
+        levels.push_back(openat(levels.back(), level.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        ASSERT_GE(levels.back(), 0);
+        deep += level + "/";
+    }
+    fs::create_directory_symlink("loop", folder.File("loop"));
+    fs::create_directories(folder.File("shut/in"));
+    fs::permissions(folder.File("shut"), fs::perms::none);
+    const struct { std::string dest, reason; bool root; } cases[] = {
+        {deep, "File name too long", true},
+        {deep.substr(0, deep.size() - 1), "File name too long", true},   // without its '/'
+        {deep + "new", "File name too long", true},
+        {"loop/", "Too many levels of symbolic links", true},
+        {"mo.wav/sub/", "Not a directory", true},
+        {"shut/in/", "Permission denied", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason + " " + std::to_string(c.dest.size()));
+        if (!c.root && geteuid() == 0)
+            continue;   // root passes whatever the mode says
+        CChild child({"-q", "-d", c.dest, mo}, folder.Path());
+        EXPECT_EQ(1, child.Wait());
+        EXPECT_EQ("duosplit-cli: " + c.dest + ": " + c.reason + "\n", child.err);
+        EXPECT_NE(std::string::npos, child.out.find("        Error When Trying To Save " + c.dest + "\n"));
+        EXPECT_EQ(std::string::npos, child.out.find("Processed"));
+    }
+    fs::permissions(folder.File("shut"), fs::perms::owner_all);
+    // nothing written: not in the folder, not in its parent, not in the current folder
+    EXPECT_EQ(std::vector<std::string>{}, NamesIn(levels.back()));
+    EXPECT_EQ(std::vector<std::string>{level}, NamesIn(levels[levels.size() - 2]));
+    EXPECT_FALSE(fs::exists(folder.File("mo_M.WAV")));
+    // the folders go from the deepest up, each through the one above
+    for (size_t i = levels.size() - 1; i > 0; --i) {
+        close(levels[i]);
+        EXPECT_EQ(0, unlinkat(levels[i - 1], level.c_str(), AT_REMOVEDIR));
+    }
+    close(levels[0]);
+}
+
+// Past the file size limit (ulimit -f) a write fails instead of killing the run: that
+// output fails with its reason and leaves nothing, the others and the log are written.
+TEST_F(CliSplit, FileSizeLimitFailsTheOutputNotTheRun)
+{
+    WriteFileBytes(folder.File("big.wav"), MakeWav(1, 16, 8000, std::vector<int>(100000, 5)));
+    const std::string mo = Wav("mo.wav", 1);
+    const auto smallFiles = [] {   // the signal's disposition is left as it comes
+        const rlimit limit{100000, 100000};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    };
+    CChild child({"-q", "--log", "runs.log", "-d", "out/", "big.wav", mo}, folder.Path(), smallFiles);
+    EXPECT_EQ(1, child.Wait());
+    EXPECT_EQ("duosplit-cli: out/big_M.WAV: File too large\n", child.err);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder.File("out")))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(std::vector<std::string>{"mo_M.WAV"}, names);
+    std::string saved;
+    ASSERT_EQ(1, CLogFile::Read(folder.File("runs.log"), saved));
+    EXPECT_NE(std::string::npos, saved.find("        Error When Trying To Save out/big_M.WAV\r\n"));
+    EXPECT_NE(std::string::npos, saved.find("Extraction(s) Ended at "));
+}
+
+// Under a low descriptor limit a file of many channels is split in groups that fit it.
+TEST_F(CliSplit, ThousandChannelsSplitWholeUnderALowDescriptorLimit)
+{
+    constexpr int kChannels = 1000;
+    std::vector<int> samples;
+    for (int frame = 0; frame < 3; ++frame)
+        for (int channel = 0; channel < kChannels; ++channel)
+            samples.push_back(channel * 10 + frame);
+    WriteFileBytes(folder.File("many.wav"), MakeWav(kChannels, 16, 8000, samples));
+    const auto fewDescriptors = [] {
+        close_range(3, ~0U, 0);   // what the test process holds open is not the program's
+        const rlimit limit{64, 64};
+        setrlimit(RLIMIT_NOFILE, &limit);
+    };
+    CChild child({"-q", "--log", "runs.log", "-d", "out/", "many.wav"}, folder.Path(), fewDescriptors);
+    EXPECT_EQ(0, child.Wait()) << child.err;
+    EXPECT_EQ("", child.err);
+    size_t outputs = 0;
+    for (const auto& entry : fs::directory_iterator(folder.File("out"))) {
+        EXPECT_NE('.', entry.path().filename().string()[0]) << entry.path();   // no temporary left
+        ++outputs;
+    }
+    EXPECT_EQ(size_t(kChannels), outputs);
+    for (int channel : {1, 57, 58, 500, 1000}) {   // the first and last of groups, wherever they fall
+        SCOPED_TRACE(channel);
+        char name[32];
+        std::snprintf(name, sizeof name, "out/many_%04d.WAV", channel);
+        uint32_t rate = 0;
+        const int first = (channel - 1) * 10;
+        EXPECT_EQ((std::vector<int>{first, first + 1, first + 2}), MonoSamples(ReadFileBytes(folder.File(name)), rate));
+    }
 }
 
 // A log that cannot be saved keeps its old text, and the run says so and fails.
@@ -163,7 +354,9 @@ TEST_F(CliSplit, FailedLogSaveLeavesTheOldLogAndSaysWhy)
         {"logdir", "Is a directory", {}, true},
         {"full.log", "File too large", fullDisk, true},
         {"locked/runs.log", "Permission denied", {}, false},
+        {"dangling.log", "No such file or directory", {}, true},
     };
+    fs::create_symlink("missing/runs.log", folder.File("dangling.log"));
     fs::permissions(folder.File("locked"), fs::perms::owner_read | fs::perms::owner_exec);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.log);

@@ -45,6 +45,23 @@ TEST_F(CliSplit, ExitStatusesAndTheLogOnStdout)
               WithoutStamps(child.out));
 }
 
+// --depth reaches the job: the outputs' format chunk says what was asked for.
+TEST_F(CliSplit, DepthChoosesTheOutputsFormat)
+{
+    const std::string mo = Wav("mo.wav", 1);
+    const struct { const char* depth; int tag, bits; } cases[] = {
+        {"16", 1, 16}, {"24", 1, 24}, {"float", 3, 32}, {"same", 1, 16}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.depth);
+        CChild child({"--depth", c.depth, "--dither", "-d", "out/", mo}, folder.Path());
+        ASSERT_EQ(0, child.Wait());
+        const std::string output = ReadFileBytes(folder.File("out/mo_M.WAV"));
+        ASSERT_GE(output.size(), 44u);
+        EXPECT_EQ(c.tag, uint8_t(output[20]));
+        EXPECT_EQ(c.bits, uint8_t(output[34]));
+    }
+}
+
 TEST_F(CliSplit, LogFileIsContinuedButNotPrinted)
 {
     const std::string mo = Wav("mo.wav", 1);
@@ -224,6 +241,10 @@ TEST(ConsoleProgress, OneLineCutToTheTerminal)
     // no estimate yet: no remaining time
     EXPECT_EQ("0.00 %  Preparing Extraction: Getting x Infos",
               CConsoleTaskView::ProgressLine("0.00 %", "Preparing Extraction", "Getting x Infos", STimeTexts(), 80));
+    // a control character can neither steer the terminal nor break the line
+    EXPECT_EQ("0.00 %  Preparing Extraction: Getting ?[2J?x?y Infos",
+              CConsoleTaskView::ProgressLine("0.00 %", "Preparing Extraction", "Getting \x1b[2J\rx\ny Infos",
+                                             STimeTexts(), 80));
 }
 
 // The console's line follows the elapsed time on every tick, not only the position, and

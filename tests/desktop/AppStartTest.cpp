@@ -67,6 +67,7 @@ TEST(AppCommandLine, NamesJoinInOrderAndOptionsAnswer)
     EXPECT_EQ((Paths{"/a.wav"}), ParseAppCommandLine({"a.wav"}, "/").paths);
     EXPECT_EQ("duosplit: unknown option '-x' (try 'duosplit --help')\n",
               AppUsageErrorText(ParseAppCommandLine({"-x", "-y"}, "/").error));
+    EXPECT_EQ("unknown option '-?[2J'", ParseAppCommandLine({"-\x1b[2J"}, "/").error);   // nothing reaches the terminal raw
     EXPECT_EQ(0u, AppVersionText().find("duosplit 1.1.0.1"));
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <filesystem>
 #include <sys/resource.h>
@@ -113,6 +114,24 @@ TEST_F(ExtractJob, StepTextsNameEachFileAndOutput)
         "Loading " + mono, "Saving Mono Audio To " + Out("m_M.WAV"), "Done",
     };
     EXPECT_EQ(steps, std::vector<std::string>(run.view.stepNames.end() - 8, run.view.stepNames.end()));
+}
+
+// The desktop program's log box and log file show what the job logs: a name's control
+// characters show there, and in every step text, as '?'.
+TEST_F(ExtractJob, ControlCharactersInNamesShowAsQuestionMarks)
+{
+    const std::string crafted = Add("a\x1b[2J\r\nb.wav", MakeWav(2, 16, 8000, {1, 2}));
+    const std::string shown = In("a?[2J??b.wav");
+    const std::string size = std::to_string(fs::file_size(crafted));
+    const std::vector<std::string> lines = run.Run(source);
+    const std::vector<std::string> logged = {kIndent + shown + " = " + size + " Bytes",
+                                             kIndent + "-> Total = " + size + " Bytes", kIndent + "Processed " + shown};
+    EXPECT_EQ(logged, std::vector<std::string>(lines.begin() + 1, lines.begin() + 4));
+    const std::vector<std::string> steps = {
+        "Getting " + shown + " Infos", "Loading " + shown, "Saving Left Audio Part To " + Out("a?[2J??b_L.WAV"),
+        "Saving Right Audio Part To " + Out("a?[2J??b_R.WAV"), "Done"};
+    EXPECT_EQ(steps, std::vector<std::string>(run.view.stepNames.end() - 5, run.view.stepNames.end()));
+    EXPECT_TRUE(fs::exists(Out("a\x1b[2J\r\nb_L.WAV")));   // the file keeps its name
 }
 
 TEST_F(ExtractJob, MoreThanTwoChannelsGoToNumberedFiles)
@@ -254,6 +273,35 @@ TEST_F(ExtractJob, AnOutputNeverOverwritesASourceOfTheBatch)
     EXPECT_TRUE(fs::exists(Out("song_L.WAV")));
 }
 
+// Before a run a front can tell which files would replace outputs of an earlier one.
+TEST_F(ExtractJob, FindOutputClashesByOutputNames)
+{
+    fs::create_directories(In("b"));
+    const std::string stereo = Add("x.wav", MakeWav(2, 16, 8000, {1, 2}));
+    const std::string stereoElsewhere = Add("b/x.wav", MakeWav(2, 16, 8000, {1, 2}));
+    const std::string stereoUpper = Add("x.WAV", MakeWav(2, 16, 8000, {1, 2}));
+    const std::string mono = Add("b/x.Wav", MakeWav(1, 16, 8000, {1}));
+    const std::string three = Add("x.3.wav", MakeWav(3, 16, 8000, {1, 2, 3}));
+    const std::string other = Add("y.wav", MakeWav(2, 16, 8000, {1, 2}));
+    const std::string junk = Add("b/y.wav", "no WAV file");
+    const struct { std::vector<std::string> sources; std::vector<int> clashes; } cases[] = {
+        {{stereo, stereoElsewhere}, {-1, 0}},
+        {{stereo, stereoUpper, stereoElsewhere}, {-1, 0, 0}},
+        // other channel counts give other names; a file that cannot be read gives none
+        {{stereo, mono, other, junk}, {-1, -1, -1, -1}},
+        {{mono, stereo, In("b/x.Wav")}, {-1, -1, 0}},
+        {{three, other}, {-1, -1}},
+        {{}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sources.size());
+        EXPECT_EQ(c.clashes, FindOutputClashes(c.sources));
+    }
+    EXPECT_EQ((std::vector<std::string>{"t_01.WAV", "t_02.WAV", "t_03.WAV", "t_04.WAV", "t_05.WAV", "t_06.WAV",
+                                        "t_07.WAV", "t_08.WAV", "t_09.WAV", "t_10.WAV"}),
+              GetExtractOutputNames("t", 10));
+}
+
 // Counts past 4 GiB are 64-bit and printed unsigned; a sparse file costs no disk space.
 TEST_F(ExtractJob, ByteCountsPastFourGibibytes)
 {
@@ -393,6 +441,22 @@ TEST_F(ExtractJob, ASourceThatEndsEarlyLeavesNoOutput)
     EXPECT_EQ((std::vector<std::string>{"big_L.WAV", "next_M.WAV"}), FolderNames(folder.File("out")));
     EXPECT_EQ("an older output", ReadFileBytes(Out("big_L.WAV")));
     EXPECT_EQ((std::vector<EExtractEvent>{EExtractEvent::LoadFailed}), source.events);
+}
+
+// A destination the system cannot test fails the whole run, for the desktop program too:
+// its log says so and nothing is written anywhere.
+TEST_F(ExtractJob, DestinationThatCannotBeTestedWritesNothing)
+{
+    const std::string mono = Add("t.wav", MakeWav(1, 16, 8000, {7}));
+    source.dest = mono + "/sub/";
+    const std::vector<std::string> expected = {
+        "Extraction(s) Started at STAMP", kIndent + "Error When Trying To Save " + source.dest,
+        "Extraction(s) Ended at STAMP", ""};
+    EXPECT_EQ(expected, run.Run(source));
+    EXPECT_EQ((std::vector<EExtractEvent>{EExtractEvent::SaveFailed}), source.events);
+    EXPECT_EQ(ENOTDIR, TestDestFolder(source.dest));
+    EXPECT_EQ(0, TestDestFolder(Out("missing/")));   // a missing folder is no such failure
+    EXPECT_EQ((std::vector<std::string>{"t.wav"}), FolderNames(folder.File("in")));
 }
 
 // Writes that fail part way (a full disk; here the file size limit) fail that output's

@@ -51,6 +51,7 @@ public:
     std::string dest;
     std::function<void(int call)> onGet;   // told of every GetItemPath call, counted from 0
     std::vector<EExtractEvent> events;
+    SExtractOptions options;
 
     int GetItemCount() const override { return static_cast<int>(paths.size()); }
     CFilePath GetItemPath(int row) const override
@@ -61,6 +62,7 @@ public:
         return CFilePath(paths[row]);
     }
     std::string GetDestFolder() const override { return dest; }
+    SExtractOptions GetExtractOptions() const override { return options; }
     void OnExtractEvent(EExtractEvent event) override { events.push_back(event); }
 
 private:

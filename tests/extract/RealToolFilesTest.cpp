@@ -285,3 +285,132 @@ TEST(RealToolFiles, SplitSampleBySampleAsFfmpegAndLibsndfileDecodeThem)
         }
     }
 }
+
+namespace {
+
+struct SDepthSource
+{
+    const char* name;
+    const char* command;   // {m}: the master file, {o}: this file
+    EKind kind;
+    const char* codec;     // ffprobe's name for the source's own encoding
+};
+
+const SDepthSource kDepthSources[] = {
+    {"s16.wav", "sox {m} -b 16 {o} remix 1 2", EKind::I16, "pcm_s16le"},
+    {"s24.wav", "sox {m} -b 24 {o}", EKind::I24, "pcm_s24le"},   // extensible: three channels
+    {"s32.wav", "sox {m} -b 32 -e signed-integer {o} remix 1", EKind::I32, "pcm_s32le"},
+    {"u8.wav", "sox {m} -b 8 -e unsigned-integer {o} remix 1 2", EKind::U8, "pcm_u8"},
+    {"f32.wav", "sox {m} -b 32 -e floating-point {o}", EKind::Float, "pcm_f32le"},
+    {"f64.wav", "sox {m} -b 64 -e floating-point {o} remix 1", EKind::Float, "pcm_f64le"},
+    {"alaw.wav", "sox {m} -e a-law {o} remix 1 2", EKind::G711, "pcm_alaw"},
+    {"ulaw.wav", "sox {m} -e u-law {o} remix 1", EKind::G711, "pcm_mulaw"},
+};
+
+struct SDepthCase
+{
+    EOutputDepth depth;
+    const char* folder;
+    const char* codec;   // ffprobe's name for the outputs; nullptr: the source's
+    int subtype;         // libsndfile's; 0: the source's
+};
+
+const SDepthCase kDepths[] = {
+    {EOutputDepth::Pcm24, "d24", "pcm_s24le", SF_FORMAT_PCM_24},
+    {EOutputDepth::Float32, "float", "pcm_f32le", SF_FORMAT_FLOAT},
+    {EOutputDepth::Same, "same", nullptr, 0},
+};
+
+int SndfileSubtype(const std::string& path)
+{
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    if (file == nullptr)
+        return -1;
+    sf_close(file);
+    return info.format & SF_FORMAT_SUBMASK;
+}
+
+// What the output must hold for the source's value x (libsndfile's doubles: PCM at
+// 1/2^(N-1), floats as they are).
+double ExpectedDecoded(EOutputDepth depth, double x)
+{
+    if (depth == EOutputDepth::Pcm24) {
+        const double clamped = x >= 1.0 ? 1.0 : (x <= -1.0 ? -1.0 : x);
+        const double v = 8388607.0 * clamped;
+        return int(v >= 0.0 ? v + 0.5 : v - 0.5) / 8388608.0;
+    }
+    return double(float(x));
+}
+
+}  // namespace
+
+// The 24-bit, float and lossless outputs of every encoding, read back by libsndfile (the
+// format, every frame, every sample) and by ffprobe (the codec and the frame count).
+TEST(RealToolFiles, OutputFormatsReadBackByLibsndfileAndFfprobe)
+{
+    CTempFolder folder;
+    const std::string in = folder.File("in");
+    fs::create_directories(in);
+    const std::string master = folder.File("master.wav");
+    ASSERT_EQ(0, std::system(Fill(kMaster, master, master, in).c_str())) << "sox is needed";
+    std::vector<std::string> make, sources;
+    for (const SDepthSource& s : kDepthSources) {
+        sources.push_back(in + "/" + s.name);
+        make.push_back(Fill(s.command, master, sources.back(), in));
+    }
+    ASSERT_TRUE(RunAll(make, in));
+
+    for (const SDepthCase& d : kDepths) {
+        SCOPED_TRACE(d.folder);
+        const std::string out = folder.File(d.folder);
+        fs::create_directories(out);
+        CListSource list;
+        list.paths = sources;
+        list.dest = out + "/";
+        list.options.depth = d.depth;
+        SExtractRun run;
+        run.Run(list);
+        EXPECT_TRUE(list.events.empty()) << "a file failed to load or save";
+        // ffprobe on each source's first output (the others share its format), side by
+        // side in one script: "name,codec,channels,frames" lines.
+        const std::string probe = out + "/probe.txt";
+        const std::string script = "for f in '" + out + "'/*_[LM1].WAV; do ( printf '%s,' \"$(basename \"$f\")\"; "
+                                   "ffprobe -v error -select_streams a:0 -show_entries "
+                                   "stream=codec_name,channels,duration_ts -of csv=p=0 \"$f\" ) > \"$f.probe\" & done; wait; "
+                                   "cat '" + out + "'/*.probe > '" + probe + "'";
+        ASSERT_EQ(0, std::system(script.c_str())) << "ffprobe is needed";
+        const std::string probed = ReadFileBytes(probe);
+        for (size_t i = 0; i < sources.size(); ++i) {
+            const SDepthSource& s = kDepthSources[i];
+            SCOPED_TRACE(s.name);
+            int channels = 0;
+            const std::vector<double> source = DecodeWithSndfile(sources[i], channels);
+            ASSERT_GT(channels, 0);
+            const size_t frames = source.size() / size_t(channels);
+            const int subtype = d.subtype != 0 ? d.subtype : SndfileSubtype(sources[i]);
+            for (int c = 0; c < channels; ++c) {
+                SCOPED_TRACE(c);
+                const std::string name = CFilePath(sources[i]).GetTitle() + OutputSuffix(c, channels) + ".WAV";
+                const std::string path = out + "/" + name;
+                EXPECT_EQ(subtype, SndfileSubtype(path));
+                int outChannels = 0;
+                const std::vector<double> decoded = DecodeWithSndfile(path, outChannels);
+                EXPECT_EQ(1, outChannels);
+                ASSERT_EQ(frames, decoded.size());
+                size_t wrong = 0;
+                for (size_t f = 0; f < frames; ++f) {
+                    const double x = source[f * size_t(channels) + size_t(c)];
+                    const double want =
+                        d.depth == EOutputDepth::Same ? x : ExpectedDecoded(d.depth, RuleValue(x, s.kind));
+                    wrong += decoded[f] != want;
+                }
+                EXPECT_EQ(0u, wrong);
+                const std::string line = name + "," + (d.codec ? d.codec : s.codec) + ",1," + std::to_string(frames);
+                if (c == 0) {
+                    EXPECT_NE(std::string::npos, probed.find(line + "\n")) << line << " not in\n" << probed;
+                }
+            }
+        }
+    }
+}

@@ -74,6 +74,17 @@ Bytes EveryCodeThenRandom(uint16_t bytesPerSample, size_t frameBytes, size_t fra
     return payload;
 }
 
+// Allows or forbids the SSSE3 routes while it stands.
+class CSsse3Choice
+{
+public:
+    explicit CSsse3Choice(bool allowed) : m_was(CPcmEncoder::IsSsse3Allowed()) { CPcmEncoder::AllowSsse3(allowed); }
+    ~CSsse3Choice() { CPcmEncoder::AllowSsse3(m_was); }
+
+private:
+    bool m_was;
+};
+
 struct SFormatCase
 {
     const char* what;
@@ -103,8 +114,10 @@ const SFormatCase kFormats[] = {
 TEST(SourceSplit, EveryFormatGivesTheWholeFileBytes)
 {
     CTempFolder folder;
+    for (bool ssse3 : {true, false})
     for (const SFormatCase& c : kFormats) {
-        SCOPED_TRACE(c.what);
+        SCOPED_TRACE(testing::Message() << c.what << (ssse3 ? "" : ", scalar only"));
+        const CSsse3Choice choice(ssse3);
         const size_t frameBytes = size_t(c.channels) * c.bits / 8;
         const size_t frames = 2 * 65536 + 77;   // past two whole blocks of the widest kind
         const Bytes payload = EveryCodeThenRandom(c.bits == 16 ? 2 : c.bits == 8 ? 1 : 0, frameBytes, frames);
@@ -166,12 +179,16 @@ TEST(SourceSplit, MoreChannelsThanOpenOutputs)
     }
 }
 
-// 24-bit samples go by arithmetic (mono and stereo) or through runs of 256 codes (other
-// layouts): every one of the 2^24 codes against the conversions themselves, as mono frames,
-// as stereo ones (even codes left, odd ones right) and as three channels.
+// 24-bit samples go by integer arithmetic, eight at a time with SSSE3 for mono and stereo
+// frames, one by one otherwise: every one of the 2^24 codes against the conversions
+// themselves, as mono frames, as stereo ones (even codes left, odd ones right) and as three
+// channels, with the vector routes and without them.
 TEST(SourceSplit, EveryTwentyFourBitCode)
 {
     CTempFolder folder;
+    for (bool ssse3 : {true, false}) {
+    SCOPED_TRACE(ssse3 ? "SSSE3 allowed" : "scalar only");
+    const CSsse3Choice choice(ssse3);
     constexpr uint32_t kCodes = 1u << 24;
     Bytes payload(size_t(kCodes) * 3 + 9);   // whole frames of three channels too
     for (uint32_t code = 0; code < kCodes; ++code) {
@@ -206,5 +223,6 @@ TEST(SourceSplit, EveryTwentyFourBitCode)
             }
             EXPECT_EQ(0u, mismatches) << "channel " << k;
         }
+    }
     }
 }

@@ -250,6 +250,8 @@ TEST(PrintablePath, ControlCharactersShowAsQuestionMarks)
         // line ends, tabs, escapes, DEL and NUL: one '?' each
         {"a\r\nProcessed b.wav", "a??Processed b.wav"}, {"\t\x1b[2J\x7f", "??[2J?"},
         {std::string("a\0b", 3), "a?b"},
+        // the C1 controls in UTF-8 (CSI is U+009B), not the characters beside them
+        {"a\xC2\x9B" "2Jb", "a?2Jb"}, {"\xC2\x80\xC2\x9F\xC2\xA0\xC2", "??\xC2\xA0\xC2"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);

@@ -121,6 +121,38 @@ TEST(LogFile, ReadAndWriteFiles)
     EXPECT_EQ(0, CLogFile::Write(folder.File("no/such/folder.log"), "x"));
 }
 
+// A file is taken for a log when its stored string, prefix included, reaches its end.
+TEST(LogFile, CanBeLogWhenTheStoredLengthReachesTheEnd)
+{
+    CTempFolder folder;
+    const std::string log300 = CLogFile::Encode(std::string(300, 'L'));
+    const struct { const char* what; std::string bytes; bool log; } cases[] = {
+        // what this program writes, and what is left of it when cut at its end
+        {"empty", "", true},
+        {"an empty log", Bytes({0}), true},
+        {"a short log", CLogFile::Encode("abc"), true},
+        {"a 16-bit length", log300, true},
+        {"cut in its text", log300.substr(0, 100), true},
+        {"cut in its prefix", log300.substr(0, 2), true},
+        {"the wide form", Bytes({0xFF, 0xFE, 0xFF, 2, 'a', 0, 'b', 0}), true},
+        {"the wide form cut in a unit", Bytes({0xFF, 0xFE, 0xFF, 2, 'a', 0, 'b'}), true},
+        {"a length claiming gigabytes", Bytes({0xFF, 0xFF, 0xFF, 0xFE, 0xFF, 0xFF, 0xFF}) + "tail", true},
+        // anything more than its stored string
+        {"a byte past the text", CLogFile::Encode("abc") + "x", false},
+        {"the wide form with a byte more", Bytes({0xFF, 0xFE, 0xFF, 1, 'a', 0, 'b'}), false},
+        {"a text file", "# notes\n" + std::string(200, 'n'), false},
+        {"a picture", Bytes({0x89, 'P', 'N', 'G', 13, 10, 26, 10}) + std::string(500, '\0'), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = folder.File("file");
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << c.bytes;
+        EXPECT_EQ(c.log, CLogFile::CanBeLog(path));
+    }
+    EXPECT_TRUE(CLogFile::CanBeLog(folder.File("missing.log")));
+    EXPECT_TRUE(CLogFile::CanBeLog(folder.Path()));   // a folder: the save says why it fails
+}
+
 // Only the kept end of the stored string is read: the stored length says where it is.
 TEST(LogFile, ReadTailKeepsTheEndOfTheStoredString)
 {

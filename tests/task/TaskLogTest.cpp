@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <regex>
 
 namespace {
@@ -199,6 +200,24 @@ TEST_F(TaskLog, SaveReplacesTheLinkedFileAndKeepsItsMode)
     EXPECT_EQ("lost?\r\n", runner.GetLogText());   // kept for the next save
     for (const auto& entry : fs::directory_iterator(folder.Path()))   // no temporary left
         EXPECT_NE('.', entry.path().filename().string()[0]) << entry.path();
+}
+
+// A file that is no log where the log should be is never replaced, fresh log or not.
+TEST_F(TaskLog, SaveNeverReplacesAFileThatIsNoLog)
+{
+    const std::string notes = "# notes\n" + std::string(300, 'n');
+    for (int fresh : {0, 1}) {
+        SCOPED_TRACE(fresh);
+        std::ofstream(runner.GetLogFileName(), std::ios::binary | std::ios::trunc) << notes;
+        runner.SetLogOptions(0, fresh, 64000);
+        runner.AppendLog("new\r\n");
+        EXPECT_EQ(0, runner.SaveLogFile());
+        EXPECT_EQ("not a log", runner.GetLogSaveError());
+        std::ifstream in(runner.GetLogFileName(), std::ios::binary);
+        EXPECT_EQ(notes, std::string(std::istreambuf_iterator<char>(in), {}));
+        runner.ClearLog();
+        runner.SetLogText("");
+    }
 }
 
 // A log far past its limit is loaded and continued from its tail: the box shows what a

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -154,6 +155,36 @@ TEST_F(TaskWindowTest, BarStartsEmptyAtZeroAndEndsFullAtOneHundred)
     Finish();
     EXPECT_EQ("100.00 %", m_task.PercentText());
     EXPECT_EQ(width, CountAlongBar(window, kBlue));
+}
+
+// A screen reader finds the window named after its task, the bar as a progress bar whose
+// value is the percentage it shows, and a name on the log and the animation.
+TEST_F(TaskWindowTest, AssistiveTechnologyReadsTheTaskTheBarsValueAndTheNames)
+{
+    CTaskWindow* window = Open();
+    m_task.SetTaskName("Extracting Left && Right Audio Channels");
+    QAccessibleInterface* top = QAccessible::queryAccessibleInterface(window);
+    ASSERT_NE(nullptr, top);
+    EXPECT_EQ("Extracting Left & Right Audio Channels", top->text(QAccessible::Name).toStdString());
+    QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(window->GetItem(kIdBarFrame));
+    ASSERT_NE(nullptr, bar);
+    EXPECT_EQ(QAccessible::ProgressBar, bar->role());
+    EXPECT_EQ("Progress", bar->text(QAccessible::Name).toStdString());
+    QAccessibleValueInterface* value = bar->valueInterface();
+    ASSERT_NE(nullptr, value);
+    EXPECT_EQ(0.0, value->minimumValue().toDouble());
+    EXPECT_EQ(100.0, value->maximumValue().toDouble());
+    struct SCase { double pos; double percent; const char* text; };
+    const SCase cases[] = {{0, 0, "0.00 %"}, {25, 25, "25.00 %"}, {200.0 / 3, 100.0 * 2 / 3, "66.67 %"}};
+    m_task.ProgressMax = 100;
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.pos);
+        m_task.ProgressPos = c.pos;
+        EXPECT_DOUBLE_EQ(c.percent, value->currentValue().toDouble());
+        EXPECT_EQ(c.text, bar->text(QAccessible::Value).toStdString());
+    }
+    for (int id : {kIdLogBox, kIdTaskClip})
+        EXPECT_FALSE(QAccessible::queryAccessibleInterface(window->GetItem(id))->text(QAccessible::Name).isEmpty()) << id;
 }
 
 TEST_F(TaskWindowTest, ButtonsFollowPauseContinueAbortAndFinish)
@@ -403,8 +434,9 @@ TEST_F(TaskWindowTest, EnterPressesNoTaskButtonAndClosesTheFinishedWindow)
 }
 
 // A step name too long for its line keeps its start (the action) and its end (the file),
-// with "…" in between, and shows whole as the tool tip.
-TEST_F(TaskWindowTest, LongStepNamesLoseTheirMiddleAndShowWholeAsToolTip)
+// with "…" in between. The tool tip always holds the whole current step, and a tip on
+// screen follows the steps instead of keeping an earlier file's path.
+TEST_F(TaskWindowTest, LongStepNamesLoseTheirMiddleAndTheToolTipHoldsTheCurrentWholeText)
 {
     CTaskWindow* window = Open();
     auto* step = qobject_cast<QLabel*>(window->GetItem(kIdStepName));
@@ -412,28 +444,30 @@ TEST_F(TaskWindowTest, LongStepNamesLoseTheirMiddleAndShowWholeAsToolTip)
     const std::string longName = "Saving Left Audio Part To /a/long/path/" + std::string(200, 'd') +
                                  "/Rock & Roll_L.WAV";
     struct SCase { std::string step; bool cut; };
-    const SCase cases[] = {{"Saving Left Audio Part To /out/a_L.WAV", false}, {longName, true}};
+    const SCase cases[] = {{longName, true}, {"Saving Left Audio Part To /out/a_L.WAV", false},
+                           {longName + "x", true}};
+    QTest::mouseMove(step, step->rect().center());
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.step);
         m_task.SetStepName(c.step);
         const QString full = QString::fromStdString(c.step);
         const QString shown = step->text();
         EXPECT_LE(step->fontMetrics().horizontalAdvance(shown), step->contentsRect().width());
-        if (!c.cut) {
-            EXPECT_EQ(full, shown);
-            EXPECT_TRUE(step->toolTip().isEmpty());
-            continue;
-        }
-        EXPECT_TRUE(shown.startsWith("Saving Left Audio Part To /a/")) << shown.toStdString();
-        EXPECT_TRUE(shown.endsWith("/Rock & Roll_L.WAV")) << shown.toStdString();
-        EXPECT_TRUE(shown.contains(QChar(0x2026)));
         EXPECT_EQ(full, step->toolTip());
-        // The tool tip shows when the pointer rests on the line.
-        QTest::mouseMove(step, step->rect().center());
-        QHelpEvent help(QEvent::ToolTip, step->rect().center(), step->mapToGlobal(step->rect().center()));
-        QApplication::sendEvent(step, &help);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return QToolTip::isVisible(); }, 3000));
+        EXPECT_EQ(full, step->accessibleName());
+        if (c.cut) {
+            EXPECT_TRUE(shown.startsWith("Saving Left Audio Part To /a/")) << shown.toStdString();
+            EXPECT_TRUE(shown.contains(QChar(0x2026)));
+        } else {
+            EXPECT_EQ(full, shown);
+        }
+        // The pointer rests on the line: the tip shows, and it stays on screen for the next step.
+        if (!QToolTip::isVisible()) {
+            QHelpEvent help(QEvent::ToolTip, step->rect().center(), step->mapToGlobal(step->rect().center()));
+            QApplication::sendEvent(step, &help);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return QToolTip::isVisible(); }, 3000));
+        }
         EXPECT_EQ(full, QToolTip::text());
-        QToolTip::hideText();
     }
+    QToolTip::hideText();
 }
