@@ -107,7 +107,10 @@ int CAtomicFile::Create(const std::string& target, unsigned mode)
     for (unsigned attempt = 0; attempt < 100; ++attempt) {
         m_tempPath = TempPathFor(target, attempt);
         m_pending.emplace(m_tempPath);   // before the file exists: no moment unrecorded
-        if (m_file.CreateNew(m_tempPath, mode)) {
+        BeginPendingCreation();
+        const int created = m_file.CreateNew(m_tempPath, mode);
+        EndPendingCreation();
+        if (created) {
             m_target = target;
             return 1;
         }

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <ctime>
 #include <unistd.h>
 
 namespace {
@@ -21,6 +22,9 @@ std::atomic<size_t> g_nextSlot{0};
 // Set by RemovePendingFiles before it reads the slots. A record forgotten after that
 // keeps its copy of the path: the handler may be reading it.
 std::atomic<bool> g_removing{false};
+
+// Creations between BeginPendingCreation and EndPendingCreation.
+std::atomic<int> g_creating{0};
 
 }   // namespace
 
@@ -54,9 +58,29 @@ CPendingFile::~CPendingFile()
         delete[] m_path;
 }
 
+// Both sides are sequentially consistent: a creation that did not see the removal's flag
+// is counted before the removal reads the count, which then waits for its file to exist.
+void BeginPendingCreation()
+{
+    g_creating.fetch_add(1);
+    if (!g_removing.load())
+        return;
+    g_creating.fetch_sub(1);
+    for (;;)
+        pause();   // the removal's handler ends the process
+}
+
+void EndPendingCreation() { g_creating.fetch_sub(1); }
+
 void RemovePendingFiles()
 {
     g_removing.store(true);
+    // Bounded: the handler may have interrupted a creation on its own thread, which can
+    // never end; that file is never created, since the process ends first.
+    for (int wait = 0; wait < 200 && g_creating.load() != 0; ++wait) {
+        const timespec nap{0, 1000 * 1000};
+        nanosleep(&nap, nullptr);
+    }
     for (std::atomic<char*>& slot : g_slots) {
         const char* path = slot.load();
         if (path != nullptr)

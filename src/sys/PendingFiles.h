@@ -30,5 +30,13 @@ private:
     size_t m_slot = 0;
 };
 
-// Unlinks every recorded file. Async-signal-safe: made for a handler that then calls _exit.
+// Bracket the creation of a recorded file, so that a removal never runs while another
+// thread is between recording a file and creating it (the file would appear after the
+// removal). Once a removal has begun, BeginPendingCreation never returns: the process is
+// ending.
+void BeginPendingCreation();
+void EndPendingCreation();
+
+// Unlinks every recorded file, after waiting (briefly) for the creations under way. Async-
+// signal-safe: made for a handler that then calls _exit.
 void RemovePendingFiles();
