@@ -63,6 +63,22 @@ inline constexpr auto S16 = [](const uint8_t* p) { return int16_t(ReadU16(p)) * 
 // Sign-extended by shifting the top byte into place.
 inline constexpr auto S24 = [](const uint8_t* p) { return (int32_t(ReadU24(p) << 8) >> 8) * kInv8388607; };
 inline constexpr auto S32 = [](const uint8_t* p) { return int32_t(ReadU32(p)) * kInv2147483647; };
+// Containers of 5 to 8 bytes: the signed integer of Bytes little-endian bytes, sign-extended
+// by shifting its top byte into place, over 2^(8 Bytes - 1) - 1. Divided in extended
+// precision, where both hold every such integer exactly (a double holds neither 2^63 - 1
+// nor every 56-bit value), so that the quotient is the one the rule defines.
+template <int Bytes>
+inline constexpr long double kWideFullScale = (long double)((uint64_t(1) << (8 * Bytes - 1)) - 1);
+
+template <int Bytes>
+inline constexpr auto SWide = [](const uint8_t* p) {
+    uint64_t v = 0;
+    for (int i = Bytes - 1; i >= 0; --i)
+        v = v << 8 | p[i];
+    const int64_t s = int64_t(v << (64 - 8 * Bytes)) >> (64 - 8 * Bytes);
+    return double((long double)s / kWideFullScale<Bytes>);
+};
+
 // IEEE values at the 16-bit integer scale (+-32767.0), the classic reading of 32 and 64
 // bits. The product of two singles is exact in double precision.
 inline constexpr auto F32At32767 = [](const uint8_t* p) {

@@ -19,7 +19,8 @@ std::atomic<int> s_ssse3Allowed{-1};
 
 // The tag under which the reader takes a copy of the source's bytes as the source's own
 // encoding again (WavReader's EncodingOf): an 8-bit code with an unknown tag is unsigned
-// PCM, a 64-bit one at the 16-bit scale is what tag 1 gives too.
+// PCM; 32- and 64-bit values at the 16-bit scale keep their own tag, as tag 1 reads them
+// as integers.
 uint16_t SameTag(const SWavLayout& layout)
 {
     switch (layout.encoding) {
@@ -27,7 +28,8 @@ uint16_t SameTag(const SWavLayout& layout)
     case EWavEncoding::Float64: return kWavFormatFloat;
     case EWavEncoding::ALaw: return kWavFormatALaw;
     case EWavEncoding::MuLaw: return kWavFormatMuLaw;
-    case EWavEncoding::Float32At32767: return layout.formatTag;
+    case EWavEncoding::Float32At32767:
+    case EWavEncoding::Float64At32767: return layout.formatTag;
     default: return kWavFormatPcm;
     }
 }
@@ -165,6 +167,9 @@ void CopySamples(uint8_t* out, const uint8_t* in, size_t width, size_t stride, u
     case 2: return CopyFixed<2>(out, in, stride, count);
     case 3: return CopyFixed<3>(out, in, stride, count);
     case 4: return CopyFixed<4>(out, in, stride, count);
+    case 5: return CopyFixed<5>(out, in, stride, count);
+    case 6: return CopyFixed<6>(out, in, stride, count);
+    case 7: return CopyFixed<7>(out, in, stride, count);
     default: return CopyFixed<8>(out, in, stride, count);
     }
 }
@@ -295,6 +300,10 @@ bool CPcmEncoder::NeedsDither() const
     switch (m_layout.encoding) {
     case EWavEncoding::Int24: return m_output == EPcmOutput::Pcm16;
     case EWavEncoding::Int32:
+    case EWavEncoding::Int40:
+    case EWavEncoding::Int48:
+    case EWavEncoding::Int56:
+    case EWavEncoding::Int64:
     case EWavEncoding::Float32:
     case EWavEncoding::Float64:
     case EWavEncoding::Float32At32767:

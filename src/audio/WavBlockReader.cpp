@@ -18,6 +18,16 @@ void CWavBlockReader::Close()
     m_file.Close();
 }
 
+int CWavBlockReader::ReadMetadata(CWavMetadata& metadata)
+{
+    CWavFileSource source(m_file);
+    if (metadata.Read(source, m_layout))
+        return 1;
+    m_errno = errno;
+    m_error = EWavError::ReadFailed;
+    return 0;
+}
+
 void CWavBlockReader::Rewind()
 {
     DropReadAhead();
@@ -25,7 +35,7 @@ void CWavBlockReader::Rewind()
     m_count = 0;
 }
 
-int CWavBlockReader::Open(const std::string& path)
+int CWavBlockReader::Open(const std::string& path, bool acceptCut)
 {
     DropReadAhead();
     m_layout = SWavLayout();
@@ -33,6 +43,7 @@ int CWavBlockReader::Open(const std::string& path)
     m_done = 0;
     m_errno = 0;
     m_fileSize = 0;
+    m_statedFrames = 0;
     if (!m_file.OpenRead(path)) {
         m_errno = errno;
         m_error = EWavError::OpenFailed;
@@ -41,6 +52,11 @@ int CWavBlockReader::Open(const std::string& path)
     m_fileSize = m_file.GetOpenLength();
     CWavFileSource header(m_file);
     m_layout = ReadWavLayout(header);
+    m_statedFrames = m_layout.frames;
+    if (acceptCut && m_layout.error == EWavError::Truncated) {
+        m_layout.frames = m_layout.framesHeld;
+        m_layout.error = EWavError::None;
+    }
     m_error = m_layout.error;
     if (m_error == EWavError::ReadFailed)
         m_errno = errno;
@@ -89,6 +105,8 @@ int CWavBlockReader::ReadBlock()
         m_count = 0;
         return 0;
     }
+    if (m_layout.bigEndian)
+        ToLittleEndianFrames(m_layout, m_block.data(), m_count);
     const uint64_t after = m_done + m_count;
     if (m_readAhead && after < m_layout.frames && ReadsAhead()) {
         const uint64_t count = std::min<uint64_t>(m_layout.frames - after, m_blockFrames);

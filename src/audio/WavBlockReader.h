@@ -17,6 +17,7 @@
 #include "File.h"
 #include "HelperThread.h"
 #include "WavError.h"
+#include "WavMetadata.h"
 #include "WavReader.h"
 
 class CWavBlockReader
@@ -33,9 +34,11 @@ public:
 
     // Opens the file and parses its header chunks. On failure GetError says why
     // (OpenFailed and ReadFailed with the system's errno in GetErrno, or the parser's
-    // reason); the layout's frames lie inside the file when it succeeds.
+    // reason); the layout's frames lie inside the file when it succeeds. With acceptCut, a
+    // file whose data is shorter than its header says (Truncated) opens with the whole
+    // frames it holds as the layout's frames, and GetStatedFrames keeps the header's count.
     // A reader may open one file after another: its block's memory serves them all.
-    [[nodiscard]] int Open(const std::string& path);
+    [[nodiscard]] int Open(const std::string& path, bool acceptCut = false);
     // Closes the file; the layout and the error stay as they were.
     void Close();
     const SWavLayout& GetLayout() const { return m_layout; }
@@ -43,6 +46,12 @@ public:
     int GetErrno() const { return m_errno; }
     // Length of the file when it was opened.
     uint64_t GetFileSize() const { return m_fileSize; }
+    // Reads the chunks that outputs carry from the open file (CWavMetadata::Read). On a
+    // failure GetError says ReadFailed, with errno in GetErrno.
+    [[nodiscard]] int ReadMetadata(CWavMetadata& metadata);
+    // The frames the header states: the layout's frames, unless a cut file was accepted.
+    uint64_t GetStatedFrames() const { return m_statedFrames; }
+    bool IsCut() const { return m_statedFrames > m_layout.frames; }
 
     // The most frames one ReadBlock delivers.
     uint32_t GetBlockFrames() const { return m_blockFrames; }
@@ -59,7 +68,8 @@ public:
     // Frames read so far (the last block's included), and the file bytes up to there.
     uint64_t GetFramesDone() const { return m_done + m_count; }
     uint64_t GetBytesDone() const { return m_layout.dataOffset + GetFramesDone() * m_layout.frameStride; }
-    // The raw frames of the block just read (GetCount() frames of the layout's stride).
+    // The frames of the block just read (GetCount() frames of the layout's stride), as
+    // the file stores them but for a RIFX file's samples, which are turned little-endian.
     const uint8_t* GetBlockData() const { return m_block.data(); }
     // Converts channel `channel` of the block just read into out[0..GetCount()).
     [[nodiscard]] int ConvertBlock(uint16_t channel, double* out) const;
@@ -73,6 +83,7 @@ private:
     EWavError m_error = EWavError::None;
     int m_errno = 0;
     uint64_t m_fileSize = 0;
+    uint64_t m_statedFrames = 0;
     uint32_t m_blockFrames = 1;
     uint32_t m_count = 0;
     uint64_t m_done = 0;   // frames before the current block

@@ -12,7 +12,7 @@ enum class EWavError
     NoFormat,     // no usable "fmt " chunk before the data
     NoData,       // no "data" chunk
     Unsupported,  // format or bits not supported, or a block align of 0
-    BadBlockAlign,  // a block align narrower than the frame its channels and bits need
+    BadBlockAlign,  // a block align that does not fit the frame its channels and bits make
     Truncated,    // the data is shorter than its header says
     NoFrames,     // the data holds less than one whole frame
     TooLarge,     // more than the loader can hold

@@ -8,6 +8,12 @@
 #include <cstdint>
 #include <cstring>
 
+// ---- Big-endian fields (RIFX files); the little-endian ones are LittleEndian.h's -------------
+
+inline uint16_t ReadU16BE(const uint8_t* p) { return uint16_t(p[0] << 8 | p[1]); }
+inline uint32_t ReadU32BE(const uint8_t* p) { return uint32_t(ReadU16BE(p)) << 16 | ReadU16BE(p + 2); }
+inline uint64_t ReadU64BE(const uint8_t* p) { return uint64_t(ReadU32BE(p)) << 32 | ReadU32BE(p + 4); }
+
 // Chunk IDs are four case-sensitive characters.
 inline bool HasTag(const uint8_t* p, const char* tag) { return std::memcmp(p, tag, 4) == 0; }
 inline void WriteTag(uint8_t* p, const char* tag) { std::memcpy(p, tag, 4); }

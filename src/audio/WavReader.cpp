@@ -34,24 +34,48 @@ private:
     bool m_failed = false;
 };
 
+// The header's sizes and format fields in the file's byte order: big-endian in RIFX.
+uint16_t Field16(const SWavLayout& layout, const uint8_t* p) { return layout.bigEndian ? ReadU16BE(p) : ReadU16(p); }
+uint32_t Field32(const SWavLayout& layout, const uint8_t* p) { return layout.bigEndian ? ReadU32BE(p) : ReadU32(p); }
+
+// The tag in a sub-format GUID: the low half of its first 32-bit field. A RIFX writer may
+// store that field big-endian or copy the GUID's bytes as they stand in a RIFF file; a tag
+// of 0 stands for no format, so the other order is taken then.
+uint16_t SubFormatTag(const SWavLayout& layout, const uint8_t* guid)
+{
+    const uint16_t tag = uint16_t(Field32(layout, guid));
+    return tag == 0 && layout.bigEndian ? ReadU16(guid) : tag;
+}
+
 // The format fields of a "fmt " body (at least its first 16 bytes; 40 with the sub-format).
 void TakeFormat(SWavLayout& layout, const uint8_t* body, uint64_t bodySize)
 {
-    layout.formatTag = ReadU16(body + kFmtTag);
-    layout.channels = ReadU16(body + kFmtChannels);
-    layout.rate = ReadU32(body + kFmtRate);
-    layout.blockAlign = ReadU16(body + kFmtBlockAlign);
-    layout.bits = ReadU16(body + kFmtBits);
+    layout.formatTag = Field16(layout, body + kFmtTag);
+    layout.channels = Field16(layout, body + kFmtChannels);
+    layout.rate = Field32(layout, body + kFmtRate);
+    layout.blockAlign = Field16(layout, body + kFmtBlockAlign);
+    layout.formatBits = Field16(layout, body + kFmtBits);
+    layout.bits = layout.formatBits;
     // An extensible file is what its sub-format says; a chunk too short to hold the GUID
     // keeps the extensible tag and with it the classic reading.
     if (layout.formatTag == kWavFormatExtensible && bodySize >= kFmtExtensibleBytes)
-        layout.formatTag = ReadU16(body + kFmtSubFormat);
+        layout.formatTag = SubFormatTag(layout, body + kFmtSubFormat);
 }
 
-// Tag 1 gains 24 and 32 bits as integers, tag 3 reads 32 and 64 bits at full scale 1.0,
+// PCM samples of 1 to 64 bits sit left-justified in whole bytes; other tags keep their bits.
+uint16_t ContainerBits(uint16_t tag, uint16_t bits)
+{
+    if (tag == kWavFormatPcm && bits >= 1 && bits <= 64)
+        return uint16_t((bits + 7) / 8 * 8);
+    return bits;
+}
+
+// Tag 1 gains 24 to 64 bits as integers, tag 3 reads 32 and 64 bits at full scale 1.0,
 // 8-bit tags 6 and 7 are G.711; everything else keeps the classic reading of its bits.
+// bits is the container's size.
 EWavEncoding EncodingOf(uint16_t tag, uint16_t bits)
 {
+    const bool pcm = tag == kWavFormatPcm;
     switch (bits) {
     case 8:
         if (tag == kWavFormatALaw)
@@ -60,12 +84,18 @@ EWavEncoding EncodingOf(uint16_t tag, uint16_t bits)
             return EWavEncoding::MuLaw;
         return EWavEncoding::Unsigned8;
     case 16: return EWavEncoding::Int16;
-    case 24: return tag == kWavFormatPcm ? EWavEncoding::Int24 : EWavEncoding::None;
+    case 24: return pcm ? EWavEncoding::Int24 : EWavEncoding::None;
     case 32:
-        if (tag == kWavFormatPcm)
+        if (pcm)
             return EWavEncoding::Int32;
         return tag == kWavFormatFloat ? EWavEncoding::Float32 : EWavEncoding::Float32At32767;
-    case 64: return tag == kWavFormatFloat ? EWavEncoding::Float64 : EWavEncoding::Float64At32767;
+    case 40: return pcm ? EWavEncoding::Int40 : EWavEncoding::None;
+    case 48: return pcm ? EWavEncoding::Int48 : EWavEncoding::None;
+    case 56: return pcm ? EWavEncoding::Int56 : EWavEncoding::None;
+    case 64:
+        if (pcm)
+            return EWavEncoding::Int64;
+        return tag == kWavFormatFloat ? EWavEncoding::Float64 : EWavEncoding::Float64At32767;
     default: return EWavEncoding::None;
     }
 }
@@ -77,7 +107,7 @@ bool FindClassicChunks(CHeaderReader& reader, SWavLayout& layout, uint32_t& data
     uint8_t head[kFmtBodyAt + kFmtExtensibleBytes];
     if (!reader.Read(0, head, kCanonicalDataTagAt) || !HasTag(head + kFirstChunkAt, "fmt "))
         return false;
-    const uint32_t fmtSize = ReadU32(head + kFmtSizeAt);
+    const uint32_t fmtSize = Field32(layout, head + kFmtSizeAt);
     const uint64_t dataTag = uint64_t(kFmtBodyAt) + fmtSize;
     uint8_t dataHeader[kChunkHeaderBytes];
     if (!reader.Read(dataTag, dataHeader, kChunkHeaderBytes) || !HasTag(dataHeader, "data"))
@@ -87,10 +117,24 @@ bool FindClassicChunks(CHeaderReader& reader, SWavLayout& layout, uint32_t& data
     if (!reader.Read(kFmtBodyAt, head + kFmtBodyAt, size_t(body)))
         return false;
     TakeFormat(layout, head + kFmtBodyAt, fmtSize);
-    layout.isCanonical = !layout.isRf64 && fmtSize == kCanonicalFmtSize;
+    layout.isCanonical = !layout.isRf64 && !layout.bigEndian && fmtSize == kCanonicalFmtSize;
     layout.dataOffset = dataTag + kChunkHeaderBytes;
-    dataSize = ReadU32(dataHeader + 4);
+    dataSize = Field32(layout, dataHeader + 4);
     return true;
+}
+
+// Whether the walk records where a chunk of this ID lies: the first "bext", "iXML" and
+// "cue ", and the first "LIST" chunks up to the room the other three leave (only the type
+// in its body tells an "adtl" one), so that no number of chunks crowds one kind out.
+bool KeepsPlace(const SWavLayout& layout, const uint8_t* id)
+{
+    if (!IsCarriedChunkId(id))
+        return false;
+    const bool list = HasTag(id, "LIST");
+    size_t same = 0;
+    for (size_t i = 0; i < layout.chunkCount; ++i)
+        same += std::memcmp(layout.chunks[i].id, id, 4) == 0 ? 1 : 0;
+    return list ? same < SWavLayout::kMaxChunkPlaces - 3 : same == 0;
 }
 
 // Walks the chunks from byte 12 up to the first "data", taking "fmt " and "ds64" on the
@@ -102,13 +146,13 @@ bool WalkChunks(CHeaderReader& reader, SWavLayout& layout, uint32_t& dataSize, u
     uint64_t at = kFirstChunkAt;
     uint8_t header[kChunkHeaderBytes];
     while (reader.Read(at, header, kChunkHeaderBytes)) {
-        const uint32_t size = ReadU32(header + 4);
+        const uint32_t size = Field32(layout, header + 4);
         const uint64_t body = at + kChunkHeaderBytes;
         if (HasTag(header, "data")) {
             if (!hasFormat)
                 break;  // "fmt " must come first
             layout.dataOffset = body;
-            dataSize = ReadU32(header + 4);
+            dataSize = size;
             return true;
         }
         if (HasTag(header, "fmt ") && !hasFormat) {
@@ -118,6 +162,11 @@ bool WalkChunks(CHeaderReader& reader, SWavLayout& layout, uint32_t& dataSize, u
                 break;
             TakeFormat(layout, fmt, size);
             hasFormat = true;
+        } else if (KeepsPlace(layout, header)) {
+            SWavChunkPlace& place = layout.chunks[layout.chunkCount++];
+            std::memcpy(place.id, header, 4);
+            place.offset = body;
+            place.size = size;
         } else if (HasTag(header, "ds64") && layout.isRf64 && size >= kDs64MinBytes) {
             uint8_t ds64[kDs64MinBytes];
             if (!reader.Read(body, ds64, kDs64MinBytes))
@@ -131,6 +180,17 @@ bool WalkChunks(CHeaderReader& reader, SWavLayout& layout, uint32_t& dataSize, u
     return false;
 }
 
+// The sizes other than the classic 8, 16, 24 and 32 bits and 64-bit floats: their block
+// align must be exactly what the channels and the containers make. The classic sizes keep
+// their looser rule (a wider block align only counts fewer frames), which files in use
+// rely on.
+bool NeedsExactBlockAlign(const SWavLayout& layout)
+{
+    return layout.formatBits % 8 != 0 || layout.encoding == EWavEncoding::Int40 ||
+           layout.encoding == EWavEncoding::Int48 || layout.encoding == EWavEncoding::Int56 ||
+           layout.encoding == EWavEncoding::Int64;
+}
+
 // The frame rules, in the order the loader has always applied them.
 void CheckFrames(const CHeaderReader& reader, SWavLayout& layout)
 {
@@ -139,20 +199,34 @@ void CheckFrames(const CHeaderReader& reader, SWavLayout& layout)
         return;
     }
     layout.frames = layout.dataBytes / layout.blockAlign;  // a partial frame is ignored
+    layout.bits = ContainerBits(layout.formatTag, layout.formatBits);
     layout.frameStride = uint32_t((uint32_t(layout.channels) * layout.bits) / 8);
     layout.encoding = EncodingOf(layout.formatTag, layout.bits);
     layout.error = EWavError::None;
     if (layout.channels == 0)
         return;  // loads as no channels, whatever else the header says
-    if (layout.encoding == EWavEncoding::None)
+    if (layout.encoding == EWavEncoding::None) {
         layout.error = EWavError::Unsupported;
-    else if (layout.blockAlign < layout.frameStride)   // frames would overlap: no reading of them is right
+        return;
+    }
+    // A narrower block align makes frames overlap: no reading of them is right.
+    if (layout.blockAlign < layout.frameStride ||
+        (NeedsExactBlockAlign(layout) && layout.blockAlign != layout.frameStride)) {
         layout.error = EWavError::BadBlockAlign;
-    else if (layout.frames > (reader.Size() - layout.dataOffset) / layout.frameStride)  // a ds64 size can be anything
+        return;
+    }
+    // A ds64 size can be anything: the frames are counted against what the file holds.
+    layout.framesHeld = std::min(layout.frames, (reader.Size() - layout.dataOffset) / layout.frameStride);
+    if (layout.framesHeld < layout.frames)
         layout.error = EWavError::Truncated;
 }
 
 }  // namespace
+
+bool IsCarriedChunkId(const uint8_t* id)
+{
+    return HasTag(id, "bext") || HasTag(id, "iXML") || HasTag(id, "cue ") || HasTag(id, "LIST");
+}
 
 int CWavMemorySource::ReadAt(uint64_t offset, void* target, size_t count)
 {
@@ -183,11 +257,12 @@ SWavLayout ReadWavLayout(CWavByteSource& source)
     SWavLayout layout;
     uint8_t riff[kFirstChunkAt];
     if (!reader.Read(0, riff, kFirstChunkAt) || !HasTag(riff + kWaveTagAt, "WAVE") ||
-        !(HasTag(riff, "RIFF") || HasTag(riff, "RF64") || HasTag(riff, "BW64"))) {
+        !(HasTag(riff, "RIFF") || HasTag(riff, "RIFX") || HasTag(riff, "RF64") || HasTag(riff, "BW64"))) {
         layout.error = reader.Failed() ? EWavError::ReadFailed : EWavError::NotWave;
         return layout;
     }
-    layout.isRf64 = !HasTag(riff, "RIFF");
+    layout.bigEndian = HasTag(riff, "RIFX");
+    layout.isRf64 = HasTag(riff, "RF64") || HasTag(riff, "BW64");
     uint32_t dataSize = 0;
     uint64_t ds64DataSize = 0;
     bool hasDs64 = false;
@@ -210,6 +285,16 @@ SWavLayout ReadWavLayout(CWavByteSource& source)
     return layout;
 }
 
+void ToLittleEndianFrames(const SWavLayout& layout, uint8_t* frames, uint64_t count)
+{
+    const size_t width = layout.bits / 8u;
+    if (!layout.bigEndian || width < 2)
+        return;
+    const uint8_t* end = frames + count * layout.frameStride;
+    for (uint8_t* sample = frames; sample + width <= end; sample += width)
+        std::reverse(sample, sample + width);
+}
+
 int ConvertWavFrames(const SWavLayout& layout, const uint8_t* frames, uint32_t count, uint16_t channel, double* out)
 {
     using namespace PcmDecode;
@@ -221,6 +306,10 @@ int ConvertWavFrames(const SWavLayout& layout, const uint8_t* frames, uint32_t c
     case EWavEncoding::Int16: Gather<2>(out, in, stride, count, S16); break;
     case EWavEncoding::Int24: Gather<3>(out, in, stride, count, S24); break;
     case EWavEncoding::Int32: Gather<4>(out, in, stride, count, S32); break;
+    case EWavEncoding::Int40: Gather<5>(out, in, stride, count, SWide<5>); break;
+    case EWavEncoding::Int48: Gather<6>(out, in, stride, count, SWide<6>); break;
+    case EWavEncoding::Int56: Gather<7>(out, in, stride, count, SWide<7>); break;
+    case EWavEncoding::Int64: Gather<8>(out, in, stride, count, SWide<8>); break;
     case EWavEncoding::Float32At32767: Gather<4>(out, in, stride, count, F32At32767); break;
     case EWavEncoding::Float64At32767: Gather<8>(out, in, stride, count, F64At32767); break;
     case EWavEncoding::Float32: Gather<4>(out, in, stride, count, F32); break;

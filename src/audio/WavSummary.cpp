@@ -69,7 +69,7 @@ std::string LayoutSummary(CFile& file, const uint8_t* header)
     if (layout.error == EWavError::ReadFailed)
         return kNoInfos;
     if (layout.hasChunks)
-        return FormatSummary({layout.bits, layout.channels, layout.rate, layout.blockAlign, layout.dataBytes});
+        return FormatSummary({layout.formatBits, layout.channels, layout.rate, layout.blockAlign, layout.dataBytes});
     if (HasTag(header, "RIFF"))
         return FormatSummary(FixedOffsetFields(header));
     return kNotWav;

@@ -88,10 +88,10 @@ SWavOutputSizes GetWavOutputSizes(const SWavOutputFormat& format, const SWavInfo
     SWavOutputSizes sizes;
     sizes.dataSize = format.DataSize();
     uint64_t listSize = 4;
-    for (const std::string* text : {&texts.icop, &texts.icrd, &texts.ieng, &texts.isft, &texts.fact})
+    for (const std::string* text : {&texts.inam, &texts.icop, &texts.icrd, &texts.ieng, &texts.isft, &texts.fact})
         listSize += SubChunkSize(*text);
     sizes.listSize = uint32_t(listSize);
-    sizes.trailerSize = (sizes.dataSize & 1) + 8 + listSize;
+    sizes.trailerSize = (sizes.dataSize & 1) + 8 + listSize + texts.chunks.size();
     const uint64_t extra = HasFact(format) ? kExtraHeaderBytes : 0;
     const uint64_t classicRiff = kCanonicalHeaderBytes + extra - 8 + sizes.dataSize + sizes.trailerSize;
     sizes.rf64 = classicRiff > classicLimit;
@@ -127,7 +127,8 @@ void WriteWavTrailer(uint8_t* out, const SWavInfoTexts& texts, const SWavOutputS
     if (sizes.dataSize & 1)
         *out++ = 0;
     const SInfoText infos[] = {
-        {"ICOP", &texts.icop}, {"ICRD", &texts.icrd}, {"IENG", &texts.ieng}, {"ISFT", &texts.isft}, {"fact", &texts.fact},
+        {"INAM", &texts.inam}, {"ICOP", &texts.icop}, {"ICRD", &texts.icrd},
+        {"IENG", &texts.ieng}, {"ISFT", &texts.isft}, {"fact", &texts.fact},
     };
     WriteTag(out, "LIST");
     WriteU32(out + 4, sizes.listSize);
@@ -135,6 +136,8 @@ void WriteWavTrailer(uint8_t* out, const SWavInfoTexts& texts, const SWavOutputS
     uint8_t* next = out + 12;
     for (const SInfoText& info : infos)
         next = WriteSubChunk(next, info);
+    if (!texts.chunks.empty())
+        std::memcpy(next, texts.chunks.data(), texts.chunks.size());
 }
 
 CWavWriter::~CWavWriter()
@@ -154,7 +157,8 @@ int CWavWriter::Open(const std::string& path, const SWavOutputFormat& format, co
     static_assert(sizeof m_header >= kRF64HeaderBytes + kExtraHeaderBytes);
     WriteWavHeader(m_header, format, m_sizes);
     m_headerWritten = false;
-    // The trailer is a few hundred bytes: the texts are short by design.
+    // The texts are short by design; carried chunks can make the trailer larger, so it is
+    // let go once written.
     m_trailer.assign(size_t(m_sizes.trailerSize), 0);
     WriteWavTrailer(m_trailer.data(), texts, m_sizes);
     m_trailerWritten = false;
@@ -186,6 +190,7 @@ int CWavWriter::Complete()
         return Fail(EINVAL);
     if (!m_trailerWritten && !WriteParts(nullptr, 0, true))
         return Fail(errno);
+    std::vector<uint8_t>().swap(m_trailer);
     if (!m_file.Close())   // delayed write errors show here
         return Fail(errno);
     m_completed = true;
@@ -205,6 +210,7 @@ int CWavWriter::Commit()
 void CWavWriter::Discard()
 {
     m_completed = false;
+    std::vector<uint8_t>().swap(m_trailer);
     m_file.Discard();
 }
 

@@ -3,8 +3,9 @@
 //
 // An output is the classic layout: the 44-byte header (format chunk of 16 bytes, tag 1
 // for every bits value), the frames, a zero pad byte after odd data, then a LIST/INFO
-// chunk holding the non-empty texts among ICOP, ICRD, IENG, ISFT and "fact", each padded
-// with zeros to a multiple of 4. Only when the RIFF size would not fit its 32 bits is the
+// chunk holding the non-empty texts among INAM, ICOP, ICRD, IENG, ISFT and "fact", each
+// padded with zeros to a multiple of 4, then whatever chunks the output carries besides
+// (a recording's bext, iXML, cue and LIST/adtl), as the caller built them. Only when the RIFF size would not fit its 32 bits is the
 // file RF64 instead: "RF64", a "ds64" chunk with the 64-bit sizes (riff, data, frame count,
 // no table) before the same format chunk, and 0xFFFFFFFF in both 32-bit size fields.
 // A format tag other than PCM (float, A-law, mu-law) has the 18-byte format chunk
@@ -26,10 +27,14 @@
 #include <string>
 #include <vector>
 
-// The five INFO texts, in the order they are written; an empty text is left out.
+// The INFO texts, and the chunks written after the LIST chunk. The texts are written in
+// the order INAM, ICOP, ICRD, IENG, ISFT, "fact"; an empty text is left out.
 struct SWavInfoTexts
 {
     std::string icop, icrd, ieng, isft, fact;
+    std::string inam = {};
+    // Whole chunks, each with its header and its pad byte, appended as they are.
+    std::vector<uint8_t> chunks = {};
 };
 
 // What a writer's header describes.
@@ -54,7 +59,7 @@ struct SWavOutputSizes
     bool rf64 = false;
     uint64_t headerSize = 0;    // 44, or 80 for RF64 (58 and 94 for tags other than PCM)
     uint64_t dataSize = 0;      // without the pad byte
-    uint64_t trailerSize = 0;   // the pad byte and the LIST chunk
+    uint64_t trailerSize = 0;   // the pad byte, the LIST chunk and the chunks after it
     uint64_t riffSize = 0;      // the file size minus 8
     uint32_t listSize = 0;      // the LIST chunk's size field
 
@@ -67,7 +72,8 @@ SWavOutputSizes GetWavOutputSizes(const SWavOutputFormat& format, const SWavInfo
                                   uint64_t classicLimit = kWavClassicLimit);
 // Writes the header (sizes.headerSize bytes) at out.
 void WriteWavHeader(uint8_t* out, const SWavOutputFormat& format, const SWavOutputSizes& sizes);
-// Writes the pad byte (after odd data) and the LIST chunk (sizes.trailerSize bytes) at out.
+// Writes the pad byte (after odd data), the LIST chunk and texts.chunks (sizes.trailerSize
+// bytes) at out.
 void WriteWavTrailer(uint8_t* out, const SWavInfoTexts& texts, const SWavOutputSizes& sizes);
 
 class CWavWriter

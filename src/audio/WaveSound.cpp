@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "File.h"
@@ -147,6 +148,17 @@ int CWaveSound::LoadFromBuffer(const CByteBuffer* buffer)
     if (!AddLoadedChannels(layout))
         return 0;
     const uint8_t* frameData = buffer->data + layout.dataOffset;
+    // A RIFX file's samples are turned little-endian in a copy: the buffer is the caller's.
+    std::vector<uint8_t> littleEndian;
+    if (layout.bigEndian) {
+        try {
+            littleEndian.assign(frameData, frameData + layout.frames * layout.frameStride);
+        } catch (const std::bad_alloc&) {
+            return Fail(EWavError::NoMemory);
+        }
+        ToLittleEndianFrames(layout, littleEndian.data(), layout.frames);
+        frameData = littleEndian.data();
+    }
     for (uint16_t c = 0; c < layout.channels; ++c) {
         if (!ConvertWavFrames(layout, frameData, uint32_t(layout.frames), c, GetChannel(c)->GetSamples()))
             return Fail(EWavError::Unsupported);

@@ -5,6 +5,7 @@
 #include "LogFile.h"
 #include "PrintablePath.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -43,7 +44,7 @@ bool SameFile(const SFileKey& a, const SFileKey& b)
     return a.path == b.path;
 }
 
-// A regular file that begins as a RIFF, RF64 or BW64 file does; never waits on a pipe.
+// A regular file that begins as a RIFF, RIFX, RF64 or BW64 file does; never waits on a pipe.
 bool IsWaveFile(const std::string& path)
 {
     const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -54,8 +55,20 @@ bool IsWaveFile(const std::string& path)
     const bool regular = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
     const bool read4 = regular && pread(fd, head, sizeof head, 0) == 4;
     close(fd);
-    return read4 && (std::memcmp(head, "RIFF", 4) == 0 || std::memcmp(head, "RF64", 4) == 0 ||
-                     std::memcmp(head, "BW64", 4) == 0);
+    return read4 && (std::memcmp(head, "RIFF", 4) == 0 || std::memcmp(head, "RIFX", 4) == 0 ||
+                     std::memcmp(head, "RF64", 4) == 0 || std::memcmp(head, "BW64", 4) == 0);
+}
+
+// Numbered names are refused whatever the source holds; names after tracks are read from
+// it, as the job will read them.
+bool IsOutputName(const SSplitRequest& request, const std::string& source, const std::string& name)
+{
+    if (IsExtractOutputName(CFilePath(source).GetTitle(), name))
+        return true;
+    if (!request.output.trackNames)
+        return false;
+    const std::vector<std::string> names = GetTrackOutputNames(source);
+    return std::find(names.begin(), names.end(), name) != names.end();
 }
 
 std::string Refusal(const std::string& log, const char* what)
@@ -81,7 +94,7 @@ std::string RefuseLogFile(const SSplitRequest& request)
     for (const std::string& source : request.files) {
         if (SameFile(log, KeyOf(source)))
             return Refusal(request.logFile, "is a source file of this run");
-        if (inOutputFolder && IsExtractOutputName(CFilePath(source).GetTitle(), logName))
+        if (inOutputFolder && IsOutputName(request, source, logName))
             return Refusal(request.logFile, "is an output file of this run");
     }
     if (IsWaveFile(request.logFile))

@@ -7,9 +7,10 @@
 
 // Why the request's --log file must not be used, as one line without a newline; empty
 // when it may be used (or there is none). Refused: a source of the run; an output the run
-// may write (a source's title + "_L.WAV", "_R.WAV" or "_M.WAV" in the destination); an
-// existing file whose first four bytes are "RIFF", "RF64" or "BW64"; any other file that
-// is not a log (CLogFile::CanBeLog), so that no text is continued as one. Files are the same
-// when their device and inode are, where both exist, and otherwise when their full paths
+// may write (a source's title + "_L.WAV", "_R.WAV", "_M.WAV" or a numbered ending in the
+// destination, and with --track-names the names after the source's tracks); an
+// existing file whose first four bytes are "RIFF", "RIFX", "RF64" or "BW64"; any other file
+// that is not a log (CLogFile::CanBeLog), so that no text is continued as one. Files are the
+// same when their device and inode are, where both exist, and otherwise when their full paths
 // (links resolved as far as the path exists) are.
 std::string RefuseLogFile(const SSplitRequest& request);

@@ -1,6 +1,7 @@
 #pragma once
 // The command line of duosplit-cli:
-//   duosplit-cli [-d DIR] [--log FILE] [-q] [--depth 16|24|float|same] [--dither] FILE...
+//   duosplit-cli [-d DIR] [--log FILE] [-q] [--depth 16|24|float|same] [--dither]
+//                [--no-metadata] [--track-names] [--partial] FILE...
 //                                                     split every FILE
 //   duosplit-cli --info FILE...                       one summary line per FILE
 //   duosplit-cli --help | --version
@@ -22,7 +23,7 @@ struct SCliOptions
     std::string logFile;             // --log FILE; meaningful only when hasLogFile
     bool hasLogFile = false;
     bool quiet = false;              // -q
-    SExtractOptions output;          // --depth, --dither; the defaults otherwise
+    SExtractOptions output;          // --depth, --dither, --no-metadata, --track-names, --partial
     std::string error;               // UsageError: what was wrong, one line without a newline
 };
 

@@ -4,6 +4,7 @@
 #include "ConsoleTaskView.h"
 #include "ExtractChannelsTask.h"
 #include "PrintablePath.h"
+#include "WavError.h"
 
 #include <cstring>
 #include <mutex>
@@ -14,6 +15,14 @@
 namespace {
 
 const char kProgram[] = "duosplit-cli: ";
+
+// A file cut short is refused unless asked for: its reason names the option that splits it.
+std::string WithOptionHint(const std::string& reason)
+{
+    if (reason == DescribeWavError(EWavError::Truncated))
+        return reason + " (--partial splits the whole frames it holds)";
+    return reason;
+}
 
 // The console's file list: the arguments, and what went wrong with them.
 class CArgumentSource : public CExtractSource
@@ -36,7 +45,12 @@ public:
     void OnFileFailed(const std::string& path, const std::string& reason) override
     {
         std::lock_guard lock(m_mutex);
-        m_reasons.push_back(kProgram + PrintablePath(path) + ": " + reason + "\n");
+        m_reasons.push_back(kProgram + PrintablePath(path) + ": " + WithOptionHint(reason) + "\n");
+    }
+    void OnFileNote(const std::string& path, const std::string& note) override
+    {
+        std::lock_guard lock(m_mutex);
+        m_reasons.push_back(kProgram + PrintablePath(path) + ": " + note + "\n");
     }
     std::vector<std::string> TakeReasons()
     {

@@ -12,7 +12,7 @@ struct SSplitRequest
     std::string logFile;              // --log FILE; used only when hasLogFile
     bool hasLogFile = false;
     bool quiet = false;               // -q: no progress line
-    SExtractOptions output;           // --depth, --dither
+    SExtractOptions output;           // --depth, --dither, --no-metadata, --track-names, --partial
 };
 
 // Exit statuses of the split mode (2, a usage error, is the option parser's).
@@ -20,8 +20,9 @@ enum { kSplitOk = 0, kSplitFailed = 1, kSplitAborted = 130 };
 
 // Splits every file, printing the job's log on stdout and, on a terminal unless quiet, a
 // progress line on stderr. Every failed file gets one line on stderr, quiet or not:
-// "duosplit-cli: PATH: REASON". SIGINT, SIGTERM and SIGHUP ask for an abort as the Abort
-// button does (CCliSignals: a second one ends the process at once). With a log file, it
+// "duosplit-cli: PATH: REASON"; so does a cut file split in part with partial:
+// "duosplit-cli: PATH: cut short: N of M frames split". SIGINT, SIGTERM and SIGHUP ask for
+// an abort as the Abort button does (CCliSignals: a second one ends the process at once). With a log file, it
 // continues that file as the desktop program continues its log (earlier text kept but not
 // printed, at most 64000 characters); a log that cannot be saved is said on stderr and
 // counts as a failure. Returns kSplitOk when every file loaded, every output and the log

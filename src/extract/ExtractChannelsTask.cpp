@@ -2,6 +2,7 @@
 
 #include "FailureReason.h"
 #include "File.h"
+#include "OutputNames.h"
 #include "PrintablePath.h"
 #include "SourceSplit.h"
 #include "WavReader.h"
@@ -84,25 +85,20 @@ bool GetFileId(const std::string& path, FileId& id)
     return true;
 }
 
-struct SOutputNaming
-{
-    std::string suffix;     // after the source's title
-    std::string stepText;   // before the output's path
-};
-
-// "_M" for mono, "_L" and "_R" for stereo; from three channels on title_1.WAV ..
-// title_N.WAV, the number padded with zeros to the digits of N so that the files sort in
-// channel order (_01 .. _12).
-SOutputNaming GetOutputNaming(int channel, int count)
+// The step text says which channel is saved, whatever the output's name.
+std::string SavingStepText(int channel, int count)
 {
     if (count == 1)
-        return {"_M.WAV", "Saving Mono Audio To "};
+        return "Saving Mono Audio To ";
     if (count == 2)
-        return channel == 0 ? SOutputNaming{"_L.WAV", "Saving Left Audio Part To "}
-                            : SOutputNaming{"_R.WAV", "Saving Right Audio Part To "};
-    const int digits = static_cast<int>(std::to_string(count).size());
-    return {Format("_%0*d.WAV", digits, channel + 1), Format("Saving Channel %d Audio Part To ", channel + 1)};
+        return channel == 0 ? "Saving Left Audio Part To " : "Saving Right Audio Part To ";
+    return Format("Saving Channel %d Audio Part To ", channel + 1);
 }
+
+// The carried chunks that the outputs open at once may hold between them: a recording's
+// few KB let every output of a group be open; a hostile megabyte of iXML per output makes
+// the groups smaller (the source is read once per group), never the memory larger.
+constexpr uint64_t kCarriedBytesAtOnce = uint64_t(4) << 20;
 
 // One run of the job: the state the two passes share.
 class CExtractionRun
@@ -117,6 +113,9 @@ private:
     // Returns the file's length, as it was when opened for the split.
     uint64_t HandleFile(const CFilePath& path);
     bool SplitFile(CWavBlockReader& source, const CFilePath& path);
+    // Reads what the outputs carry and how they are named; false when reading failed.
+    bool PrepareMetadata(CWavBlockReader& source);
+    std::vector<std::string> GetOutputFileNames(const std::string& title, uint16_t channels) const;
     // Refuses every output that would replace one an earlier file of the run wrote, marking
     // it in clashed; returns that file's path (empty when nothing clashes).
     std::string RefuseClashes(std::vector<SSplitOutput>& outputs, std::vector<bool>& clashed) const;
@@ -124,6 +123,7 @@ private:
     // The log's error line, and the reason, for every output not saved.
     void ReportSaveFailures(const std::vector<SSplitOutput>& outputs, const std::vector<bool>& clashed);
     bool IsBatchSource(const std::string& output) const;
+    void NoteCut(const std::string& path, const CWavBlockReader& source);
     void Note(EExtractEvent event) { m_source->OnExtractEvent(event); }
     void Note(EExtractEvent event, const std::string& path, const std::string& reason)
     {
@@ -143,6 +143,8 @@ private:
     std::map<FileId, std::string> m_written;   // every output written so far, to its source
     CWavBlockReader m_reader;   // its block buffer serves every file of the run,
     CSourceSplit m_split;       // and so do these
+    CWavMetadata m_metadata;
+    size_t m_carriedOpenOutputs = CSourceSplit::kMaxOpenOutputs;   // what the carried chunks allow
 };
 
 void CExtractionRun::Run()
@@ -233,7 +235,7 @@ uint64_t CExtractionRun::HandleFile(const CFilePath& path)
     m_task->SetStepName("Loading " + shown);
     CWavBlockReader& source = m_reader;
     const SWavLayout& layout = source.GetLayout();
-    const bool opened = source.Open(path.m_strPath) && (layout.channels == 0 || layout.frames > 0);
+    const bool opened = source.Open(path.m_strPath, m_options.partial) && (layout.channels == 0 || layout.frames > 0);
     if (!opened || (layout.channels > 0 && !SplitFile(source, path))) {
         m_task->AppendLog(kIndent + std::string("Error When Trying To Load ") + shown + "\r\n");
         const EWavError error = opened || source.GetError() != EWavError::None ? source.GetError() : EWavError::NoFrames;
@@ -242,6 +244,8 @@ uint64_t CExtractionRun::HandleFile(const CFilePath& path)
         return source.GetError() == EWavError::OpenFailed ? CFile::LengthOf(path.m_strPath) : source.GetFileSize();
     }
     source.Close();
+    if (source.IsCut())
+        NoteCut(path.m_strPath, source);
     if (layout.channels == 0) {
         m_task->AppendLog(kIndent + std::string("Number Of Channels Unsupported For ") + shown + "\r\n");
         Note(EExtractEvent::Unsupported, path.m_strPath, ChannelCountReason(layout.channels));
@@ -255,13 +259,15 @@ uint64_t CExtractionRun::HandleFile(const CFilePath& path)
 bool CExtractionRun::SplitFile(CWavBlockReader& source, const CFilePath& path)
 {
     const SWavLayout& layout = source.GetLayout();
+    if (!PrepareMetadata(source))
+        return false;
+    const std::vector<std::string> names = GetOutputFileNames(path.GetTitle(), layout.channels);
     std::vector<SSplitOutput> outputs(layout.channels);
     std::vector<std::string> stepTexts(layout.channels);
     for (size_t k = 0; k < outputs.size(); ++k) {
-        const SOutputNaming naming = GetOutputNaming(int(k), layout.channels);
-        m_outPath.SetFileName(path.GetTitle() + naming.suffix);
+        m_outPath.SetFileName(names[k]);
         outputs[k].path = m_outPath.m_strPath;
-        stepTexts[k] = naming.stepText + PrintablePath(outputs[k].path);
+        stepTexts[k] = SavingStepText(int(k), layout.channels) + PrintablePath(outputs[k].path);
     }
     std::vector<bool> clashed(outputs.size());
     const std::string clash = RefuseClashes(outputs, clashed);
@@ -279,7 +285,7 @@ bool CExtractionRun::SplitFile(CWavBlockReader& source, const CFilePath& path)
         m_task->Checkpoint();
     };
     const SWavInfoTexts texts{std::string(), m_stamp, std::string(), kExtractCreditText, kExtractSoftwareTag};
-    split.maxOpenOutputs = OutputsOpenTogether();
+    split.maxOpenOutputs = std::min(OutputsOpenTogether(), m_carriedOpenOutputs);
     // A file whose every output is refused is not read at all.
     const bool anyWanted = std::any_of(outputs.begin(), outputs.end(), [](const SSplitOutput& o) { return o.wanted; });
     if (anyWanted && !split.Run(source, outputs, texts))
@@ -333,6 +339,45 @@ void CExtractionRun::NoteWritten(const std::vector<SSplitOutput>& outputs, const
     }
 }
 
+// Each output carries its channel's share of the recording's metadata; a source without
+// any is split exactly as before.
+bool CExtractionRun::PrepareMetadata(CWavBlockReader& source)
+{
+    m_metadata.Clear();
+    m_split.onTexts = nullptr;
+    m_carriedOpenOutputs = CSourceSplit::kMaxOpenOutputs;
+    if (!m_options.metadata && !m_options.trackNames)
+        return true;
+    if (!source.ReadMetadata(m_metadata))
+        return false;
+    if (!m_options.metadata || m_metadata.IsEmpty())
+        return true;
+    m_split.onTexts = [this](size_t k, const SWavOutputFormat& format, SWavInfoTexts& texts) {
+        texts.inam = m_metadata.GetTrackName(uint16_t(k));
+        m_metadata.AppendOutputChunks(uint16_t(k), format, texts.chunks);
+    };
+    const uint64_t perOutput = std::max<uint64_t>(m_metadata.GetOutputChunksBound(), 1);
+    m_carriedOpenOutputs = size_t(std::clamp<uint64_t>(kCarriedBytesAtOnce / perOutput, 1,
+                                                       CSourceSplit::kMaxOpenOutputs));
+    return true;
+}
+
+std::vector<std::string> CExtractionRun::GetOutputFileNames(const std::string& title, uint16_t channels) const
+{
+    std::vector<std::string> tracks(channels);
+    for (uint16_t k = 0; k < channels && m_options.trackNames; ++k)
+        tracks[k] = m_metadata.GetTrackName(k);
+    return GetOutputNames(title, tracks);
+// A cut file split in part on request: what it held is written, and the log and the front
+// say that it was less than its header promised.
+void CExtractionRun::NoteCut(const std::string& path, const CWavBlockReader& source)
+{
+    const unsigned long long split = source.GetLayout().frames, stated = source.GetStatedFrames();
+    m_task->AppendLog(Format("%sCut Short: %llu Of %llu Frames Split For %s\r\n", kIndent, split, stated,
+                             PrintablePath(path).c_str()));
+    m_source->OnFileNote(path, Format("cut short: %llu of %llu frames split", split, stated));
+}
+
 bool CExtractionRun::IsBatchSource(const std::string& output) const
 {
     FileId id;
@@ -358,23 +403,26 @@ std::vector<std::string> GetExtractOutputNames(const std::string& title, int cha
 {
     std::vector<std::string> names;
     for (int k = 0; k < channels; ++k)
-        names.push_back(title + GetOutputNaming(k, channels).suffix);
+        names.push_back(title + NumberedOutputSuffix(k, channels));
     return names;
 }
 
-std::vector<int> FindOutputClashes(const std::vector<std::string>& sources)
+std::vector<int> FindOutputClashes(const std::vector<std::string>& sources, bool trackNames)
 {
     std::map<std::string, int> owners;   // output name -> the first source to give it
     std::vector<int> clashes(sources.size(), -1);
     for (size_t i = 0; i < sources.size(); ++i) {
         CFile file;
         int channels = 0;
-        if (file.OpenRead(sources[i])) {
+        if (!trackNames && file.OpenRead(sources[i])) {
             CWavFileSource header(file);
             const SWavLayout layout = ReadWavLayout(header);
             channels = layout.error == EWavError::None ? layout.channels : 0;
         }
-        for (const std::string& name : GetExtractOutputNames(CFilePath(sources[i]).GetTitle(), channels)) {
+        const std::vector<std::string> names = trackNames
+                                                   ? GetTrackOutputNames(sources[i])
+                                                   : GetExtractOutputNames(CFilePath(sources[i]).GetTitle(), channels);
+        for (const std::string& name : names) {
             const auto owner = owners.emplace(name, int(i)).first;
             if (owner->second != int(i) && clashes[i] < 0)
                 clashes[i] = owner->second;
@@ -401,4 +449,21 @@ bool IsExtractOutputName(const std::string& title, const std::string& name)
     const std::string number = suffix.substr(1, suffix.size() - 5);
     return suffix[0] == '_' && suffix.compare(suffix.size() - 4, 4, ".WAV") == 0 && !number.empty() &&
            number.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// Only the header is read: no block buffer, no read-ahead.
+std::vector<std::string> GetTrackOutputNames(const std::string& path)
+{
+    CFile file;
+    if (!file.OpenRead(path))
+        return {};
+    CWavFileSource source(file);
+    const SWavLayout layout = ReadWavLayout(source);
+    CWavMetadata metadata;
+    if (layout.error != EWavError::None || !metadata.Read(source, layout))
+        return {};
+    std::vector<std::string> tracks(layout.channels);
+    for (size_t k = 0; k < tracks.size(); ++k)
+        tracks[k] = metadata.GetTrackName(uint16_t(k));
+    return GetOutputNames(CFilePath(path).GetTitle(), tracks);
 }

@@ -41,10 +41,17 @@ std::vector<std::string> GetExtractOutputNames(const std::string& title, int cha
 // which files would: for each of sources, in run order, the index of the first earlier
 // source that has an output of the same name, or -1. Each file's header gives its channel
 // count; a file that cannot be read has no outputs. Every output of a run goes into one
-// folder, so the names alone decide.
-std::vector<int> FindOutputClashes(const std::vector<std::string>& sources);
+// folder, so the names alone decide. With trackNames the names are those after the files'
+// iXML tracks (GetTrackOutputNames).
+std::vector<int> FindOutputClashes(const std::vector<std::string>& sources, bool trackNames = false);
 
 // True when name is one the job may give an output of a source titled title: title +
 // "_M.WAV", "_L.WAV", "_R.WAV", or "_" + a channel number + ".WAV" for three channels and
 // more (the number's width depends on the channel count, which only the file knows).
 bool IsExtractOutputName(const std::string& title, const std::string& name);
+
+// The names (without folder) that --track-names gives the outputs of the source at path,
+// read from its iXML track list as the job reads it; empty when it cannot be read as a WAV
+// file.
+std::vector<std::string> GetTrackOutputNames(const std::string& path);
+

@@ -30,4 +30,8 @@ public:
     // source, or the output that could not be written, as given) and the reason in words
     // ("No such file or directory", "not a RIFF/WAVE file"). The log lines never carry it.
     virtual void OnFileFailed(const std::string& /*path*/, const std::string& /*reason*/) {}
+    // Told, on the worker, of a source that was split but not as its header promised (a cut
+    // file split in part on request): its path as given and what happened in words
+    // ("cut short: 900 of 1000 frames split"). It is no failure.
+    virtual void OnFileNote(const std::string& /*path*/, const std::string& /*note*/) {}
 };

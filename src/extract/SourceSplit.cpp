@@ -53,7 +53,10 @@ bool CSourceSplit::SplitGroup(CWavBlockReader& source, std::vector<SSplitOutput>
         // An output that cannot be opened stays closed: it fails, the others go on.
         if (!outputs[k].wanted)
             continue;
-        if (!writers[k].Open(outputs[k].path, format, texts, classicLimit))
+        SWavInfoTexts own = texts;
+        if (onTexts)
+            onTexts(k, format, own);
+        if (!writers[k].Open(outputs[k].path, format, own, classicLimit))
             outputs[k].error = writers[k].GetErrno();
     }
     while (source.ReadBlock() && source.GetCount() > 0) {

@@ -31,7 +31,8 @@ public:
     // Outputs open at once; a source with more channels is read once per group of them.
     static constexpr size_t kMaxOpenOutputs = 256;
     // The group size for this process: the caller lowers it to what its descriptor limit
-    // leaves room for (at least 1).
+    // leaves room for, and where each output holds large carried chunks until its end is
+    // written, to what memory should hold (at least 1).
     size_t maxOpenOutputs = kMaxOpenOutputs;
 
     // Told before output k is opened (the step text); returns whether to write it.
@@ -39,6 +40,10 @@ public:
     // Told after every block, with the source bytes read so far (the header included):
     // the place for the pause gate and the progress.
     std::function<void(uint64_t sourceBytesDone)> onBlock;
+    // Told as output k is opened, after onOpen, with the format it is written in and a copy
+    // of the run's texts: adds what output k alone carries (its INAM, the chunks after its
+    // LIST/INFO).
+    std::function<void(size_t output, const SWavOutputFormat& format, SWavInfoTexts& texts)> onTexts;
     // The RIFF size past which an output is RF64 (tests force it low).
     uint64_t classicLimit = kWavClassicLimit;
     // The outputs' sample format, and whether to dither where it holds fewer bits than

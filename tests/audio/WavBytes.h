@@ -75,11 +75,12 @@ struct SChunk
 };
 
 // The body of a "fmt " chunk: the 16 basic bytes, or 40 for the extensible tag with
-// subTag as the first two bytes of its sub-format GUID. blockAlign is channels * bits / 8.
+// subTag as the first two bytes of its sub-format GUID. blockAlign is channels * the bytes
+// that hold one sample (bits rounded up to whole bytes).
 inline Bytes FmtBody(uint16_t tag, uint16_t channels, uint32_t rate, uint16_t bits, uint16_t subTag = 0)
 {
     Bytes b(tag == 0xFFFE ? 40 : 16, 0);
-    const uint16_t blockAlign = uint16_t(channels * bits / 8);
+    const uint16_t blockAlign = uint16_t(channels * ((bits + 7) / 8));
     PutU16(b, 0, tag);
     PutU16(b, 2, channels);
     PutU32(b, 4, rate);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <cmath>
@@ -9,7 +10,9 @@
 #include "File.h"
 #include "WavBlockReader.h"
 #include "WavBytes.h"
+#include "WavFormat.h"
 #include "WavReader.h"
+#include "WaveSound.h"
 
 namespace {
 
@@ -115,7 +118,9 @@ TEST(WavReader, FormatTagsChooseTheEncoding)
         {"PCM 16", FmtBody(1, 1, 8000, 16), 1, EWavEncoding::Int16},
         {"PCM 24", FmtBody(1, 1, 8000, 24), 1, EWavEncoding::Int24},
         {"PCM 32 is an integer", FmtBody(1, 1, 8000, 32), 1, EWavEncoding::Int32},
-        {"PCM 64 keeps the classic double", FmtBody(1, 1, 8000, 64), 1, EWavEncoding::Float64At32767},
+        {"PCM 64 is an integer", FmtBody(1, 1, 8000, 64), 1, EWavEncoding::Int64},
+        {"extensible PCM 64 is an integer", FmtBody(0xFFFE, 1, 8000, 64, 1), 1, EWavEncoding::Int64},
+        {"any other tag keeps the classic 64 bits", FmtBody(0x55, 1, 8000, 64), 0x55, EWavEncoding::Float64At32767},
         {"float 32", FmtBody(3, 1, 8000, 32), 3, EWavEncoding::Float32},
         {"float 64", FmtBody(3, 1, 8000, 64), 3, EWavEncoding::Float64},
         {"float 16 is read as 16-bit PCM", FmtBody(3, 1, 8000, 16), 3, EWavEncoding::Int16},
@@ -130,7 +135,18 @@ TEST(WavReader, FormatTagsChooseTheEncoding)
          EWavEncoding::Float32At32767},
         {"any other tag keeps the classic 32 bits", FmtBody(0x55, 1, 8000, 32), 0x55, EWavEncoding::Float32At32767},
         {"any other tag at 24 bits", FmtBody(2, 1, 8000, 24), 2, EWavEncoding::None},
-        {"12 bits", FmtBody(1, 1, 8000, 12), 1, EWavEncoding::None},
+        // PCM of any size sits in whole bytes, read as the container's integer
+        {"PCM 5 bits", FmtBody(1, 1, 8000, 5), 1, EWavEncoding::Unsigned8},
+        {"PCM 12 bits", FmtBody(1, 2, 8000, 12), 1, EWavEncoding::Int16},
+        {"PCM 20 bits", FmtBody(1, 1, 8000, 20), 1, EWavEncoding::Int24},
+        {"PCM 36 bits", FmtBody(1, 3, 8000, 36), 1, EWavEncoding::Int40},
+        {"PCM 48 bits", FmtBody(1, 1, 8000, 48), 1, EWavEncoding::Int48},
+        {"PCM 53 bits", FmtBody(1, 1, 8000, 53), 1, EWavEncoding::Int56},
+        {"extensible PCM 20 bits", FmtBody(0xFFFE, 1, 8000, 20, 1), 1, EWavEncoding::Int24},
+        {"PCM 65 bits", FmtBody(1, 1, 8000, 65), 1, EWavEncoding::None},
+        {"float 12 bits", FmtBody(3, 1, 8000, 12), 3, EWavEncoding::None},
+        {"A-law 5 bits", FmtBody(6, 1, 8000, 5), 6, EWavEncoding::None},
+        {"float 48 bits", FmtBody(3, 1, 8000, 48), 3, EWavEncoding::None},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -158,7 +174,7 @@ TEST(WavReader, FailuresSayWhy)
     struct SCase { const char* what; Bytes file; EWavError error; };
     const SCase cases[] = {
         {"empty", {}, EWavError::NotWave},
-        {"RIFX", MakeChunkedWav("RIFX", {{"fmt ", kFmt16}, {"data", Zeros(8)}}), EWavError::NotWave},
+        {"RIFS", MakeChunkedWav("RIFS", {{"fmt ", kFmt16}, {"data", Zeros(8)}}), EWavError::NotWave},
         {"lower-case wave", [&] { Bytes b = good; PutTag(b, 8, "wave"); return b; }(), EWavError::NotWave},
         {"only the RIFF header", Cut(good, 12), EWavError::NoFormat},
         {"no fmt", MakeChunkedWav("RIFF", {{"LIST", kList}, {"data", Zeros(8)}}), EWavError::NoFormat},
@@ -179,6 +195,19 @@ TEST(WavReader, FailuresSayWhy)
         {"block align 5 for 24-bit stereo",
          MakeChunkedWav("RIFF", {{"fmt ", withBlockAlign(FmtBody(1, 2, 8000, 24), 5)}, {"data", Zeros(60)}}),
          EWavError::BadBlockAlign},
+        // sizes other than the classic ones need their block align exact, wider too
+        {"12-bit stereo packed in 3 bytes",
+         MakeChunkedWav("RIFF", {{"fmt ", withBlockAlign(FmtBody(1, 2, 8000, 12), 3)}, {"data", Zeros(9)}}),
+         EWavError::BadBlockAlign},
+        {"12-bit stereo with a block align of 6",
+         MakeChunkedWav("RIFF", {{"fmt ", withBlockAlign(FmtBody(1, 2, 8000, 12), 6)}, {"data", Zeros(12)}}),
+         EWavError::BadBlockAlign},
+        {"64-bit integers with a block align of 16",
+         MakeChunkedWav("RIFF", {{"fmt ", withBlockAlign(FmtBody(1, 1, 8000, 64), 16)}, {"data", Zeros(32)}}),
+         EWavError::BadBlockAlign},
+        {"64-bit floats keep the classic rule",
+         MakeChunkedWav("RIFF", {{"fmt ", withBlockAlign(FmtBody(3, 1, 8000, 64), 16)}, {"data", Zeros(32)}}),
+         EWavError::None},
         {"data claimed past the end", MakeChunkedWav("RIFF", {{"fmt ", kFmt16}, {"data", Zeros(8), 12}}),
          EWavError::Truncated},
         {"a ds64 size past the end",
@@ -307,6 +336,17 @@ TEST(WavReader, ConversionsOfEveryEncoding)
          {-8388608 / 8388607.0, 1.0, 4194304 / 8388607.0, -1 / 8388607.0}},
         {"32", EWavEncoding::Int32, 32, cat({le(0x80000000, 4), le(0x7FFFFFFF, 4), le(0x40000000, 4)}),
          {-2147483648.0 / 2147483647.0, 1.0, 1073741824 / 2147483647.0}},
+        // wider containers: the most negative code, full scale, a middle value, -1
+        {"40", EWavEncoding::Int40, 40, cat({le(uint64_t(1) << 39, 5), le((uint64_t(1) << 39) - 1, 5), le(3, 5),
+                                             le(0xFFFFFFFFFF, 5)}),
+         {-549755813888.0 / 549755813887.0, 1.0, 3 / 549755813887.0, -1 / 549755813887.0}},
+        {"48", EWavEncoding::Int48, 48, cat({le(uint64_t(1) << 47, 6), le((uint64_t(1) << 46), 6)}),
+         {double(-140737488355328.0L / 140737488355327.0L), double(70368744177664.0L / 140737488355327.0L)}},
+        {"56", EWavEncoding::Int56, 56, cat({le((uint64_t(1) << 55) - 1, 7), le(0xFFFFFFFFFFFFFE, 7)}),
+         {1.0, double(-2.0L / 36028797018963967.0L)}},
+        {"64", EWavEncoding::Int64, 64, cat({le(uint64_t(1) << 63, 8), le(~uint64_t(0) >> 1, 8), le(uint64_t(1) << 62, 8)}),
+         {double(-9223372036854775808.0L / 9223372036854775807.0L), 1.0,
+          double(4611686018427387904.0L / 9223372036854775807.0L)}},
         {"float 32", EWavEncoding::Float32, 32, le(f32, 4), {-0.75}},
         {"float 64", EWavEncoding::Float64, 64, le(f64, 8), {0.125}},
         {"classic 32", EWavEncoding::Float32At32767, 32, le(std::bit_cast<uint32_t>(-16383.5f), 4),
@@ -345,4 +385,118 @@ TEST(WavReader, ConversionsOfEveryEncoding)
     double out = 5.0;
     EXPECT_EQ(0, ConvertWavFrames(none, Zeros(8).data(), 1, 0, &out));
     EXPECT_EQ(5.0, out);
+}
+
+namespace {
+
+Bytes operator+(Bytes a, const Bytes& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+Bytes BigEndian(uint64_t v, int bytes)
+{
+    Bytes b;
+    for (int i = bytes - 1; i >= 0; --i)
+        b.push_back(uint8_t(v >> (8 * i)));
+    return b;
+}
+
+Bytes RifxChunk(const char* id, const Bytes& body)
+{
+    Bytes b(id, id + 4);
+    const Bytes size = BigEndian(body.size(), 4);
+    b.insert(b.end(), size.begin(), size.end());
+    b.insert(b.end(), body.begin(), body.end());
+    if (body.size() % 2)
+        b.push_back(0);
+    return b;
+}
+
+// The RIFX twin of a RIFF file with this format and these little-endian frames: every size
+// and field big-endian, every sample's bytes reversed, an odd chunk before the data. An
+// extensible format's GUID keeps its bytes as in RIFF with guidAsInRiff.
+Bytes RifxTwin(const Bytes& fmtBody, uint16_t bits, const Bytes& frames, bool guidAsInRiff = false)
+{
+    Bytes fmt;
+    for (size_t at : {0, 2})
+        fmt = fmt + BigEndian(ReadU16(fmtBody.data() + at), 2);
+    fmt = fmt + BigEndian(ReadU32(fmtBody.data() + 4), 4) + BigEndian(ReadU32(fmtBody.data() + 8), 4);
+    fmt = fmt + BigEndian(ReadU16(fmtBody.data() + 12), 2) + BigEndian(ReadU16(fmtBody.data() + 14), 2);
+    if (fmtBody.size() == 40)   // extensible: cbSize, valid bits, channel mask, the GUID's first field
+        fmt = fmt + BigEndian(22, 2) + BigEndian(bits, 2) + BigEndian(0, 4) +
+              (guidAsInRiff ? Bytes(fmtBody.begin() + 24, fmtBody.end())
+                            : BigEndian(ReadU16(fmtBody.data() + 24), 4) + Bytes(fmtBody.begin() + 28, fmtBody.end()));
+    Bytes data = frames;
+    const size_t width = (bits + 7) / 8;
+    for (size_t at = 0; at + width <= data.size(); at += width)
+        std::reverse(data.begin() + ptrdiff_t(at), data.begin() + ptrdiff_t(at + width));
+    const Bytes body = Bytes{'W', 'A', 'V', 'E'} + RifxChunk("fmt ", fmt) + RifxChunk("LIST", kList + Bytes{'x'}) +
+                       RifxChunk("data", data);
+    return Bytes{'R', 'I', 'F', 'X'} + BigEndian(body.size(), 4) + body;
+}
+
+std::vector<std::vector<double>> Channels(const CWaveSound& sound)
+{
+    std::vector<std::vector<double>> channels;
+    for (int c = 0; c < sound.GetChannelCount(); ++c) {
+        const CSampleChannel* channel = sound.GetChannel(c);
+        channels.emplace_back(channel->GetSamples(), channel->GetSamples() + channel->GetCount());
+    }
+    return channels;
+}
+
+}  // namespace
+
+// A RIFX file reads as the RIFF file with the same samples, from memory and from a file
+// (whose blocks are turned little-endian as they are read).
+TEST(WavReader, RifxReadsAsItsRiffTwin)
+{
+    struct SCase { const char* what; Bytes fmt; uint16_t bits; bool guidAsInRiff = false; };
+    const SCase cases[] = {
+        {"8-bit", FmtBody(1, 1, 8000, 8), 8},
+        {"16-bit stereo", FmtBody(1, 2, 8000, 16), 16},
+        {"24-bit, 3 channels", FmtBody(1, 3, 8000, 24), 24},
+        {"32-bit integers", FmtBody(1, 2, 8000, 32), 32},
+        {"32-bit float", FmtBody(3, 2, 8000, 32), 32},
+        {"64-bit float", FmtBody(3, 1, 8000, 64), 64},
+        {"64-bit integers", FmtBody(1, 2, 8000, 64), 64},
+        {"12 bits in 2 bytes", FmtBody(1, 2, 8000, 12), 12},
+        {"extensible 20 bits in 3 bytes", FmtBody(0xFFFE, 2, 8000, 20, 1), 20},
+        {"extensible 24 bits, the GUID as in RIFF", FmtBody(0xFFFE, 2, 8000, 24, 1), 24, true},
+        {"extensible float, the GUID as in RIFF", FmtBody(0xFFFE, 1, 8000, 32, 3), 32, true},
+    };
+    CTempFolder folder;
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes frames(size_t(ReadU16(c.fmt.data() + 12)) * 7);
+        for (size_t i = 0; i < frames.size(); ++i)
+            frames[i] = uint8_t(i * 37 + 11);
+        const Bytes riff = MakeChunkedWav("RIFF", {{"fmt ", c.fmt}, {"data", frames}});
+        const Bytes rifx = RifxTwin(c.fmt, c.bits, frames, c.guidAsInRiff);
+        const SWavLayout layout = Parse(rifx);
+        ASSERT_EQ(EWavError::None, layout.error);
+        EXPECT_TRUE(layout.bigEndian);
+        EXPECT_EQ(Parse(riff).encoding, layout.encoding);
+        EXPECT_EQ(7u, layout.frames);
+        CWaveSound fromRiff, fromRifx, fromRifxFile;
+        CByteBuffer buffer;
+        ToBuffer(riff, buffer);
+        ASSERT_EQ(1, fromRiff.LoadFromBuffer(&buffer));
+        ToBuffer(rifx, buffer);
+        ASSERT_EQ(1, fromRifx.LoadFromBuffer(&buffer));
+        const std::string path = folder.File("x.wav");
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(rifx.data()), std::streamsize(rifx.size()));
+        ASSERT_EQ(1, fromRifxFile.LoadFromFile(path));
+        EXPECT_EQ(Channels(fromRiff), Channels(fromRifx));
+        EXPECT_EQ(Channels(fromRiff), Channels(fromRifxFile));
+    }
+    // The buffer loaded from stays as it was.
+    const Bytes rifx = RifxTwin(FmtBody(1, 1, 8000, 16), 16, {1, 2, 3, 4});
+    CByteBuffer buffer;
+    ToBuffer(rifx, buffer);
+    CWaveSound sound;
+    ASSERT_EQ(1, sound.LoadFromBuffer(&buffer));
+    EXPECT_EQ(rifx, FromBuffer(buffer));
 }

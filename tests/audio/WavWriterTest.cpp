@@ -185,6 +185,41 @@ TEST(WavWriter, PastTheClassicLimitTheFileIsRF64)
     sf_close(read);
 }
 
+// A recording's chunks go after the LIST chunk, whose INAM leads its texts; they count in
+// every size, the RIFF size that decides on RF64 included.
+TEST(WavWriter, CarriedChunksFollowTheListAndCountInTheSizes)
+{
+    CTempFolder folder;
+    SWavInfoTexts texts = kJobTexts;
+    texts.inam = "Boom";
+    const std::string carried = std::string("cue ") + '\x05' + std::string(3, '\0') + "12345" + '\0';
+    texts.chunks.assign(carried.begin(), carried.end());
+    const SWavOutputFormat format{1, 8, 8000, 3};   // odd data: the pad byte comes first
+    const SWavOutputSizes sizes = GetWavOutputSizes(format, texts);
+    const SWavOutputSizes plain = GetWavOutputSizes(format, kJobTexts);
+    EXPECT_EQ(plain.listSize + 12, sizes.listSize);
+    EXPECT_EQ(plain.riffSize + 12 + carried.size(), sizes.riffSize);
+    for (bool rf64 : {false, true}) {
+        SCOPED_TRACE(rf64);
+        const std::string path = folder.File("out.WAV");
+        CWavWriter writer;
+        ASSERT_EQ(1, writer.Open(path, format, texts, rf64 ? sizes.riffSize - 1 : sizes.riffSize));
+        const uint8_t frames[3] = {1, 2, 3};
+        ASSERT_EQ(1, writer.WriteData(frames, 3));
+        ASSERT_EQ(1, writer.Finish());
+        const Bytes file = ReadAll(path);
+        const size_t list = (rf64 ? 80 : 44) + 4;
+        ASSERT_EQ(list + 8 + sizes.listSize + carried.size(), file.size());
+        EXPECT_EQ(file.size() - 8, rf64 ? U64At(file, 20) : U32At(file, 4));
+        EXPECT_EQ(0, file[list - 1]);
+        EXPECT_EQ("LIST", TagAt(file, list));
+        EXPECT_EQ("INAM", TagAt(file, list + 12));
+        EXPECT_EQ("Boom", TagAt(file, list + 20));
+        EXPECT_EQ("ICRD", TagAt(file, list + 24));
+        EXPECT_EQ(carried, std::string(file.end() - std::ptrdiff_t(carried.size()), file.end()));
+    }
+}
+
 // ---- Nothing half-written under the output's name ------------------------------------------
 
 TEST(WavWriter, AnUnfinishedOutputLeavesNothingAndKeepsTheOldFile)

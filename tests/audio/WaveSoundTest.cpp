@@ -213,7 +213,10 @@ TEST(WaveSoundLoad, HeaderVariants)
         {"0 channels whatever the bits", {0, 8000, 12, 4, 1, 16}, Le16({1, 2}), None, 0, 0},
         {"24 bits", {1, 8000, 24, 3, 1, 16}, {1, 2, 3}, None, 1, 1},
         {"24 bits with a tag other than PCM", {1, 8000, 24, 3, 2, 16}, {1, 2, 3}, Unsupported, 0, 0},
-        {"12 bits", {1, 8000, 12, 3, 1, 16}, {1, 2, 3}, Unsupported, 0, 0},
+        {"12 bits in 2 bytes", {1, 8000, 12, 2, 1, 16}, {1, 2, 3}, None, 1, 1},
+        {"12 bits with a block align of 3", {1, 8000, 12, 3, 1, 16}, {1, 2, 3}, BadBlockAlign, 0, 0},
+        {"12 bits with a tag other than PCM", {1, 8000, 12, 2, 3, 16}, {1, 2, 3}, Unsupported, 0, 0},
+        {"65 bits", {1, 8000, 65, 9, 1, 16}, Bytes(9, 0), Unsupported, 0, 0},
         {"block align 0", {1, 8000, 16, 0, 1, 16}, Le16({1}), Unsupported, 0, 0},
         {"less than one frame", {2, 8000, 16, 4, 1, 16}, Le16({1}), NoFrames, 1, 0},
         {"a block align narrower than the frame", {2, 8000, 16, 2, 1, 16}, Le16({1, 2, 3, 4}), BadBlockAlign, 0, 0},
@@ -245,7 +248,7 @@ TEST(WaveSoundLoad, TagsAndChunkOrder)
     const Bytes good = MakeWav({}, Le16({1, 2}));
     struct SCase { const char* what; size_t at; const char* tag; EWavError error; };
     const SCase cases[] = {
-        {"RIFX", 0, "RIFX", EWavError::NotWave}, {"lower-case wave", 8, "wave", EWavError::NotWave},
+        {"RIFS", 0, "RIFS", EWavError::NotWave}, {"lower-case wave", 8, "wave", EWavError::NotWave},
         {"no fmt", 12, "fmt_", EWavError::NoFormat}, {"no data", 36, "DATA", EWavError::NoData},
     };
     for (const SCase& c : cases) {

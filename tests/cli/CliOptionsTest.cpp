@@ -29,6 +29,7 @@ TEST(ParseCliOptions, ModesAndSplitOptions)
         {{"-d", "out", "--log", "x.log", "-q", "a.wav"}, ECliMode::Split, {"a.wav"}, "out", "x.log", true},
         {{"a.wav", "-dout/", "--log=x.log", "b.wav"}, ECliMode::Split, {"a.wav", "b.wav"}, "out/", "x.log", false},
         {{"--", "-q", "-"}, ECliMode::Split, {"-q", "-"}, "", "", false},  // after "--" all are files
+        {{"--partial", "a.wav"}, ECliMode::Split, {"a.wav"}, "", "", false},
         {{"--info", "a.wav", "b.wav"}, ECliMode::Info, {"a.wav", "b.wav"}, "", "", false},
         {{"a.wav", "--info"}, ECliMode::Info, {"a.wav"}, "", "", false},
         {{"a.wav", "--help", "-x"}, ECliMode::Help, {}, "", "", false},  // acts as soon as met
@@ -45,6 +46,27 @@ TEST(ParseCliOptions, ModesAndSplitOptions)
         EXPECT_EQ(c.logFile, o.logFile);
         EXPECT_EQ(!c.logFile.empty(), o.hasLogFile);
         EXPECT_EQ(c.quiet, o.quiet);
+        EXPECT_EQ(c.args[0] == "--partial", o.output.partial);
+    }
+}
+
+// Metadata is carried and outputs are numbered unless asked otherwise.
+TEST(ParseCliOptions, OutputOptions)
+{
+    struct SCase { Args args; bool metadata, trackNames; };
+    const SCase cases[] = {
+        {{"a.wav"}, true, false},
+        {{"--no-metadata", "a.wav"}, false, false},
+        {{"a.wav", "--track-names"}, true, true},
+        {{"--track-names", "--no-metadata", "a.wav"}, false, true},
+        {{"--", "--track-names"}, true, false},   // a file
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        const SCliOptions o = ParseCliOptions(c.args);
+        ASSERT_EQ(ECliMode::Split, o.mode) << o.error;
+        EXPECT_EQ(c.metadata, o.output.metadata);
+        EXPECT_EQ(c.trackNames, o.output.trackNames);
     }
 }
 
@@ -62,11 +84,14 @@ TEST(ParseCliOptions, UsageErrors)
         {{"a.wav", "--log"}, "option '--log' needs a file name"},
         {{"--log=", "a.wav"}, "option '--log' needs a file name"},
         {{"--info", "-q", "a.wav"}, "--info takes no -d, --log or -q"},
+        {{"--info", "--track-names", "a.wav"}, "--info takes no --no-metadata or --track-names"},
+        {{"a.wav", "--no-metadata", "--info"}, "--info takes no --no-metadata or --track-names"},
         // --depth takes one of four words
         {{"--depth", "a.wav"}, "option '--depth' needs 16, 24, float or same"},
         {{"--depth=32", "a.wav"}, "option '--depth' needs 16, 24, float or same"},
         {{"a.wav", "--depth"}, "option '--depth' needs 16, 24, float or same"},
         {{"--info", "--dither", "a.wav"}, "--info takes no --depth or --dither"},
+        {{"--info", "--partial", "a.wav"}, "--info takes no --partial"},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));

@@ -2,6 +2,7 @@
 // that cannot be saved, two runs sharing a log, a huge log, a closed stdout, and the
 // reasons it gives for every failure.
 #include "CliChild.h"
+#include "PolyTake.h"
 
 #include <cstring>
 #include <dirent.h>
@@ -40,6 +41,7 @@ TEST_F(CliSplit, LogThatIsAFileOfTheRunOrAWavIsAUsageError)
     WriteFileBytes(folder.File("out/st_L.WAV"), "earlier output");
     WriteFileBytes(folder.File("rf64.bin"), "RF64 and more");
     WriteFileBytes(folder.File("bw64.bin"), "BW64 and more");
+    WriteFileBytes(folder.File("rifx.bin"), "RIFX and more");
     WriteFileBytes(folder.File("notes.txt"), "# notes\n" + std::string(8896, 'n'));
     WriteFileBytes(folder.File("image.png"), std::string("\x89PNG\r\n\x1A\n", 8) + std::string(5000, '\0'));
     ASSERT_EQ(0, link(folder.File(st).c_str(), folder.File("hard.wav").c_str()));
@@ -60,6 +62,7 @@ TEST_F(CliSplit, LogThatIsAFileOfTheRunOrAWavIsAUsageError)
         {"other.wav", "is a WAV file, not a log"},
         {"rf64.bin", "is a WAV file, not a log"},
         {"bw64.bin", "is a WAV file, not a log"},
+        {"rifx.bin", "is a WAV file, not a log"},
         // any other file that holds more than its first bytes, read as a log's length, say
         {"notes.txt", "is not a log"},
         {"image.png", "is not a log"},
@@ -92,6 +95,32 @@ TEST_F(CliSplit, LogThatIsAFileOfTheRunOrAWavIsAUsageError)
     EXPECT_EQ(0, CLogFile::Decode(reinterpret_cast<const uint8_t*>(cut.data()), cut.size(), kept));
     ASSERT_EQ(1, CLogFile::Read(folder.File("st.log"), saved));
     EXPECT_EQ(0u, saved.find(kept + "Extraction(s) Started at "));
+}
+
+// With --track-names the outputs' names come from the source's tracks, and so does the
+// refusal of a log named as one of them; the options reach the job.
+TEST_F(CliSplit, TrackNamesNameTheOutputsAndTheLogsTheyRefuse)
+{
+    WriteFileBytes(folder.File("take.wav"), MakePolyTake({"MixL", "MixR", ".x"}).File(false, false));
+    for (const char* log : {"out/take_MixL.WAV", "out/take_3.WAV"}) {
+        SCOPED_TRACE(log);
+        CChild child({"-d", "out", "--track-names", "--log", log, "take.wav"}, folder.Path());
+        EXPECT_EQ(2, child.Wait());
+        EXPECT_EQ("duosplit-cli: --log file '" + std::string(log) +
+                      "' is an output file of this run (try 'duosplit-cli --help')\n",
+                  child.err);
+    }
+    CChild named({"-q", "-d", "out", "--track-names", "--no-metadata", "--log", "out/take_MixL.log", "take.wav"},
+                 folder.Path());
+    EXPECT_EQ(0, named.Wait());
+    for (const char* name : {"out/take_MixL.WAV", "out/take_MixR.WAV", "out/take_3.WAV"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(3u, ChunksOf(ReadFileBytes(folder.File(name))).size());   // no metadata
+    }
+    // numbered names otherwise, with the metadata: a log may then take a track's name
+    CChild numbered({"-q", "-d", "out", "--log", "out/take_Boom.WAV", "take.wav"}, folder.Path());
+    EXPECT_EQ(0, numbered.Wait());
+    EXPECT_EQ(7u, ChunksOf(ReadFileBytes(folder.File("out/take_1.WAV"))).size());
 }
 
 TEST_F(CliSplit, EveryFailureSaysWhyOnStderr)

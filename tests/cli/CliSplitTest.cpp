@@ -277,3 +277,33 @@ TEST(ConsoleProgress, RedrawnWhenTheElapsedTimeMoves)
 }
 
 }   // namespace
+
+// A file whose data is cut short, in the middle of its fifth frame of eight: refused as
+// always, with the option named, and split in its four whole frames with --partial, which
+// says so on stderr. A file that holds no whole frame is refused either way.
+TEST_F(CliSplit, CutFileSplitInPartOnlyWhenAsked)
+{
+    const std::string whole = MakeWav(2, 16, 8000, {1, -1, 2, -2, 3, -3, 4, -4, 5, -5, 6, -6, 7, -7, 8, -8});
+    WriteFileBytes(folder.File("cut.wav"), whole.substr(0, 44 + 4 * 4 + 2));
+    WriteFileBytes(folder.File("empty.wav"), whole.substr(0, 44 + 3));
+
+    CChild refused({"-d", "out/", "cut.wav"}, folder.Path());
+    EXPECT_EQ(1, refused.Wait());
+    EXPECT_EQ("duosplit-cli: cut.wav: data shorter than its header (--partial splits the whole frames it holds)\n",
+              refused.err);
+    EXPECT_FALSE(fs::exists(folder.File("out/cut_L.WAV")));
+
+    CChild split({"--partial", "-d", "out/", "cut.wav"}, folder.Path());
+    EXPECT_EQ(0, split.Wait());
+    EXPECT_EQ("duosplit-cli: cut.wav: cut short: 4 of 8 frames split\n", split.err);
+    EXPECT_NE(std::string::npos, split.out.find("        Cut Short: 4 Of 8 Frames Split For cut.wav\n"
+                                                 "        Processed cut.wav\n"));
+    uint32_t rate = 0;
+    EXPECT_EQ((std::vector<int>{1, 2, 3, 4}), MonoSamples(ReadFileBytes(folder.File("out/cut_L.WAV")), rate));
+    EXPECT_EQ((std::vector<int>{-1, -2, -3, -4}), MonoSamples(ReadFileBytes(folder.File("out/cut_R.WAV")), rate));
+
+    CChild none({"--partial", "-d", "out/", "empty.wav"}, folder.Path());
+    EXPECT_EQ(1, none.Wait());
+    EXPECT_EQ("duosplit-cli: empty.wav: no whole frame of audio\n", none.err);
+    EXPECT_FALSE(fs::exists(folder.File("out/empty_L.WAV")));
+}

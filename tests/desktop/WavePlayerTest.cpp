@@ -338,7 +338,9 @@ TEST_F(WavePlayerOnDisk, FinishedFileStaysOpenUntilStopped)
     CWavePlayer player;
     ASSERT_EQ(1, player.Play(Write("short.wav", WavFile({1, 1, 8000, 16}, data))));
     ASSERT_TRUE(WaitFor([&] { return OutputSize() >= data.size() + 8192; }));   // well into silence
-    EXPECT_FALSE(player.IsPlaying());
+    // The feeder says it has queued the last block on its own thread, which a loaded
+    // machine may run only after the device has played it.
+    EXPECT_TRUE(WaitFor([&] { return !player.IsPlaying(); }));
     EXPECT_NE(0u, player.GetDeviceId());
     EXPECT_EQ(1, player.Stop());
     EXPECT_EQ(0u, player.GetDeviceId());

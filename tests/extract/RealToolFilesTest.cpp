@@ -5,6 +5,7 @@
 // 1/(2^(N-1) - 1) (8-bit unsigned around 128 by 1/127), G.711 through its 16-bit linear
 // value by 1/32767, floats as they are; then roundAway(32767 * clamp(x)).
 #include "ExtractTestKit.h"
+#include "PolyTake.h"
 #include "WavSummary.h"
 
 #include <gtest/gtest.h>
@@ -288,6 +289,18 @@ TEST(RealToolFiles, SplitSampleBySampleAsFfmpegAndLibsndfileDecodeThem)
 
 namespace {
 
+std::string CommandOutput(const std::string& command)
+{
+    std::string text;
+    if (std::FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+            text.append(buffer, n);
+        pclose(pipe);
+    }
+    return text;
+}
+
 struct SDepthSource
 {
     const char* name;
@@ -344,6 +357,55 @@ double ExpectedDecoded(EOutputDepth depth, double x)
 }
 
 }  // namespace
+
+// The outputs of a poly take, named after its tracks and carrying its metadata after their
+// LIST/INFO, read back by both decoders: the same samples as without the metadata, the
+// track's name as the title, the bext's TimeReference and coding history.
+TEST(RealToolFiles, OutputsWithMetadataReadBackByLibsndfileAndFfprobe)
+{
+    CTempFolder folder;
+    const SPolyTake take = MakePolyTake({"MixL", "MixR", "Boom &amp; Pole", "Lav1"});
+    const std::string names[] = {"MixL", "MixR", "Boom & Pole", "Lav1"};
+    WriteFileBytes(folder.File("take.wav"), take.File(false, true));
+    CListSource source;
+    source.paths = {folder.File("take.wav")};
+    source.dest = folder.Path() + "/";
+    source.options.trackNames = true;
+    SExtractRun run;
+    run.Run(source);
+    ASSERT_TRUE(source.events.empty());
+    const uint64_t timeReference = GetLe(take.bext, 338, 4) | uint64_t(GetLe(take.bext, 342, 4)) << 32;
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        const std::string path = folder.File("take_" + name + ".WAV");
+        uint32_t rate = 0;
+        const std::vector<int> samples = MonoSamples(ReadFileBytes(path), rate);
+        ASSERT_EQ(take.frames, samples.size());
+
+        SF_INFO info{};
+        SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+        ASSERT_NE(nullptr, file) << sf_strerror(nullptr);
+        std::vector<short> bySndfile(take.frames + 1);
+        bySndfile.resize(size_t(sf_readf_short(file, bySndfile.data(), sf_count_t(bySndfile.size()))));
+        SF_BROADCAST_INFO_VAR(4096) bext{};
+        const bool hasBext = sf_command(file, SFC_GET_BROADCAST_INFO, &bext, sizeof bext) == SF_TRUE;
+        const char* title = sf_get_string(file, SF_STR_TITLE);
+        EXPECT_EQ(name, title != nullptr ? title : "");
+        sf_close(file);
+        EXPECT_EQ(1, info.channels);
+        EXPECT_EQ(std::vector<short>(samples.begin(), samples.end()), bySndfile);
+        ASSERT_TRUE(hasBext);
+        EXPECT_EQ(timeReference, bext.time_reference_low | uint64_t(bext.time_reference_high) << 32);
+        EXPECT_NE(nullptr, std::strstr(bext.coding_history, "A=PCM,F=48000,W=16,M=mono,T=Duosplit\r\n"));
+
+        const std::string probed = CommandOutput(
+            "ffprobe -v error -show_entries stream=channels,sample_rate,duration_ts:format_tags=title,time_reference "
+            "-of default=nw=1 '" + path + "'");
+        EXPECT_EQ("sample_rate=48000\nchannels=1\nduration_ts=" + std::to_string(take.frames) + "\nTAG:title=" + name +
+                      "\nTAG:time_reference=" + std::to_string(timeReference) + "\n",
+                  probed);
+    }
+}
 
 // The 24-bit, float and lossless outputs of every encoding, read back by libsndfile (the
 // format, every frame, every sample) and by ffprobe (the codec and the frame count).

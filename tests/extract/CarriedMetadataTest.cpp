@@ -1,0 +1,243 @@
+// A recorder's metadata in every output: a polyphonic take (RIFF, BW64 and RF64, cue
+// points before and after the audio) split with and without it, each carried chunk compared with
+// the source's; sources without it split as before; chunks that cannot be carried as they
+// are; outputs named after the tracks.
+#include "ExtractTestKit.h"
+#include "PolyTake.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::vector<std::string> kNamesXml = {"MixL", "MixR", "Boom &amp; Pole", "Lav1"};
+const std::vector<std::string> kNames = {"MixL", "MixR", "Boom & Pole", "Lav1"};
+
+// Splits source into the folder `dest` (made here) with options; the job must not fail.
+void SplitInto(const CTempFolder& folder, const std::string& source, const std::string& dest,
+               const SExtractOptions& options)
+{
+    fs::create_directories(folder.File(dest));
+    CListSource list;
+    list.paths = {folder.File(source)};
+    list.dest = folder.File(dest) + "/";
+    list.options = options;
+    SExtractRun run;
+    run.Run(list);
+    EXPECT_TRUE(list.events.empty()) << "a file failed";
+}
+
+SExtractOptions Options(bool metadata, bool trackNames)
+{
+    SExtractOptions options;
+    options.metadata = metadata;
+    options.trackNames = trackNames;
+    return options;
+}
+
+std::string Padded(const std::string& text)
+{
+    return text + std::string((4 - text.size() % 4) % 4, '\0');
+}
+
+std::vector<std::string> IdsOf(const std::vector<std::pair<std::string, std::string>>& chunks)
+{
+    std::vector<std::string> ids;
+    for (const auto& chunk : chunks)
+        ids.push_back(chunk.first);
+    return ids;
+}
+
+std::string Many(const std::string& chunk)
+{
+    std::string chunks;
+    for (int i = 0; i < 12; ++i)
+        chunks += chunk;
+    return chunks;
+}
+
+// Stereo 16-bit frames with the chunks given before and after the data chunk; oddData adds
+// a partial frame's byte to the data chunk and leaves out its pad byte, as some writers do.
+std::string StereoWith(const std::string& before, const std::string& after, bool oddData = false)
+{
+    const std::string fmt = Le(1, 2) + Le(2, 2) + Le(8000, 4) + Le(32000, 4) + Le(4, 2) + Le(16, 2);
+    std::string data;
+    for (int i = 0; i < 40; ++i)
+        data += Le(uint32_t(i * 977), 2);
+    const std::string dataChunk = oddData ? "data" + Le(data.size() + 1, 4) + data + "x" : Chunk("data", data);
+    const std::string body = Chunk("fmt ", fmt) + before + dataChunk + after;
+    return "RIFF" + Le(4 + body.size(), 4) + "WAVE" + body;
+}
+
+}  // namespace
+
+TEST(CarriedMetadata, EachOutputCarriesItsShareOfThePolyTake)
+{
+    const SPolyTake take = MakePolyTake(kNamesXml);
+    const struct { std::string form; bool cueAfterData; } layouts[] = {
+        {"RIFF", false}, {"RIFF", true}, {"BW64", false}, {"BW64", true}, {"RF64", true},
+    };
+    for (const auto& layout : layouts) {
+        SCOPED_TRACE(layout.form + (layout.cueAfterData ? ", cue after data" : ""));
+        CTempFolder folder;
+        WriteFileBytes(folder.File("take.wav"), take.File(layout.form != "RIFF", layout.cueAfterData, layout.form));
+        SplitInto(folder, "take.wav", "meta", Options(true, false));
+        SplitInto(folder, "take.wav", "plain", Options(false, false));
+        for (size_t k = 0; k < kNames.size(); ++k) {
+            SCOPED_TRACE(k);
+            const std::string name = "take_" + std::to_string(k + 1) + ".WAV";
+            const std::string meta = ReadFileBytes(folder.File("meta/" + name));
+            const std::string plain = ReadFileBytes(folder.File("plain/" + name));
+            const auto chunks = ChunksOf(meta);
+            const auto plainChunks = ChunksOf(plain);
+            ASSERT_EQ((std::vector<std::string>{"fmt ", "data", "LIST"}), IdsOf(plainChunks));
+            ASSERT_EQ((std::vector<std::string>{"fmt ", "data", "LIST", "bext", "iXML", "cue ", "LIST"}),
+                      IdsOf(chunks));
+            // the 44-byte header and the samples as without metadata, the RIFF size aside
+            const size_t audioEnd = 44 + plainChunks[1].second.size();
+            EXPECT_EQ(plain.substr(8, audioEnd - 8), meta.substr(8, audioEnd - 8));
+            EXPECT_EQ(meta.size() - 8, GetLe(meta, 4, 4));
+            // the track's name leads the INFO texts
+            EXPECT_EQ("INFO" + Chunk("INAM", Padded(kNames[k])) + plainChunks[2].second.substr(4), chunks[2].second);
+            // bext: the fixed fields as they were, one line added to the coding history
+            EXPECT_EQ(take.bext.substr(0, 602), chunks[3].second.substr(0, 602));
+            EXPECT_EQ("A=PCM,F=48000,W=24,M=poly,T=Recorder\r\nA=PCM,F=48000,W=16,M=mono,T=Duosplit\r\n",
+                      chunks[3].second.substr(602));
+            // iXML: the one track of this channel, now channel 1 of 1; the rest as it was
+            const SPolyTrack own{take.tracks[k].channelIndex, 1, kNamesXml[k]};
+            EXPECT_EQ(IxmlDocument({own}, 1) + std::string(2, '\0'), chunks[4].second);
+            EXPECT_EQ(take.cue, chunks[5].second);
+            EXPECT_EQ(take.adtl, chunks[6].second);
+        }
+    }
+}
+
+// Outputs that each hold a large document are opened a few at a time, the source read once
+// per group: every output still gets its own track and every sample.
+TEST(CarriedMetadata, LargeDocumentsSplitInGroupsOfOutputs)
+{
+    const std::string padding(900000, ' ');
+    const auto padded = [&](std::string doc) { return doc.insert(doc.rfind("</BWFXML>"), padding); };
+    SPolyTake take = MakePolyTake({"A", "B", "C", "D", "E", "F"});
+    take.ixml = padded(IxmlDocument(take.tracks, 6));
+    CTempFolder folder;
+    WriteFileBytes(folder.File("take.wav"), take.File(false, false));
+    SplitInto(folder, "take.wav", "meta", Options(true, false));
+    SplitInto(folder, "take.wav", "plain", Options(false, false));
+    for (int k = 0; k < 6; ++k) {
+        SCOPED_TRACE(k);
+        const std::string name = "take_" + std::to_string(k + 1) + ".WAV";
+        const auto chunks = ChunksOf(ReadFileBytes(folder.File("meta/" + name)));
+        const auto plainChunks = ChunksOf(ReadFileBytes(folder.File("plain/" + name)));
+        ASSERT_EQ(7u, chunks.size());
+        EXPECT_EQ(plainChunks[1].second, chunks[1].second);
+        const SPolyTrack own{take.tracks[size_t(k)].channelIndex, 1, take.tracks[size_t(k)].nameXml};
+        EXPECT_TRUE(padded(IxmlDocument({own}, 1)) == chunks[4].second);
+    }
+}
+
+// Only files that carry recorder metadata change: a plain file and one with LIST/INFO and
+// JUNK chunks split to the same bytes with and without it.
+TEST(CarriedMetadata, SourcesWithoutItSplitAsBefore)
+{
+    const std::string info = Chunk("LIST", "INFO" + Chunk("INAM", "Song"));
+    const std::string sources[] = {
+        StereoWith("", ""),
+        StereoWith(info + Chunk("JUNK", std::string(28, '\0')), info),
+    };
+    for (const std::string& source : sources) {
+        CTempFolder folder;
+        WriteFileBytes(folder.File("s.wav"), source);
+        SplitInto(folder, "s.wav", "meta", Options(true, false));
+        SplitInto(folder, "s.wav", "plain", Options(false, false));
+        for (const char* name : {"s_L.WAV", "s_R.WAV"}) {
+            SCOPED_TRACE(name);
+            const std::string plain = ReadFileBytes(folder.File(std::string("plain/") + name));
+            EXPECT_EQ(3u, ChunksOf(plain).size());
+            EXPECT_EQ(plain, ReadFileBytes(folder.File(std::string("meta/") + name)));
+        }
+    }
+}
+
+TEST(CarriedMetadata, ChunksThatCannotBeCarriedAsTheyAre)
+{
+    const std::string brokenXml = "<BWFXML><TRACK_LIST><TRACK><INTERLEAVE_INDEX>1</INTERLEAVE_INDEX>"
+                                  "<NAME>A</NAME></TRACK></BWFXML>";
+    const std::string bigXml = "<BWFXML>" + std::string((1 << 20) - 16, ' ') + "</BWFXML>";
+    const std::string cue = Le(1, 4) + Le(1, 4) + Le(0, 4) + "data" + Le(0, 12);
+    const struct {
+        const char* what;
+        std::string before, after;
+        std::vector<std::string> carried;   // the IDs after the output's LIST/INFO
+        bool oddData = false;
+    } cases[] = {
+        {"an iXML that does not parse is carried unchanged", Chunk("iXML", brokenXml), "", {"iXML"}},
+        {"a bext shorter than its fixed fields is none", Chunk("bext", std::string(601, 'b')), "", {}},
+        {"a chunk past 1 MiB is left out", Chunk("iXML", bigXml) + Chunk("cue ", cue), "", {"cue "}},
+        {"a chunk running past the end is left out", "", Chunk("LIST", "adtl") + "cue " + Le(cue.size() + 2, 4) + cue,
+         {"LIST"}},
+        {"the source's LIST/INFO stays behind", Chunk("LIST", "INFO" + Chunk("INAM", "x")), Chunk("cue ", cue),
+         {"cue "}},
+        {"only the first of a kind counts", Chunk("cue ", cue), Chunk("cue ", cue + "more"), {"cue "}},
+        {"no number of other chunks crowds one out",
+         Many(Chunk("LIST", "INFO")) + Chunk("cue ", cue) + Many(Chunk("cue ", "x")), "", {"cue "}},
+        {"junk after the data ends the walk", "", "\x01\x02\x03\x04\x05\x06\x07\x08" + Chunk("cue ", cue), {}},
+        {"an odd data chunk's pad byte may be missing", "", Chunk("cue ", cue), {"cue "}, true},
+        {"or be there", "", std::string(1, '\0') + Chunk("cue ", cue), {"cue "}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CTempFolder folder;
+        WriteFileBytes(folder.File("s.wav"), StereoWith(c.before, c.after, c.oddData));
+        SplitInto(folder, "s.wav", "out", Options(true, false));
+        const auto chunks = ChunksOf(ReadFileBytes(folder.File("out/s_L.WAV")));
+        ASSERT_GE(chunks.size(), 3u);
+        EXPECT_EQ(c.carried, IdsOf(std::vector<std::pair<std::string, std::string>>(chunks.begin() + 3, chunks.end())));
+        EXPECT_EQ(std::string::npos, chunks[2].second.find("INAM"));
+        // what is carried is carried whole
+        if (!c.carried.empty() && chunks.size() > 3) {
+            EXPECT_EQ(c.carried[0] == "iXML" ? brokenXml : c.carried[0] == "cue " ? cue : "adtl", chunks[3].second);
+        }
+    }
+}
+
+// With --track-names the files are named after the tracks as far as the rules allow
+// (the rules themselves are OutputNamesTest's); without metadata they carry none of it.
+TEST(CarriedMetadata, TrackNamesNameTheOutputsWithOrWithoutMetadata)
+{
+    const SPolyTake take = MakePolyTake({"MixL", "mixl", "Boom &amp; Pole", ""});
+    for (bool metadata : {true, false}) {
+        SCOPED_TRACE(metadata);
+        CTempFolder folder;
+        WriteFileBytes(folder.File("take.wav"), take.File(false, true));
+        SplitInto(folder, "take.wav", "out", Options(metadata, true));
+        const std::string names[] = {"take_MixL.WAV", "take_2.WAV", "take_Boom & Pole.WAV", "take_4.WAV"};
+        for (const std::string& name : names) {
+            SCOPED_TRACE(name);
+            const std::string bytes = ReadFileBytes(folder.File("out/" + name));
+            EXPECT_EQ(metadata ? 7u : 3u, ChunksOf(bytes).size());
+        }
+        EXPECT_EQ(4, std::distance(fs::directory_iterator(folder.File("out")), fs::directory_iterator()));
+    }
+}
+
+// Before a run a front can tell which files would clash by the names after their tracks.
+TEST(CarriedMetadata, ClashesByTrackNames)
+{
+    CTempFolder folder;
+    // one title in three folders
+    const struct { const char* folder; std::vector<std::string> names; } takes[] = {
+        {"a", {"MixL", "MixR"}}, {"b", {"Boom", "Lav"}}, {"c", {"Lav", "X"}},
+    };
+    std::vector<std::string> sources;
+    for (const auto& take : takes) {
+        fs::create_directories(folder.File(take.folder));
+        sources.push_back(folder.File(std::string(take.folder) + "/take.wav"));
+        WriteFileBytes(sources.back(), MakePolyTake(take.names).File(false, false));
+    }
+    EXPECT_EQ((std::vector<int>{-1, 0, 0}), FindOutputClashes(sources));
+    EXPECT_EQ((std::vector<int>{-1, -1, 1}), FindOutputClashes(sources, true));
+}
