@@ -340,7 +340,7 @@ void CExtractionRun::NoteWritten(const std::vector<SSplitOutput>& outputs, const
 }
 
 // Each output carries its channel's share of the recording's metadata; a source without
-// any is split exactly as before.
+// any gives outputs with the usual texts alone.
 bool CExtractionRun::PrepareMetadata(CWavBlockReader& source)
 {
     m_metadata.Clear();
@@ -368,6 +368,8 @@ std::vector<std::string> CExtractionRun::GetOutputFileNames(const std::string& t
     for (uint16_t k = 0; k < channels && m_options.trackNames; ++k)
         tracks[k] = m_metadata.GetTrackName(k);
     return GetOutputNames(title, tracks);
+}
+
 // A cut file split in part on request: what it held is written, and the log and the front
 // say that it was less than its header promised.
 void CExtractionRun::NoteCut(const std::string& path, const CWavBlockReader& source)
