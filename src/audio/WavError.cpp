@@ -11,6 +11,7 @@ const char* DescribeWavError(EWavError error)
     case EWavError::NoData: return "no data chunk";
     case EWavError::Unsupported: return "format or bits not supported";
     case EWavError::BadBlockAlign: return "block align does not match the channels and bits";
+    case EWavError::BadByteRate: return "byte rate does not match the rate and block align";
     case EWavError::Truncated: return "data shorter than its header";
     case EWavError::NoFrames: return "no whole frame of audio";
     case EWavError::TooLarge: return "file too large to load";

@@ -13,6 +13,7 @@ enum class EWavError
     NoData,       // no "data" chunk
     Unsupported,  // format or bits not supported, or a block align of 0
     BadBlockAlign,  // a block align that does not fit the frame its channels and bits make
+    BadByteRate,  // a byte rate other than rate * block align, where the format needs it
     Truncated,    // the data is shorter than its header says
     NoFrames,     // the data holds less than one whole frame
     TooLarge,     // more than the loader can hold

@@ -53,6 +53,7 @@ void TakeFormat(SWavLayout& layout, const uint8_t* body, uint64_t bodySize)
     layout.formatTag = Field16(layout, body + kFmtTag);
     layout.channels = Field16(layout, body + kFmtChannels);
     layout.rate = Field32(layout, body + kFmtRate);
+    layout.byteRate = Field32(layout, body + kFmtByteRate);
     layout.blockAlign = Field16(layout, body + kFmtBlockAlign);
     layout.formatBits = Field16(layout, body + kFmtBits);
     layout.bits = layout.formatBits;
@@ -214,6 +215,14 @@ void CheckFrames(const CHeaderReader& reader, SWavLayout& layout)
         (NeedsExactBlockAlign(layout) && layout.blockAlign != layout.frameStride)) {
         layout.error = EWavError::BadBlockAlign;
         return;
+    }
+    // The formats read only lately were never taken with a byte rate that contradicts the
+    // rest of the header: such a header is broken, not merely careless.
+    if ((NeedsExactBlockAlign(layout) && layout.encoding != EWavEncoding::Int64) || layout.bigEndian) {
+        if (uint64_t(layout.rate) * layout.blockAlign != layout.byteRate) {
+            layout.error = EWavError::BadByteRate;
+            return;
+        }
     }
     // A ds64 size can be anything: the frames are counted against what the file holds.
     layout.framesHeld = std::min(layout.frames, (reader.Size() - layout.dataOffset) / layout.frameStride);

@@ -70,6 +70,7 @@ struct SWavLayout
     EWavEncoding encoding = EWavEncoding::None;
     uint16_t channels = 0;
     uint32_t rate = 0;
+    uint32_t byteRate = 0;     // the bytes per second the format chunk states
     uint16_t blockAlign = 0;
     uint16_t formatBits = 0;   // the bits per sample as the format chunk states them
     uint16_t bits = 0;         // the container size: formatBits rounded up to whole bytes for
@@ -139,7 +140,8 @@ private:
 // that has 0 channels, which loads as no channels); otherwise, in the order checked:
 // ReadFailed (the source failed; errno says why), NotWave, NoFormat, NoData, Unsupported
 // (blockAlign 0, then a format or bits with no encoding), BadBlockAlign (a blockAlign below
-// frameStride, or other than channels * c for a PCM size that needs it exact), Truncated
+// frameStride, or other than channels * c for a PCM size that needs it exact), BadByteRate
+// (for those sizes and RIFX files, a byte rate other than rate * blockAlign), Truncated
 // (the frames do not lie inside the file; framesHeld says how many do).
 [[nodiscard]] SWavLayout ReadWavLayout(CWavByteSource& source);
 

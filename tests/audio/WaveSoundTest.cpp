@@ -243,6 +243,29 @@ TEST(WaveSoundLoad, HeaderVariants)
     EXPECT_EQ((std::vector<double>{k16, 2 * k16}), Samples(wide, 0));  // the layout's own stride
 }
 
+// The sizes read only lately must state the byte rate their rate and block align make; the
+// classic sizes keep being read whatever byte rate they carry.
+TEST(WaveSoundLoad, ByteRateMustFitTheNewSizesOnly)
+{
+    struct SCase { const char* what; SWavHeader h; EWavError error; };
+    const SCase cases[] = {
+        {"12 bits", {1, 8000, 12, 2, 1, 16}, EWavError::BadByteRate},
+        {"20 bits in stereo", {2, 8000, 20, 6, 1, 16}, EWavError::BadByteRate},
+        {"16 bits", {1, 8000, 16, 2, 1, 16}, EWavError::None},
+        {"64-bit integers", {1, 8000, 64, 8, 1, 16}, EWavError::None},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes bytes = MakeWav(c.h, Bytes(size_t(c.h.blockAlign) * 2, 0));
+        CWaveSound right;
+        EXPECT_EQ(1, Load(right, bytes));
+        bytes[28] ^= 1;   // the byte rate, one off
+        CWaveSound wrong;
+        EXPECT_EQ(c.error == EWavError::None ? 1 : 0, Load(wrong, bytes));
+        EXPECT_EQ(c.error, wrong.GetLoadError());
+    }
+}
+
 TEST(WaveSoundLoad, TagsAndChunkOrder)
 {
     const Bytes good = MakeWav({}, Le16({1, 2}));
