@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Check(CLogFile::Decode(data, size, fromBytes) == whole && fromBytes == fromFile);
 
     CTaskRunner runner;
-    runner.SetProgramFolder(LogFolder());
+    runner.Log().SetProgramFolder(LogFolder());
     runner.SetLogFileName(kName);
     const uint32_t limit = size > 0 ? 64 + 7u * data[size - 1] : 64;
     runner.SetLogOptions(0, 0, limit);

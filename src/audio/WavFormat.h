@@ -1,49 +1,18 @@
 #pragma once
-// The WAV vocabulary shared by the reader, the writer and the summary: little-endian field
-// access, chunk IDs, format tags and the offsets of the canonical 44-byte header. Fields
-// are always decoded byte by byte, never by casting a struct over file bytes.
+// The WAV vocabulary shared by the reader, the writer and the summary: chunk IDs, format
+// tags and the offsets of the canonical 44-byte header. Fields are always decoded byte by
+// byte (LittleEndian.h), never by casting a struct over file bytes.
+#include "LittleEndian.h"
 
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
-// ---- Little-endian fields -------------------------------------------------------------------
-
-inline uint16_t ReadU16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-inline uint32_t ReadU24(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16; }
-inline uint32_t ReadU32(const uint8_t* p) { return ReadU24(p) | uint32_t(p[3]) << 24; }
-inline uint64_t ReadU64(const uint8_t* p) { return ReadU32(p) | uint64_t(ReadU32(p + 4)) << 32; }
-
-// ---- Big-endian fields (RIFX files) ----------------------------------------------------------
+// ---- Big-endian fields (RIFX files); the little-endian ones are LittleEndian.h's -------------
 
 inline uint16_t ReadU16BE(const uint8_t* p) { return uint16_t(p[0] << 8 | p[1]); }
 inline uint32_t ReadU32BE(const uint8_t* p) { return uint32_t(ReadU16BE(p)) << 16 | ReadU16BE(p + 2); }
 inline uint64_t ReadU64BE(const uint8_t* p) { return uint64_t(ReadU32BE(p)) << 32 | ReadU32BE(p + 4); }
-
-inline void WriteU16(uint8_t* p, uint32_t v)
-{
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-}
-inline void WriteU32(uint8_t* p, uint32_t v)
-{
-    WriteU16(p, v);
-    WriteU16(p + 2, v >> 16);
-}
-
-// The sample writers' stores: one plain store on a little-endian host, which lets the
-// conversion loops vectorise; byte by byte elsewhere.
-template <class T>
-inline void StoreLittleEndian(uint8_t* p, T v)
-{
-    if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(p, &v, sizeof v);
-    } else {
-        for (size_t i = 0; i < sizeof v; ++i)
-            p[i] = uint8_t(v >> (8 * i));
-    }
-}
 
 // Chunk IDs are four case-sensitive characters.
 inline bool HasTag(const uint8_t* p, const char* tag) { return std::memcmp(p, tag, 4) == 0; }

@@ -2,14 +2,9 @@
 
 #include "WavFormat.h"
 
-#include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <sys/uio.h>
-#include <unistd.h>
 
 namespace {
 
@@ -85,23 +80,6 @@ void WriteFormatAndData(uint8_t* out, const SWavOutputFormat& format, uint32_t d
     WriteU32(data + 4, dataSize);
 }
 
-// A name in the destination's folder that no output takes: outputs end in ".WAV", this
-// one in a counter after ".part". A name too long for the folder falls back to a short one.
-std::string TempPathBeside(const std::string& path, unsigned attempt)
-{
-    static std::atomic<unsigned> s_counter{0};
-    const size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-    const std::string name = path.substr(folder.size());
-    static const long s_pid = long(getpid());
-    char suffix[48];
-    std::snprintf(suffix, sizeof suffix, ".part-%ld-%u-%u", s_pid, s_counter++, attempt);
-    constexpr size_t kNameMax = 255;
-    if (1 + name.size() + std::strlen(suffix) <= kNameMax)
-        return folder + "." + name + suffix;
-    return folder + ".duosplit" + suffix;
-}
-
 }  // namespace
 
 SWavOutputSizes GetWavOutputSizes(const SWavOutputFormat& format, const SWavInfoTexts& texts,
@@ -172,17 +150,8 @@ int CWavWriter::Open(const std::string& path, const SWavOutputFormat& format, co
 {
     Discard();
     m_errno = 0;
-    for (unsigned attempt = 0; m_fd < 0 && attempt < 100; ++attempt) {
-        m_tempPath = TempPathBeside(path, attempt);
-        m_fd = ::open(m_tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (m_fd < 0 && errno != EEXIST)
-            break;
-    }
-    if (m_fd < 0) {
-        m_tempPath.clear();
+    if (!m_file.Create(path))
         return Fail(errno);
-    }
-    m_path = path;
     m_sizes = GetWavOutputSizes(format, texts, classicLimit);
     m_written = 0;
     static_assert(sizeof m_header >= kRF64HeaderBytes + kExtraHeaderBytes);
@@ -198,7 +167,7 @@ int CWavWriter::Open(const std::string& path, const SWavOutputFormat& format, co
 
 int CWavWriter::WriteData(const uint8_t* bytes, uint64_t count)
 {
-    if (m_fd < 0)
+    if (!IsOpen())
         return 0;
     if (count > m_sizes.dataSize - m_written)
         return Fail(EINVAL);
@@ -215,16 +184,14 @@ int CWavWriter::Finish()
 
 int CWavWriter::Complete()
 {
-    if (m_fd < 0)
+    if (!IsOpen())
         return 0;
     if (m_written != m_sizes.dataSize)
         return Fail(EINVAL);
     if (!m_trailerWritten && !WriteParts(nullptr, 0, true))
         return Fail(errno);
     std::vector<uint8_t>().swap(m_trailer);
-    const int closed = ::close(m_fd);   // delayed write errors show here
-    m_fd = -1;
-    if (closed != 0)
+    if (!m_file.Close())   // delayed write errors show here
         return Fail(errno);
     m_completed = true;
     return 1;
@@ -235,9 +202,8 @@ int CWavWriter::Commit()
     if (!m_completed)
         return 0;
     m_completed = false;
-    if (::rename(m_tempPath.c_str(), m_path.c_str()) != 0)
+    if (!m_file.Commit())
         return Fail(errno);
-    m_tempPath.clear();
     return 1;
 }
 
@@ -245,14 +211,7 @@ void CWavWriter::Discard()
 {
     m_completed = false;
     std::vector<uint8_t>().swap(m_trailer);
-    if (m_fd >= 0) {
-        ::close(m_fd);
-        m_fd = -1;
-    }
-    if (!m_tempPath.empty()) {
-        ::unlink(m_tempPath.c_str());
-        m_tempPath.clear();
-    }
+    m_file.Discard();
 }
 
 int CWavWriter::Fail(int error)
@@ -262,42 +221,20 @@ int CWavWriter::Fail(int error)
     return 0;
 }
 
-// A transfer that stops part way (a full disk, an error) is a failure, never a short file.
-// One call takes the parts in order and may stop anywhere in them; the rest goes again.
+// The header and the trailer go out in the same call as the frames beside them.
 int CWavWriter::WriteParts(const uint8_t* bytes, uint64_t count, bool withTrailer)
 {
-    constexpr uint64_t kMaxCall = uint64_t(1) << 30;
     iovec parts[3];
     int n = 0;
     if (!m_headerWritten)
         parts[n++] = {m_header, size_t(m_sizes.headerSize)};
-    const size_t now = size_t(std::min(count, kMaxCall));   // a larger count goes on below
-    if (now > 0)
-        parts[n++] = {const_cast<uint8_t*>(bytes), now};
-    const bool trailerNow = withTrailer && now == count;
-    if (trailerNow)
+    if (count > 0)
+        parts[n++] = {const_cast<uint8_t*>(bytes), size_t(count)};
+    if (withTrailer)
         parts[n++] = {m_trailer.data(), m_trailer.size()};
-    iovec* next = parts;
-    while (n > 0) {
-        const ssize_t put = ::writev(m_fd, next, n);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put == 0)
-            errno = EIO;   // no progress and no error: give up rather than spin
-        if (put <= 0)
-            return 0;
-        size_t done = size_t(put);
-        while (n > 0 && done >= next->iov_len) {
-            done -= next->iov_len;
-            ++next;
-            --n;
-        }
-        if (n > 0) {
-            next->iov_base = static_cast<uint8_t*>(next->iov_base) + done;
-            next->iov_len -= done;
-        }
-    }
+    if (!m_file.File().WriteAllParts(parts, n))
+        return 0;
     m_headerWritten = true;
-    m_trailerWritten = m_trailerWritten || trailerNow;
-    return now == count || WriteParts(bytes + now, count - now, withTrailer);
+    m_trailerWritten = m_trailerWritten || withTrailer;
+    return 1;
 }

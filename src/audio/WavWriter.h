@@ -12,14 +12,16 @@
 // (cbSize 0) followed by a "fact" chunk with the frame count (0xFFFFFFFF past 32 bits,
 // where ds64 holds it) before the data: a 58-byte header, or 94 bytes as RF64.
 //
-// CWavWriter writes one such file under a temporary name in the destination's folder and
-// renames it into place only when it is complete, so nothing half-written ever stands
-// under the output's name and an existing file of that name is replaced only by a
-// complete output. The data are not forced to the disk before the rename (no fsync, which
-// would cost a split its speed): a crash or a kill of the program leaves nothing
-// half-written under the name, a power cut in the seconds after may. A temporary file that
-// a kill leaves behind is hidden (a leading dot, ".part-" in its name, never ".WAV").
+// CWavWriter writes one such file through a CAtomicFile: under a hidden temporary name in
+// the destination's folder (".TITLE_L.WAV.part-..."), renamed into place only when it is
+// complete, so nothing half-written ever stands under the output's name and an existing
+// file of that name is replaced only by a complete output. The data are not forced to the
+// disk before the rename (no fsync, which would cost a split its speed): a crash or a kill
+// of the program leaves nothing half-written under the name, a power cut in the seconds
+// after may.
 // Operations return 1 on success and 0 on failure; none throws.
+
+#include "AtomicFile.h"
 
 #include <cstdint>
 #include <string>
@@ -83,9 +85,10 @@ public:
     // An output that was not finished is discarded.
     virtual ~CWavWriter();
 
-    // Creates the temporary file beside path, for format.frames frames; the header goes
-    // out with the first frames (a short output is then one write). Fails when the folder
-    // cannot take the file; a disk too full for the header fails the first WriteData.
+    // Creates the temporary file beside path, for format.frames frames, after removing
+    // those of path's name that a process no longer running left; the header goes out with
+    // the first frames (a short output is then one write). Fails when the folder cannot
+    // take the file; a disk too full for the header fails the first WriteData.
     [[nodiscard]] int Open(const std::string& path, const SWavOutputFormat& format, const SWavInfoTexts& texts,
                            uint64_t classicLimit = kWavClassicLimit);
     // Appends frame bytes, in order. Writing more than the header announced fails.
@@ -101,13 +104,12 @@ public:
     // Removes the temporary file of an output that was not committed; nothing when none.
     void Discard();
 
-    bool IsOpen() const { return m_fd >= 0; }
+    bool IsOpen() const { return m_file.File().IsOpen(); }
     bool IsCompleted() const { return m_completed; }
     // The errno behind the last failure of Open, WriteData, Complete or Commit (EINVAL for
     // more or fewer bytes than announced); 0 after Open succeeds.
     int GetErrno() const { return m_errno; }
-    const std::string& GetPath() const { return m_path; }
-    const std::string& GetTempPath() const { return m_tempPath; }
+    const std::string& GetTempPath() const { return m_file.GetTempPath(); }
     const SWavOutputSizes& GetSizes() const { return m_sizes; }
 
 private:
@@ -116,9 +118,7 @@ private:
     // Writes the header if it still waits, then count bytes, then the trailer if asked.
     int WriteParts(const uint8_t* bytes, uint64_t count, bool withTrailer);
 
-    int m_fd = -1;
-    std::string m_path;
-    std::string m_tempPath;
+    CAtomicFile m_file;
     SWavOutputSizes m_sizes;
     // The header and the trailer wait to go out with the first and the last frames, so
     // that a short output takes a single write.

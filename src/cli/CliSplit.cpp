@@ -67,8 +67,9 @@ private:
     std::vector<std::string> m_reasons;
 };
 
-// The classic rule puts the outputs of a destination that is no folder into the folder
-// part of its text (or the current folder): say so, since that is rarely what was meant.
+// An output's name is the destination text followed by its own name, so the outputs of a
+// destination that is no folder land in the folder part of the text (or the current
+// folder): say so, since that is rarely what was meant.
 std::string DestinationNote(const std::string& destination)
 {
     // A destination that cannot be tested fails the run: the job says why.
@@ -113,13 +114,21 @@ int RunSplit(const SSplitRequest& request)
     runner.SetTaskProc(ExtractChannelsTask, static_cast<CExtractSource*>(&source));
     runner.CloseWhenDone = 0;
     if (request.hasLogFile) {
-        runner.SetProgramFolder("");   // the file as given, relative to the current folder
+        runner.Log().SetProgramFolder("");   // the file as given, relative to the current folder
         runner.SetLogFileName(request.logFile);
         runner.SetLogOptions(0, 0, 64000);
     }
 
     bool abortAsked = false;
     bool unblocked = false;
+    // A signal that comes while the log's save waits for another process's lock ends the
+    // wait (the save fails) and then the run, with the signal's status. One that asked
+    // for the abort before does not: that run still saves its log.
+    bool saveInterrupted = false;
+    runner.Log().SetSaveInterrupt([&] {
+        saveInterrupted = saveInterrupted || (CCliSignals::Received() != 0 && !abortAsked);
+        return saveInterrupted;
+    });
     runner.RunModal(&view, [&] {
         if (!unblocked) {   // the worker has started by now: take the signals on this thread
             signals.Unblock();
@@ -152,7 +161,7 @@ int RunSplit(const SSplitRequest& request)
     }
     view.ClearProgress();
 
-    if (source.aborted && CCliSignals::Received() != 0)
+    if ((source.aborted || saveInterrupted) && CCliSignals::Received() != 0)
         return SignalStatus(CCliSignals::Received());
     if (source.aborted)
         return kSplitAborted;

@@ -13,7 +13,7 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent ? parent : QApplication::
     OnInitDialog();
 }
 
-// A clip that cannot be opened leaves the control empty; the box works as before.
+// A clip that cannot be opened leaves the control empty; the rest of the box still works.
 void CAboutDlg::OnInitDialog()
 {
     if (CAnimateCtrl* clip = GetAnimation())

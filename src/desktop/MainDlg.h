@@ -109,7 +109,6 @@ public:
     CWavePlayer& GetPlayer() { return m_player; }
     CTaskDlg& GetTaskDlg() { return m_taskDlg; }
     // True while the task runner's window is open.
-    bool IsTaskOpen() const { return m_taskOpen; }
 
     // Seam for tests: the chooser that Add and "..." ask (nullptr: Qt's file dialog). Its
     // ReportError is not used; the window shows chooser errors itself.

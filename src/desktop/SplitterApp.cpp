@@ -75,7 +75,7 @@ void CSplitterApp::PrepareMainDlg(CMainDlg& dlg, const std::vector<std::string>&
 {
     // Decided once per run, so that a place that cannot be made is said once.
     const std::string title = GetTitle().toStdString();
-    dlg.GetTaskDlg().SetProgramFolder(CLogPlace::Prepare(CLogPlace::ThisProcess(), title.c_str(), stderr));
+    dlg.GetTaskDlg().Log().SetProgramFolder(CLogPlace::Prepare(CLogPlace::ThisProcess(), title.c_str(), stderr));
     if (!paths.empty())
         dlg.OnDropFiles(paths);
 }

@@ -227,8 +227,8 @@ bool CExtractionRun::PassTwo()
 }
 
 // What the whole-file loader refuses, the split refuses: a file it cannot open or parse,
-// and one without a whole frame (unless it has no channels, which loads as none). Only
-// the loader's memory limits are gone.
+// and one without a whole frame (unless it has no channels, which loads as none). A file
+// too large to hold in memory is still split, since only one block is held at a time.
 uint64_t CExtractionRun::HandleFile(const CFilePath& path)
 {
     const std::string shown = PrintablePath(path.m_strPath);
@@ -241,7 +241,7 @@ uint64_t CExtractionRun::HandleFile(const CFilePath& path)
         const EWavError error = opened || source.GetError() != EWavError::None ? source.GetError() : EWavError::NoFrames;
         Note(EExtractEvent::LoadFailed, path.m_strPath, LoadFailureReason(error, source.GetErrno(), path.m_strPath));
         source.Close();
-        return source.GetError() == EWavError::OpenFailed ? GetFileLength64(path.m_strPath) : source.GetFileSize();
+        return source.GetError() == EWavError::OpenFailed ? CFile::LengthOf(path.m_strPath) : source.GetFileSize();
     }
     source.Close();
     if (source.IsCut())
@@ -340,7 +340,7 @@ void CExtractionRun::NoteWritten(const std::vector<SSplitOutput>& outputs, const
 }
 
 // Each output carries its channel's share of the recording's metadata; a source without
-// any is split exactly as before.
+// any gives outputs with the usual texts alone.
 bool CExtractionRun::PrepareMetadata(CWavBlockReader& source)
 {
     m_metadata.Clear();
@@ -468,10 +468,4 @@ std::vector<std::string> GetTrackOutputNames(const std::string& path)
     for (size_t k = 0; k < tracks.size(); ++k)
         tracks[k] = metadata.GetTrackName(uint16_t(k));
     return GetOutputNames(CFilePath(path).GetTitle(), tracks);
-}
-
-uint64_t GetFileLength64(const std::string& path)
-{
-    CFile file;
-    return file.OpenRead(path) ? file.GetOpenLength() : 0;
 }

@@ -55,6 +55,3 @@ bool IsExtractOutputName(const std::string& title, const std::string& name);
 // file.
 std::vector<std::string> GetTrackOutputNames(const std::string& path);
 
-// The size of a file in bytes as a 64-bit count; 0 when it cannot be opened for reading
-// or is not a regular file.
-uint64_t GetFileLength64(const std::string& path);

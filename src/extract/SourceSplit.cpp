@@ -1,7 +1,5 @@
 #include "SourceSplit.h"
 
-#include "PendingFiles.h"
-
 #include "WavFormat.h"
 
 #include <algorithm>
@@ -26,14 +24,12 @@ bool CSourceSplit::Run(CWavBlockReader& source, std::vector<SSplitOutput>& outpu
         return false;
 
     // Completed files wait under their temporary names until the whole source is read.
-    // The records of the temporary files outlive the writers, which remove their files.
-    std::vector<std::unique_ptr<CPendingFile>> pending;
     std::vector<CWavWriter> writers(outputs.size());
     const size_t group = std::max<size_t>(maxOpenOutputs, 1);
     for (size_t first = 0; first < outputs.size(); first += group) {
         const size_t count = std::min(group, outputs.size() - first);
         source.Rewind();
-        if (!SplitGroup(source, outputs, first, count, texts, writers, pending))
+        if (!SplitGroup(source, outputs, first, count, texts, writers))
             return false;   // the writers' destructors remove every temporary file
     }
     for (size_t k = 0; k < outputs.size(); ++k) {
@@ -44,8 +40,7 @@ bool CSourceSplit::Run(CWavBlockReader& source, std::vector<SSplitOutput>& outpu
 }
 
 bool CSourceSplit::SplitGroup(CWavBlockReader& source, std::vector<SSplitOutput>& outputs, size_t first,
-                              size_t count, const SWavInfoTexts& texts, std::vector<CWavWriter>& writers,
-                              std::vector<std::unique_ptr<CPendingFile>>& pending)
+                              size_t count, const SWavInfoTexts& texts, std::vector<CWavWriter>& writers)
 {
     const SWavLayout& layout = source.GetLayout();
     SWavOutputFormat format;
@@ -61,9 +56,7 @@ bool CSourceSplit::SplitGroup(CWavBlockReader& source, std::vector<SSplitOutput>
         SWavInfoTexts own = texts;
         if (onTexts)
             onTexts(k, format, own);
-        if (writers[k].Open(outputs[k].path, format, own, classicLimit))
-            pending.push_back(std::make_unique<CPendingFile>(writers[k].GetTempPath()));
-        else
+        if (!writers[k].Open(outputs[k].path, format, own, classicLimit))
             outputs[k].error = writers[k].GetErrno();
     }
     while (source.ReadBlock() && source.GetCount() > 0) {

@@ -14,7 +14,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,8 +24,6 @@ struct SSplitOutput
     bool saved = false;   // set when the complete file stands under path
     int error = 0;        // when not saved: the errno the writer failed with (0: none known)
 };
-
-class CPendingFile;
 
 class CSourceSplit
 {
@@ -62,11 +59,10 @@ public:
     bool Run(CWavBlockReader& source, std::vector<SSplitOutput>& outputs, const SWavInfoTexts& texts);
 
 private:
-    // pending: the temporary files written, recorded so that a process ended at once
-    // (a second Ctrl-C) removes them.
+    // Writes outputs first to first + count - 1 from one reading of the source; the
+    // writers record their temporary files, so a process ended at once removes them.
     bool SplitGroup(CWavBlockReader& source, std::vector<SSplitOutput>& outputs, size_t first, size_t count,
-                    const SWavInfoTexts& texts, std::vector<CWavWriter>& writers,
-                    std::vector<std::unique_ptr<CPendingFile>>& pending);
+                    const SWavInfoTexts& texts, std::vector<CWavWriter>& writers);
 
     CPcmEncoder m_encoder;   // its buffers serve one source after another
 };

@@ -1,4 +1,5 @@
 #include "FilePath.h"
+#include "File.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -62,20 +63,9 @@ void CFilePath::SetFileName(const std::string& name, const SStyle& style)
 uint32_t CFilePath::GetFileLength() const
 {
     // Opened, not merely stat'ed, so that a file we may not read counts as unopenable.
-    // O_NONBLOCK keeps a named pipe from blocking the open.
-    const int fd = ::open(m_strPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return 0;
-    struct stat st {};
-    const bool ok = ::fstat(fd, &st) == 0;
-    ::close(fd);
-    // Linux lets a program open a folder; it is still no file.
-    if (!ok || S_ISDIR(st.st_mode) || st.st_size <= 0)
-        return 0;
+    const uint64_t length = CFile::LengthOf(m_strPath);
     // A larger file reports the largest length rather than a wrapped, too small one.
-    if (static_cast<uint64_t>(st.st_size) > UINT32_MAX)
-        return UINT32_MAX;
-    return static_cast<uint32_t>(st.st_size);
+    return length > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(length);
 }
 
 int CFilePath::IsFolder(bool demandTrailingSeparator, const SStyle& style) const

@@ -1,85 +1,54 @@
 #include "LogFile.h"
 
+#include "File.h"
+#include "LittleEndian.h"
+
 #include <cerrno>
 #include <cstdint>
-#include <cstdio>
+#include <cstring>
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
-uint64_t ReadLe(const uint8_t* p, int bytes)
-{
-    uint64_t value = 0;
-    for (int i = bytes - 1; i >= 0; --i)
-        value = value << 8 | p[i];
-    return value;
-}
-
-void AppendLe(std::string& out, uint64_t value, int bytes)
-{
-    for (int i = 0; i < bytes; ++i)
-        out += static_cast<char>(value >> (8 * i) & 0xFF);
-}
-
 // Opens without waiting: a named pipe would otherwise hold the program until some other
-// process opened its far end (for reading, a writer; for writing, a reader, and with none
-// the open fails). Reads then take what is there; writes wait as usual once open.
-std::FILE* OpenNoWait(const std::string& path, bool forWriting)
+// process opened its far end (for writing, a reader, and with none the open fails).
+// Writes then wait as usual once open.
+int CreateNoWait(CFile& file, const std::string& path)
 {
-    const int flags = forWriting ? O_WRONLY | O_CREAT | O_TRUNC : O_RDONLY;
-    const int fd = open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666);
     if (fd < 0)
-        return nullptr;
-    if (forWriting)
-        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    std::FILE* file = fdopen(fd, forWriting ? "wb" : "rb");
-    if (file == nullptr)
-        close(fd);
-    return file;
+        return 0;
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return file.Attach(fd);
 }
 
 // The longest prefix: FF FE FF (wide mark), then FF FF FF FF FF FF FF and a u64.
 constexpr size_t kMaxPrefix = 3 + 7 + 8;
 
 const char kTruncatedMark[] = "...Log Truncated...";
-
-// Reads up to size bytes at offset; fewer only where the file ends. -1 on an error.
-ssize_t ReadAt(int fd, uint8_t* data, size_t size, uint64_t offset)
-{
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t got = pread(fd, data + done, size - done, static_cast<off_t>(offset + done));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return -1;
-        if (got == 0)
-            break;
-        done += static_cast<size_t>(got);
-    }
-    return static_cast<ssize_t>(done);
-}
 }   // namespace
 
 std::string CLogFile::Encode(const std::string& text)
 {
     const uint64_t n = text.size();
-    std::string out;
+    uint8_t prefix[kMaxPrefix];
+    size_t size = 0;
     if (n < 0xFF) {
-        AppendLe(out, n, 1);
+        prefix[size++] = uint8_t(n);
     } else if (n < 0xFFFE) {
-        out += '\xFF';
-        AppendLe(out, n, 2);
+        prefix[size++] = 0xFF;
+        WriteU16(prefix + size, uint32_t(n));
+        size += 2;
     } else if (n < 0xFFFFFFFF) {
-        out += "\xFF\xFF\xFF";
-        AppendLe(out, n, 4);
+        std::memset(prefix, 0xFF, 3);
+        WriteU32(prefix + 3, uint32_t(n));
+        size = 7;
     } else {
-        out.append(7, '\xFF');
-        AppendLe(out, n, 8);
+        std::memset(prefix, 0xFF, 7);
+        WriteU64(prefix + 7, n);
+        size = 15;
     }
-    return out + text;
+    return std::string(reinterpret_cast<const char*>(prefix), size) + text;
 }
 
 // One length in the prefix form, starting at offset; wide is set when the 16-bit field
@@ -95,7 +64,7 @@ bool CLogFile::ParseLength(const uint8_t* data, size_t size, size_t& offset, uin
         return true;
     if (size - offset < 2)
         return false;
-    count = ReadLe(data + offset, 2);
+    count = ReadU16(data + offset);
     offset += 2;
     if (count == 0xFFFE) {
         wide = true;
@@ -105,13 +74,13 @@ bool CLogFile::ParseLength(const uint8_t* data, size_t size, size_t& offset, uin
         return true;
     if (size - offset < 4)
         return false;
-    count = ReadLe(data + offset, 4);
+    count = ReadU32(data + offset);
     offset += 4;
     if (count < 0xFFFFFFFF)
         return true;
     if (size - offset < 8)
         return false;
-    count = ReadLe(data + offset, 8);
+    count = ReadU64(data + offset);
     offset += 8;
     return true;
 }
@@ -140,9 +109,9 @@ std::string CLogFile::Utf16ToUtf8(const uint8_t* data, size_t units)
     std::string out;
     out.reserve(units);
     for (size_t i = 0; i < units; ++i) {
-        uint32_t c = static_cast<uint32_t>(ReadLe(data + 2 * i, 2));
+        uint32_t c = ReadU16(data + 2 * i);
         if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units) {
-            const uint32_t low = static_cast<uint32_t>(ReadLe(data + 2 * (i + 1), 2));
+            const uint32_t low = ReadU16(data + 2 * (i + 1));
             if (low >= 0xDC00 && low <= 0xDFFF) {
                 c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
                 ++i;
@@ -197,28 +166,23 @@ int CLogFile::ReadTail(const std::string& path, uint64_t keep, std::string& text
 {
     text.clear();
     cut = false;
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
+    CFile file;
+    if (!file.OpenRead(path))
         return 0;
-    const int result = ReadTail(fd, keep, text, cut);
-    close(fd);
-    return result;
+    return ReadTail(file, keep, text, cut);
 }
 
 // The prefix gives the stored length; the file's size says how much of it is really
 // there. Only the kept tail is then read, so a log of gigabytes (or a damaged prefix
 // claiming them) costs no more memory than the tail.
-int CLogFile::ReadTail(int fd, uint64_t keep, std::string& text, bool& cut)
+int CLogFile::ReadTail(CFile& file, uint64_t keep, std::string& text, bool& cut)
 {
     text.clear();
     cut = false;
-    struct stat info;
-    if (fstat(fd, &info) != 0)
-        return -1;
-    if (!S_ISREG(info.st_mode))
+    if (!file.IsRegularFile())
         return 0;
     uint8_t prefix[kMaxPrefix];
-    const ssize_t got = ReadAt(fd, prefix, sizeof prefix, 0);
+    const int64_t got = file.ReadUpTo(0, prefix, sizeof prefix);
     if (got < 0)
         return -1;
     size_t offset = 0;
@@ -226,7 +190,7 @@ int CLogFile::ReadTail(int fd, uint64_t keep, std::string& text, bool& cut)
     int unitBytes = 1;
     if (!ParsePrefix(prefix, static_cast<size_t>(got), offset, count, unitBytes))
         return 0;
-    const uint64_t fileSize = static_cast<uint64_t>(info.st_size);
+    const uint64_t fileSize = file.GetOpenLength();
     const uint64_t available = fileSize > offset ? (fileSize - offset) / unitBytes : 0;
     const bool whole = count <= available;
     const uint64_t units = whole ? count : available;
@@ -235,7 +199,7 @@ int CLogFile::ReadTail(int fd, uint64_t keep, std::string& text, bool& cut)
     if (bytes > SIZE_MAX / 2)
         return -1;
     std::vector<uint8_t> tail(static_cast<size_t>(bytes));
-    const ssize_t read = ReadAt(fd, tail.data(), tail.size(), offset + first * unitBytes);
+    const int64_t read = file.ReadUpTo(offset + first * unitBytes, tail.data(), tail.size());
     if (read < 0)
         return -1;
     const size_t readUnits = static_cast<size_t>(read) / unitBytes;   // the file shrank: less
@@ -249,30 +213,25 @@ int CLogFile::ReadTail(int fd, uint64_t keep, std::string& text, bool& cut)
 
 // A text file's first byte read as a length ('#' is 35) ends its string long before the
 // file ends; a log only ever ends at its string's end, or before it when it was cut.
-bool CLogFile::CanBeLog(int fd)
+bool CLogFile::CanBeLog(const CFile& file)
 {
-    struct stat info;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size == 0)
+    if (!file.IsRegularFile() || file.GetOpenLength() == 0)
         return true;
     uint8_t prefix[kMaxPrefix];
-    const ssize_t got = ReadAt(fd, prefix, sizeof prefix, 0);
+    const int64_t got = file.ReadUpTo(0, prefix, sizeof prefix);
     size_t offset = 0;
     uint64_t count = 0;
     int unitBytes = 1;
     if (got <= 0 || !ParsePrefix(prefix, static_cast<size_t>(got), offset, count, unitBytes))
         return true;
-    const uint64_t size = static_cast<uint64_t>(info.st_size);
+    const uint64_t size = file.GetOpenLength();
     return count >= (size - offset + unitBytes - 1) / unitBytes;   // in units, rounded up
 }
 
 bool CLogFile::CanBeLog(const std::string& path)
 {
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return true;
-    const bool log = CanBeLog(fd);
-    close(fd);
-    return log;
+    CFile file;
+    return !file.OpenRead(path) || CanBeLog(file);
 }
 
 std::string CLogFile::KeepTail(const std::string& text, bool cutBefore, uint64_t limit)
@@ -285,11 +244,11 @@ std::string CLogFile::KeepTail(const std::string& text, bool cutBefore, uint64_t
 
 int CLogFile::Write(const std::string& path, const std::string& text)
 {
-    std::FILE* file = OpenNoWait(path, true);
-    if (file == nullptr)
+    CFile file;
+    if (!CreateNoWait(file, path))
         return 0;
     const std::string bytes = Encode(text);
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    const bool closed = std::fclose(file) == 0;
+    const int written = file.WriteAll(bytes.data(), bytes.size());
+    const int closed = file.Close();
     return written && closed ? 1 : 0;
 }

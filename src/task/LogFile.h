@@ -14,7 +14,10 @@
 // and a save that fails (full disk, no permission, a folder) leaves the old file as it was.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
+
+class CFile;
 
 class CLogFile
 {
@@ -39,7 +42,8 @@ public:
     // regular file or ends before its stated length (text then holds the tail of what it
     // does hold); -1 when reading failed (errno tells why; text is empty).
     static int ReadTail(const std::string& path, uint64_t keep, std::string& text, bool& cut);
-    static int ReadTail(int fd, uint64_t keep, std::string& text, bool& cut);
+    // The same on an open file, whose length is the one its status gave at its opening.
+    static int ReadTail(CFile& file, uint64_t keep, std::string& text, bool& cut);
 
     // False for a regular file that holds more than its stored string: one whose first
     // bytes, read as the length prefix, give a string (prefix included) that ends before
@@ -47,7 +51,7 @@ public:
     // one cut at its end (its prefix included), an empty file, and a file that cannot be
     // opened or read or is not a regular file.
     static bool CanBeLog(const std::string& path);
-    static bool CanBeLog(int fd);
+    static bool CanBeLog(const CFile& file);
 
     // The text a log file keeps: text itself when it is at most limit characters long and
     // nothing was cut before it; otherwise "...Log Truncated..." and its last limit
@@ -62,13 +66,20 @@ public:
         // The earlier log to continue when the file does not exist (any more) at the save.
         std::string oldText;
         bool oldCut = false;
+        // How long the save waits for another process to release its lock on the file.
+        uint32_t lockWaitMs = 10000;
+        // Asked while the save waits for the lock: true ends the wait at once (a signal
+        // asked the program to end).
+        std::function<bool()> stopWaiting;
     };
     // Saves the log into path: holding an exclusive flock on the file, reads the tail of
     // what it holds now, appends save.text, cuts to the limit, writes the result into a
     // temporary file in the same folder and renames it over the file (a symbolic link is
     // followed: its target is replaced). A file that is no log (CanBeLog) is never
     // replaced: the save fails with "not a log". Returns 1 on success; 0 when it failed,
-    // with the reason in words in reason and the file as it was.
+    // with the reason in words in reason and the file as it was. A lock that another
+    // process holds past save.lockWaitMs, or until save.stopWaiting says so, fails the
+    // save with the reason "locked by another process".
     static int Save(const std::string& path, const SSave& save, std::string& reason);
 
     // Creates (or replaces) path holding text in the stored form. Returns 1 on success,

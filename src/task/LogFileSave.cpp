@@ -1,18 +1,25 @@
 // Saving the log file: lock, merge with what the file holds now, write aside, rename.
+#include "AtomicFile.h"
+#include "File.h"
 #include "LogFile.h"
-#include "PendingFiles.h"
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
-#include <random>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How often a save that waits for the log's lock tries again.
+constexpr long kLockPollMs = 20;
 
 // A failure's reason, taken from errno at the moment it happened.
 int Fail(std::string& reason, const char* text = nullptr)
@@ -32,12 +39,6 @@ std::string TargetOf(const std::string& path)
     return path;
 }
 
-std::string FolderOf(const std::string& path)
-{
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
 bool IsSymbolicLink(const std::string& path)
 {
     struct stat info;
@@ -49,21 +50,24 @@ bool SameFile(const struct stat& a, const struct stat& b)
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-bool WriteWhole(int fd, const std::string& bytes)
+// Takes the exclusive lock without ever blocking in the system: another process may hold
+// the lock for as long as it likes (a shared lock is enough, and anyone who can read the
+// log can take one), so the wait ends at the deadline, or at once when stop says so (a
+// signal asked the program to end).
+bool WaitForLock(int fd, Clock::time_point deadline, const std::function<bool()>& stop,
+                 std::string& reason)
 {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t put = write(fd, bytes.data() + done, bytes.size() - done);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0) {
-            if (put == 0)
-                errno = EIO;
-            return false;
-        }
-        done += static_cast<size_t>(put);
+    for (;;) {
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0)
+            return true;
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            return Fail(reason);
+        if ((stop && stop()) || Clock::now() >= deadline)
+            return Fail(reason, "locked by another process");
+        // A signal cuts the pause short, so stop is asked again at once.
+        const timespec pause{0, kLockPollMs * 1000 * 1000};
+        nanosleep(&pause, nullptr);
     }
-    return true;
 }
 
 // The log file, open and exclusively locked, as the path names it after the lock was
@@ -71,51 +75,51 @@ bool WriteWhole(int fd, const std::string& bytes)
 class CLockedLog
 {
 public:
-    ~CLockedLog()
-    {
-        if (m_fd >= 0)
-            close(m_fd);   // releases the lock
-    }
-
     // Opens (creating an empty file when there is none, so that there is something to
     // lock) and locks. False with reason when that is impossible.
-    bool Lock(const std::string& target, std::string& reason)
+    bool Lock(const std::string& target, const CLogFile::SSave& save, std::string& reason)
     {
+        const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(save.lockWaitMs);
         for (int attempt = 0; attempt < 100; ++attempt) {
             m_created = true;
-            m_fd = open(target.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_NONBLOCK | O_CLOEXEC, 0666);
-            if (m_fd < 0 && errno == EEXIST) {
+            int fd = open(target.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_NONBLOCK | O_CLOEXEC, 0666);
+            if (fd < 0 && errno == EEXIST) {
                 m_created = false;
-                m_fd = open(target.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+                fd = open(target.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
                 // Removed between the two opens: try again. A symbolic link to nothing
                 // stays so, and fails with the system's reason.
-                if (m_fd < 0 && errno == ENOENT) {
+                if (fd < 0 && errno == ENOENT) {
                     if (!IsSymbolicLink(target))
                         continue;
                     errno = ENOENT;
                 }
             }
-            if (m_fd < 0)
+            if (fd < 0)
                 return Fail(reason);
-            if (fstat(m_fd, &m_info) != 0)
-                return Fail(reason);
-            if (S_ISDIR(m_info.st_mode)) {
-                errno = EISDIR;
-                return Fail(reason);
-            }
-            if (!S_ISREG(m_info.st_mode))
-                return Fail(reason, "not a regular file");
-            while (flock(m_fd, LOCK_EX) != 0) {
-                if (errno != EINTR)
-                    return Fail(reason);
+            if (!IsLockableFile(fd, reason) || !WaitForLock(fd, deadline, save.stopWaiting, reason)) {
+                close(fd);
+                return false;
             }
             struct stat now;
             if (stat(target.c_str(), &now) == 0 && SameFile(now, m_info))
-                return true;
-            close(m_fd);   // another save replaced the file while we waited
-            m_fd = -1;
+                return m_file.Attach(fd) || Fail(reason);   // its length as it is under the lock
+            close(fd);   // another save replaced the file while we waited
         }
         return Fail(reason, "the file keeps changing");
+    }
+
+    // Reads the opened file's status; true when it is a regular file.
+    bool IsLockableFile(int fd, std::string& reason)
+    {
+        if (fstat(fd, &m_info) != 0)
+            return Fail(reason);
+        if (S_ISDIR(m_info.st_mode)) {
+            errno = EISDIR;
+            return Fail(reason);
+        }
+        if (!S_ISREG(m_info.st_mode))
+            return Fail(reason, "not a regular file");
+        return true;
     }
 
     // A save that fails leaves no empty file where there was none.
@@ -126,63 +130,30 @@ public:
             unlink(target.c_str());
     }
 
-    int Fd() const { return m_fd; }
+    CFile& File() { return m_file; }   // closing it releases the lock
     bool Created() const { return m_created; }
     const struct stat& Info() const { return m_info; }
 
 private:
-    int m_fd = -1;
+    CFile m_file;
     bool m_created = false;
     struct stat m_info {};
 };
 
-// Creates a new temporary file beside the log ("." + name + random letters), with the
-// log's permissions and, where allowed, its owner. Returns its descriptor, or -1.
-int CreateTemporary(const std::string& target, const struct stat& log, std::string& temporary)
-{
-    const std::string folder = FolderOf(target);
-    const std::string name = target.substr(folder.size());
-    std::random_device seed;
-    std::mt19937 random(seed());
-    const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        temporary = folder + "." + name + ".";
-        for (int i = 0; i < 6; ++i)
-            temporary += letters[random() % (sizeof letters - 1)];
-        const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd >= 0) {
-            if (fchmod(fd, log.st_mode & 07777) != 0) {}   // best effort: the text is what matters
-            if ((log.st_uid != geteuid() || log.st_gid != getegid()) && fchown(fd, log.st_uid, log.st_gid) != 0) {}
-            return fd;
-        }
-        if (errno != EEXIST)
-            return -1;
-    }
-    return -1;
-}
-
-// Writes bytes into a new temporary file and renames it over target.
+// Writes bytes into a new temporary file beside target and renames it over target. The
+// temporary file takes the log's permissions and, where allowed, its owner; the data
+// reach the disk before the rename, so a crash cannot leave the log empty.
 int ReplaceFile(const std::string& target, const struct stat& log, const std::string& bytes,
                 std::string& reason)
 {
-    std::string temporary;
-    const int fd = CreateTemporary(target, log, temporary);
-    if (fd < 0)
+    CAtomicFile file;
+    if (!file.Create(target, 0600))
         return Fail(reason);
-    CPendingFile pending(temporary);   // a process ended by a second signal removes it
-    // The data reaches the disk before the rename, so a crash cannot leave the log empty.
-    int error = 0;
-    if (!WriteWhole(fd, bytes) || fsync(fd) != 0)
-        error = errno;
-    if (close(fd) != 0 && error == 0)
-        error = errno;
-    if (error == 0 && rename(temporary.c_str(), target.c_str()) != 0)
-        error = errno;
-    if (error != 0) {
-        unlink(temporary.c_str());
-        errno = error;
-        return Fail(reason);
-    }
+    const int fd = file.File().Descriptor();
+    if (fchmod(fd, log.st_mode & 07777) != 0) {}   // best effort: the text is what matters
+    if ((log.st_uid != geteuid() || log.st_gid != getegid()) && fchown(fd, log.st_uid, log.st_gid) != 0) {}
+    if (!file.File().WriteAll(bytes.data(), bytes.size()) || !file.File().Sync() || !file.Commit())
+        return Fail(reason);   // the temporary file is gone with the object
     return 1;
 }
 
@@ -193,10 +164,10 @@ int CLogFile::Save(const std::string& path, const SSave& save, std::string& reas
     reason.clear();
     const std::string target = TargetOf(path);
     CLockedLog log;
-    if (!log.Lock(target, reason))
+    if (!log.Lock(target, save, reason))
         return 0;
     // Notes or a document where the log should be (a link to one, say) stay as they are.
-    if (!log.Created() && !CanBeLog(log.Fd()))
+    if (!log.Created() && !CanBeLog(log.File()))
         return Fail(reason, "not a log");
     std::string old = save.oldText;
     bool oldCut = save.oldCut;
@@ -205,7 +176,7 @@ int CLogFile::Save(const std::string& path, const SSave& save, std::string& reas
         oldCut = false;
     } else if (!log.Created()) {
         // Only the kept tail is read: the mark is added when anything was cut before it.
-        if (ReadTail(log.Fd(), save.limit, old, oldCut) < 0)
+        if (ReadTail(log.File(), save.limit, old, oldCut) < 0)
             return Fail(reason);
     }
     const std::string bytes = Encode(KeepTail(old + save.text, oldCut, save.limit));

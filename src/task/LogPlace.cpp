@@ -59,7 +59,7 @@ bool CLogPlace::IsWritableFolder(const std::string& folder)
 SLogPlaceFacts CLogPlace::ThisProcess()
 {
     SLogPlaceFacts facts;
-    facts.exeFolder = CTaskRunner::ExecutableFolder();
+    facts.exeFolder = CTaskLog::ExecutableFolder();
     facts.exeFolderWritable = IsWritableFolder(facts.exeFolder);
     if (const char* state = std::getenv("XDG_STATE_HOME"))
         facts.stateHome = state;

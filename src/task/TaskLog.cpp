@@ -1,9 +1,9 @@
-// The log members of CTaskRunner: the two texts, the log box rule, the time stamp, the
-// log file's name, loading and saving with its truncation rule.
+#include "TaskLog.h"
+
 #include "LogFile.h"
-#include "TaskRunner.h"
 
 #include <climits>
+#include <cstdio>
 #include <ctime>
 #include <unistd.h>
 #include <vector>
@@ -18,9 +18,14 @@ const char* const kMonths[] = {"January", "February", "March",     "April",   "M
 constexpr uint64_t kMarkLength = 19;
 }   // namespace
 
+CTaskLog::CTaskLog()
+{
+    m_programFolder = ExecutableFolder();
+    SetFileName("TasksDone.log");
+}
+
 // The program's own path, not the current directory: that is where the log file lives.
-// Returns the folder with its trailing '/', or empty when the path cannot be read.
-std::string CTaskRunner::ExecutableFolder()
+std::string CTaskLog::ExecutableFolder()
 {
     std::vector<char> path(PATH_MAX + 1);
     const ssize_t length = readlink("/proc/self/exe", path.data(), path.size() - 1);
@@ -31,89 +36,65 @@ std::string CTaskRunner::ExecutableFolder()
     return slash == std::string::npos ? std::string() : exe.substr(0, slash + 1);
 }
 
-void CTaskRunner::SetProgramFolder(const std::string& folder)
+void CTaskLog::SetProgramFolder(const std::string& folder)
 {
     m_programFolder = folder;
     if (!m_programFolder.empty() && m_programFolder.back() != '/')
         m_programFolder += '/';
 }
 
-void CTaskRunner::SetLogFileName(const std::string& name)
+void CTaskLog::SetFileName(const std::string& name)
 {
-    PassGate();
-    m_logFileName = m_programFolder + name;   // no folder known: the bare name
+    m_fileName = m_programFolder + name;   // no folder known: the bare name
 }
 
-void CTaskRunner::SetLogOptions(int showOld, int fresh, uint32_t limit)
+void CTaskLog::SetOptions(int showOld, int fresh, uint32_t limit)
 {
-    PassGate();
-    m_oldLogText.clear();
-    m_oldLogCut = false;
-    m_logSaveError.clear();
+    m_oldText.clear();
+    m_oldCut = false;
+    m_saveError.clear();
     m_boxTextSent = false;
-    m_showOldLog = showOld;
-    m_freshLog = fresh;
-    m_logLimit = limit > 64 ? limit : 64;
-    m_saveLog = 1;
+    m_showOld = showOld;
+    m_fresh = fresh;
+    m_limit = limit > 64 ? limit : 64;
+    m_save = 1;
     if (fresh) {
-        m_showOldLog = 0;
+        m_showOld = 0;
         return;
     }
     // Only the tail that can be kept is read, whatever the file's size; missing or
     // damaged: what it gives.
-    CLogFile::ReadTail(m_logFileName, uint64_t(m_logLimit) + kMarkLength, m_oldLogText, m_oldLogCut);
+    CLogFile::ReadTail(m_fileName, uint64_t(m_limit) + kMarkLength, m_oldText, m_oldCut);
 }
 
-void CTaskRunner::ClearLog()
+void CTaskLog::Clear()
 {
-    PassGate();
-    m_oldLogText.clear();
-    m_oldLogCut = false;
+    m_oldText.clear();
+    m_oldCut = false;
     m_boxTextSent = false;
-    m_saveLog = 0;
+    m_save = 0;
 }
 
-void CTaskRunner::AppendLog(const std::string& text)
+std::string CTaskLog::BoxText() const
 {
-    PassGate();
-    m_logText += text;
-    ShowLogNow(text, true);
+    return m_showOld ? m_oldText + m_text : m_text;
 }
 
-void CTaskRunner::SetLogText(const std::string& text)
+const std::string& CTaskLog::UpdateBoxText(const std::string& appended, bool isAppend, bool& extends)
 {
-    PassGate();
-    m_logText = text;
-    ShowLogNow(text, false);
-}
-
-std::string CTaskRunner::LogBoxText() const
-{
-    return m_showOldLog ? m_oldLogText + m_logText : m_logText;
-}
-
-void CTaskRunner::ShowLogNow(const std::string& appended, bool isAppend)
-{
-    if (m_view == nullptr)
-        return;
-    const bool extends = isAppend && m_boxTextSent;
+    extends = isAppend && m_boxTextSent;
     if (extends)
         m_boxText += appended;
     else
-        m_boxText = LogBoxText();
+        m_boxText = BoxText();
     m_boxTextSent = true;
-    Invoke([&] { m_view->ShowLog(m_boxText, appended, extends, true); });
-}
-
-void CTaskRunner::SetTimeStampSource(std::function<std::string()> source)
-{
-    m_timeStampSource = std::move(source);
+    return m_boxText;
 }
 
 // English names whatever the process locale: a Qt program sets the user's locale, and
 // strftime would then follow it.
-std::string CTaskRunner::FormatTimeStamp(int year, int month, int day, int weekday, int hour,
-                                         int minute, int second)
+std::string CTaskLog::FormatTimeStamp(int year, int month, int day, int weekday, int hour, int minute,
+                                      int second)
 {
     const char* dayName = weekday >= 0 && weekday < 7 ? kWeekdays[weekday] : "?";
     const char* monthName = month >= 1 && month <= 12 ? kMonths[month - 1] : "?";
@@ -123,9 +104,8 @@ std::string CTaskRunner::FormatTimeStamp(int year, int month, int day, int weekd
     return text;
 }
 
-std::string CTaskRunner::GetTimeStamp()
+std::string CTaskLog::TimeStamp() const
 {
-    PassGate();
     if (m_timeStampSource)
         return m_timeStampSource();
     const std::time_t now = std::time(nullptr);
@@ -135,34 +115,23 @@ std::string CTaskRunner::GetTimeStamp()
                            local.tm_hour, local.tm_min, local.tm_sec);
 }
 
-void CTaskRunner::LogTimeStamped(const char* format)
-{
-    const std::string stamp = GetTimeStamp();
-    const int length = std::snprintf(nullptr, 0, format, stamp.c_str());
-    if (length < 0)
-        return;
-    std::string line(static_cast<size_t>(length) + 1, '\0');
-    std::snprintf(line.data(), line.size(), format, stamp.c_str());
-    line.resize(static_cast<size_t>(length));
-    AppendLog(line);
-}
-
 // The file is read again under its lock at the save, so that a run that saved meanwhile
 // (another program with the same log) keeps its lines; the text loaded at the start is
 // continued only when the file has gone.
-int CTaskRunner::SaveLogFile()
+int CTaskLog::Save()
 {
     CLogFile::SSave save;
-    save.text = m_logText;
-    save.limit = m_logLimit;
-    save.continueOld = !m_freshLog;
-    save.oldText = m_oldLogText;
-    save.oldCut = m_oldLogCut;
-    if (!CLogFile::Save(m_logFileName, save, m_logSaveError))
+    save.text = m_text;
+    save.limit = m_limit;
+    save.continueOld = !m_fresh;
+    save.oldText = m_oldText;
+    save.oldCut = m_oldCut;
+    save.stopWaiting = m_saveInterrupt;
+    if (!CLogFile::Save(m_fileName, save, m_saveError))
         return 0;   // both texts stay and go into the next save
-    m_oldLogText.clear();
-    m_oldLogCut = false;
-    m_logText.clear();
+    m_oldText.clear();
+    m_oldCut = false;
+    m_text.clear();
     m_boxTextSent = false;
     return 1;
 }

@@ -18,8 +18,6 @@ CTaskRunner::CTaskRunner(MilliClock clock)
 {
     m_startTime = Now();
     m_pauseTime = m_startTime.Get();
-    m_programFolder = ExecutableFolder();
-    SetLogFileName("TasksDone.log");
 }
 
 CTaskRunner::~CTaskRunner()
@@ -34,7 +32,6 @@ CTaskRunner::~CTaskRunner()
     }
 }
 
-void CTaskRunner::SetClock(MilliClock clock) { m_clock = std::move(clock); }
 void CTaskRunner::SetSleeper(std::function<void(uint32_t)> sleeper) { m_sleeper = std::move(sleeper); }
 
 // ---------------------------------------------------------------------------------------
@@ -167,4 +164,66 @@ std::string CTaskRunner::PercentText() const
 int CTaskRunner::BarSplitX(int left, int right) const
 {
     return static_cast<int>(std::round(left + (static_cast<double>(right) - left) * ProgressRatio()));
+}
+
+// ---------------------------------------------------------------------------------------
+// Log
+
+void CTaskRunner::SetLogFileName(const std::string& name)
+{
+    PassGate();
+    m_log.SetFileName(name);
+}
+
+void CTaskRunner::SetLogOptions(int showOld, int fresh, uint32_t limit)
+{
+    PassGate();
+    m_log.SetOptions(showOld, fresh, limit);
+}
+
+void CTaskRunner::ClearLog()
+{
+    PassGate();
+    m_log.Clear();
+}
+
+void CTaskRunner::AppendLog(const std::string& text)
+{
+    PassGate();
+    m_log.Append(text);
+    ShowLogNow(text, true);
+}
+
+void CTaskRunner::SetLogText(const std::string& text)
+{
+    PassGate();
+    m_log.SetText(text);
+    ShowLogNow(text, false);
+}
+
+void CTaskRunner::ShowLogNow(const std::string& appended, bool isAppend)
+{
+    if (m_view == nullptr)
+        return;
+    bool extends = false;
+    const std::string& box = m_log.UpdateBoxText(appended, isAppend, extends);
+    Invoke([&] { m_view->ShowLog(box, appended, extends, true); });
+}
+
+std::string CTaskRunner::GetTimeStamp()
+{
+    PassGate();
+    return m_log.TimeStamp();
+}
+
+void CTaskRunner::LogTimeStamped(const char* format)
+{
+    const std::string stamp = GetTimeStamp();
+    const int length = std::snprintf(nullptr, 0, format, stamp.c_str());
+    if (length < 0)
+        return;
+    std::string line(static_cast<size_t>(length) + 1, '\0');
+    std::snprintf(line.data(), line.size(), format, stamp.c_str());
+    line.resize(static_cast<size_t>(length));
+    AppendLog(line);
 }

@@ -26,6 +26,7 @@
 // Before Start and after OnDestroy they only change the fields.
 #include "PauseGate.h"
 #include "SharedField.h"
+#include "TaskLog.h"
 #include "TaskView.h"
 
 #include <condition_variable>
@@ -44,7 +45,8 @@ using TaskProc = void (*)(CTaskRunner* task, void* user);
 // The built-in demo: a thousand 10 ms steps with a log line every hundred.
 void DemoTaskProc(CTaskRunner* task, void* user);
 
-// A millisecond clock that wraps modulo 2^32 (timeGetTime); injectable for tests.
+// A millisecond clock that wraps modulo 2^32, so every elapsed time is a wrapping
+// difference; injectable for tests.
 using MilliClock = std::function<uint32_t()>;
 uint32_t MonotonicMilliseconds();
 
@@ -88,7 +90,8 @@ public:
     // A safe point for long loops: passes the pause gate (when called on the worker).
     void Checkpoint();
 
-    // --- Log (TaskLog.cpp) ---
+    // --- Log: each passes the pause gate, then does what CTaskLog's operation of the same
+    // kind does; AppendLog and SetLogText then show the box ---
     // LogFileName = program folder + "/" + name.
     virtual void SetLogFileName(const std::string& name);
     // Show-old flag, fresh flag, limit (at least 64); loads the saved log unless fresh
@@ -102,24 +105,22 @@ public:
     virtual std::string GetTimeStamp();
     // format holds exactly one "%s", which receives GetTimeStamp(); appends the result.
     virtual void LogTimeStamped(const char* format);
-    // Writes the log file now (what OnDestroy does when SaveLog is set): the file's
-    // current text (the loaded one when the file has gone; none with the fresh flag)
-    // followed by this run's, cut to the limit, written aside and renamed into place under
-    // the file's lock (CLogFile::Save). Returns 1 when written; 0 when not, the file then
-    // as it was, both texts kept and the reason in GetLogSaveError.
-    int SaveLogFile();
+    // Writes the log file now (what OnDestroy does when SaveLog is set): CTaskLog::Save.
+    int SaveLogFile() { return m_log.Save(); }
     // Why the last save failed, in words ("Permission denied"); empty after a success.
-    const std::string& GetLogSaveError() const { return m_logSaveError; }
+    const std::string& GetLogSaveError() const { return m_log.GetSaveError(); }
 
-    const std::string& GetLogFileName() const { return m_logFileName; }
-    const std::string& GetLogText() const { return m_logText; }
-    const std::string& GetOldLogText() const { return m_oldLogText; }
-    uint32_t GetLogLimit() const { return m_logLimit; }
-    int GetShowOldLog() const { return m_showOldLog; }
-    int GetSaveLog() const { return m_saveLog; }
-    int GetFreshLog() const { return m_freshLog; }
+    const std::string& GetLogFileName() const { return m_log.GetFileName(); }
+    const std::string& GetLogText() const { return m_log.GetText(); }
+    const std::string& GetOldLogText() const { return m_log.GetOldText(); }
+    uint32_t GetLogLimit() const { return m_log.GetLimit(); }
+    int GetShowOldLog() const { return m_log.GetShowOld(); }
+    int GetSaveLog() const { return m_log.GetSave(); }
     // The text the log box shows after a log change.
-    std::string LogBoxText() const;
+    std::string LogBoxText() const { return m_log.BoxText(); }
+    // The log itself, for the settings that are no operation of the runner's (the program
+    // folder, the time stamp source, the save's interrupt).
+    CTaskLog& Log() { return m_log; }
 
     // --- The front's side (front's thread only) ---
     // Opens a run on view (OnInitDialog). Returns false when the worker could not start;
@@ -148,7 +149,6 @@ public:
     // --- Values for the view ---
     int GetState() const;
     STaskButtons GetButtons() const { return m_buttons; }
-    STimeTexts GetTimeTexts() const { return m_timeTexts; }
     bool IsWorkerRunning() const;
     // (Pos - Min) / (Max - Min) clamped to [0, 1]; an empty range reads 1 at or past Max.
     double ProgressRatio() const;
@@ -158,14 +158,7 @@ public:
     int BarSplitX(int left, int right) const;
 
     // --- Seams for tests and the console ---
-    void SetClock(MilliClock clock);
     void SetSleeper(std::function<void(uint32_t)> sleeper);
-    void SetTimeStampSource(std::function<std::string()> source);
-    // The folder that SetLogFileName puts the log in (default: the executable's folder).
-    void SetProgramFolder(const std::string& folder);
-    static std::string ExecutableFolder();
-    static std::string FormatTimeStamp(int year, int month, int day, int weekday,
-                                       int hour, int minute, int second);
     // "%3dh : %02dm : %02ds" of a millisecond count.
     static std::string FormatHms(uint32_t ms);
     const CPauseGate& GetPauseGate() const { return m_gate; }
@@ -196,7 +189,6 @@ private:
 
     MilliClock m_clock;
     std::function<void(uint32_t)> m_sleeper;
-    std::function<std::string()> m_timeStampSource;
 
     // Run state
     TaskProc m_procedure;
@@ -211,28 +203,13 @@ private:
     STimeTexts m_timeTexts;
     CPauseGate m_gate;
 
-    // Log
-    std::string m_programFolder;
-    std::string m_logFileName;
-    std::string m_oldLogText;
-    bool m_oldLogCut = false;   // the file held more before m_oldLogText
-    std::string m_logText;
-    std::string m_logSaveError;
-    uint32_t m_logLimit = 1000;
-    int m_showOldLog = 1;
-    int m_saveLog = 0;
-    int m_freshLog = 0;
-    // What the last ShowLog sent, kept so that an appended line extends it instead of
-    // rebuilding old log + log for every line; m_boxTextSent is false once anything
-    // else may have changed the box.
-    std::string m_boxText;
-    bool m_boxTextSent = false;
+    CTaskLog m_log;
 
     // The front and the worker
     CTaskView* m_view = nullptr;
     std::thread m_worker;
     std::thread::id m_workerId;
-    bool m_threadActive = false;   // the Part's Thread field: set until the worker's last step
+    bool m_threadActive = false;   // a worker exists: set until its last step has run
     bool m_closePosted = false;    // front's thread only
     bool m_timerRunning = false;   // front's thread only
     mutable std::mutex m_mutex;    // guards the fields below, m_threadActive and State changes

@@ -12,8 +12,9 @@
 //     queued invocation; console: nothing, its loop waits in CTaskRunner::WaitAndServe).
 //   - The view must never block its thread on the worker; CTaskRunner::OnDestroy waits
 //     for the worker while serving its calls.
-//   - RequestClose must not close synchronously: post the close (as a posted WM_CLOSE
-//     would be), then let the close go through CTaskRunner::CanClose and OnDestroy.
+//   - RequestClose must not close synchronously (it is called from within the runner's
+//     own steps): queue the close on the front's event loop, then let it go through
+//     CTaskRunner::CanClose and OnDestroy.
 // A view whose front's thread does nothing but CTaskRunner::RunModal (the console) may
 // take the worker's calls on the worker itself instead (TakesWorkerCalls): each call then
 // runs there under the runner's view lock, which RunModal also holds while it ticks and

@@ -1,19 +1,10 @@
 #include "AviClip.h"
+#include "LittleEndian.h"
 
 #include <algorithm>
 #include <cstring>
 
 namespace {
-
-uint16_t ReadU16(const uint8_t* p)
-{
-    return static_cast<uint16_t>(p[0] | p[1] << 8);
-}
-
-uint32_t ReadU32(const uint8_t* p)
-{
-    return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24;
-}
 
 bool TagIs(const uint8_t* p, const char* tag)
 {

@@ -43,7 +43,6 @@ public:
     int GetBaseUnitX() const { return m_baseX; }
     int GetBaseUnitY() const { return m_baseY; }
     const QFont& GetFont() const { return m_font; }
-    const SDialogTable& GetTable() const { return m_table; }
 
     // The control with that id among dialog's children, or nullptr when there is none.
     static QWidget* GetItem(const QWidget* dialog, int id);

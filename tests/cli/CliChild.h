@@ -94,6 +94,7 @@ public:
         m_reaped = true;
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
+    pid_t Pid() const { return m_pid; }
     void Interrupt() { kill(m_pid, SIGINT); }
     void Signal(int signal) { kill(m_pid, signal); }
     // Stops the child (SIGSTOP) and returns once it stands still; Continue lets it go on.

@@ -144,7 +144,7 @@ TEST_F(CliSplit, EveryFailureSaysWhyOnStderr)
          "duosplit-cli: out/" + longTitle + "_M.WAV: File name too long\n"},
         {"an output that is a source of the run", {st, "st_L.WAV"},
          "duosplit-cli: st_L.WAV: a source file of this run\n"},
-        // the classic rule puts the outputs into the text's folder part: said once
+        // outputs of a text that is no folder go into its folder part: said once
         {"a destination that is no folder", {"-d", "newdir", mo},
          "duosplit-cli: newdir: no such folder; the outputs go into the current folder\n"},
         {"a destination inside a folder", {"-d", "out/sub", mo},

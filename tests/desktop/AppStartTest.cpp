@@ -105,7 +105,7 @@ TEST(AppStart, LogStaysBesideAProgramInTheBuildTree)
     CSplitterApp::PrepareMainDlg(dlg, {});
     EXPECT_EQ(0, dlg.GetSourceList().GetItemCount());
     dlg.GetTaskDlg().SetLogFileName("Duosplits.LOG");
-    EXPECT_EQ(CTaskRunner::ExecutableFolder() + "Duosplits.LOG", dlg.GetTaskDlg().GetLogFileName());
+    EXPECT_EQ(CTaskLog::ExecutableFolder() + "Duosplits.LOG", dlg.GetTaskDlg().GetLogFileName());
 }
 
 }   // namespace

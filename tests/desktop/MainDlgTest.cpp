@@ -122,7 +122,7 @@ protected:
         m_chooser = CFakeChooser();
         m_dlg = std::make_unique<CMainDlg>();
         m_dlg->SetFileChooser(&m_chooser);
-        m_dlg->GetTaskDlg().SetProgramFolder(m_temp.Path());
+        m_dlg->GetTaskDlg().Log().SetProgramFolder(m_temp.Path());
         CTaskDlg::SetAppMainWindow(m_dlg.get());
         m_dlg->show();
         m_dlg->activateWindow();

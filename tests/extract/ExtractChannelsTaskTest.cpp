@@ -338,7 +338,7 @@ TEST_F(ExtractJob, OneEmptyFileShowsNoNonsense)
     EXPECT_NE(std::string::npos, times.elapsed.find("Elapsed Time :"));
 }
 
-TEST(ExtractHelpers, NormaliseDestFolderAndFileLength)
+TEST(ExtractHelpers, NormaliseDestFolder)
 {
     CTempFolder folder;
     EXPECT_EQ(folder.Path() + "/", NormaliseDestFolder(folder.Path()));
@@ -347,9 +347,6 @@ TEST(ExtractHelpers, NormaliseDestFolderAndFileLength)
     EXPECT_EQ("", NormaliseDestFolder(""));
     WriteFileBytes(folder.File("f"), "12345");
     EXPECT_EQ(folder.File("f"), NormaliseDestFolder(folder.File("f")));
-    EXPECT_EQ(5u, GetFileLength64(folder.File("f")));
-    EXPECT_EQ(0u, GetFileLength64(folder.Path()));
-    EXPECT_EQ(0u, GetFileLength64(folder.File("missing")));
 }
 
 }   // namespace
@@ -433,7 +430,7 @@ TEST_F(ExtractJob, ASourceThatEndsEarlyLeavesNoOutput)
             fs::resize_file(big, 100000);   // cut while the worker waits to read its frames
     };
     CTaskRunner runner;
-    runner.SetTimeStampSource([] { return std::string("STAMP"); });
+    runner.Log().SetTimeStampSource([] { return std::string("STAMP"); });
     runner.SetTaskProc(ExtractChannelsTask, static_cast<CExtractSource*>(&source));
     runner.CloseWhenDone = 0;
     runner.RunModal(&view, [] { return true; });

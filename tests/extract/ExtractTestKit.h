@@ -77,7 +77,7 @@ struct SExtractRun
 
     std::vector<std::string> Run(CListSource& source)
     {
-        runner.SetTimeStampSource([] { return std::string("STAMP"); });
+        runner.Log().SetTimeStampSource([] { return std::string("STAMP"); });
         runner.SetTaskProc(ExtractChannelsTask, static_cast<CExtractSource*>(&source));
         runner.CloseWhenDone = 0;
         runner.RunModal(&view, [] { return true; });

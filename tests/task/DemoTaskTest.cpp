@@ -28,8 +28,8 @@ struct SDemoRun
 
     explicit SDemoRun(int abortAt = -1)
     {
-        runner.SetProgramFolder(folder.Path());
-        runner.SetTimeStampSource([this, abortAt] {
+        runner.Log().SetProgramFolder(folder.Path());
+        runner.Log().SetTimeStampSource([this, abortAt] {
             if (abortAt == 0)
                 runner.AbortRequested = 1;
             return std::string(kStamp);

@@ -20,9 +20,9 @@ protected:
 
     void SetUp() override
     {
-        runner.SetProgramFolder(folder.Path());
+        runner.Log().SetProgramFolder(folder.Path());
         runner.SetLogFileName("Test.LOG");
-        runner.SetTimeStampSource([] { return std::string("STAMP"); });
+        runner.Log().SetTimeStampSource([] { return std::string("STAMP"); });
     }
     std::string Saved()
     {
@@ -148,7 +148,7 @@ TEST_F(TaskLog, FailedSaveKeepsBothTextsForTheNextSave)
     runner.SetLogOptions(0, 0, 64000);
     runner.AppendLog("new\r\n");
     const std::string good = runner.GetLogFileName();
-    runner.SetProgramFolder(folder.File("missing"));
+    runner.Log().SetProgramFolder(folder.File("missing"));
     runner.SetLogFileName("Test.LOG");
     EXPECT_EQ(0, runner.SaveLogFile());
     EXPECT_EQ("No such file or directory", runner.GetLogSaveError());
@@ -237,27 +237,27 @@ TEST_F(TaskLog, HugeLogIsLoadedAndSavedFromItsTail)
 
 TEST_F(TaskLog, LogFileNameLiesInTheProgramFolder)
 {
-    runner.SetProgramFolder("/opt/tool");
+    runner.Log().SetProgramFolder("/opt/tool");
     runner.SetLogFileName("Duosplits.LOG");
     EXPECT_EQ("/opt/tool/Duosplits.LOG", runner.GetLogFileName());
-    runner.SetProgramFolder("/");
+    runner.Log().SetProgramFolder("/");
     runner.SetLogFileName("Duosplits.LOG");
     EXPECT_EQ("/Duosplits.LOG", runner.GetLogFileName());
-    runner.SetProgramFolder("");
+    runner.Log().SetProgramFolder("");
     runner.SetLogFileName("Duosplits.LOG");
     EXPECT_EQ("Duosplits.LOG", runner.GetLogFileName());
 
     const std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
-    EXPECT_EQ(exe.substr(0, exe.rfind('/') + 1), CTaskRunner::ExecutableFolder());
+    EXPECT_EQ(exe.substr(0, exe.rfind('/') + 1), CTaskLog::ExecutableFolder());
     CTaskRunner fresh;
-    EXPECT_EQ(CTaskRunner::ExecutableFolder() + "TasksDone.log", fresh.GetLogFileName());
+    EXPECT_EQ(CTaskLog::ExecutableFolder() + "TasksDone.log", fresh.GetLogFileName());
 }
 
 TEST(TaskTimeStamp, EnglishNamesWhateverTheLocale)
 {
-    EXPECT_EQ("14:05:09 - Monday, January 03, 2000", CTaskRunner::FormatTimeStamp(2000, 1, 3, 1, 14, 5, 9));
-    EXPECT_EQ("00:00:00 - Sunday, December 31, 2023", CTaskRunner::FormatTimeStamp(2023, 12, 31, 0, 0, 0, 0));
-    EXPECT_EQ("23:59:59 - Saturday, September 09, 2034", CTaskRunner::FormatTimeStamp(2034, 9, 9, 6, 23, 59, 59));
+    EXPECT_EQ("14:05:09 - Monday, January 03, 2000", CTaskLog::FormatTimeStamp(2000, 1, 3, 1, 14, 5, 9));
+    EXPECT_EQ("00:00:00 - Sunday, December 31, 2023", CTaskLog::FormatTimeStamp(2023, 12, 31, 0, 0, 0, 0));
+    EXPECT_EQ("23:59:59 - Saturday, September 09, 2034", CTaskLog::FormatTimeStamp(2034, 9, 9, 6, 23, 59, 59));
     CTaskRunner runner;
     const std::regex shape("\\d\\d:\\d\\d:\\d\\d - [A-Z][a-z]+day, [A-Z][a-z]+ \\d\\d, \\d{4}");
     EXPECT_TRUE(std::regex_match(runner.GetTimeStamp(), shape)) << runner.GetTimeStamp();

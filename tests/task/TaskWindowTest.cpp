@@ -286,7 +286,7 @@ TEST_F(TaskWindowTest, LogBoxShowsTheOldLogAtStartThenFollowsTheOption)
         SCOPED_TRACE(c.showOld);
         CTempFolder folder;
         ASSERT_EQ(1, CLogFile::Write(folder.File("t.log"), "old\r\n"));
-        m_task.SetProgramFolder(folder.Path());
+        m_task.Log().SetProgramFolder(folder.Path());
         m_task.SetLogFileName("t.log");
         m_task.SetLogOptions(c.showOld, 0, 1000);
         m_held.lines = {"1\r\n", "2\r\n"};

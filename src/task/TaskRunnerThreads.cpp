@@ -135,8 +135,8 @@ bool CTaskRunner::Start(CTaskView* view)
     m_view->ShowButtons(m_buttons);
     m_view->ShowTaskName(m_taskName);
     m_view->ShowStepName(m_stepName);
-    m_view->ShowLog(m_oldLogText + m_logText, std::string(), false, false);
-    m_boxTextSent = false;   // the first line shows the box as the log options say
+    m_view->ShowLog(m_log.GetOldText() + m_log.GetText(), std::string(), false, false);
+    m_log.ForgetBoxText();   // the first line shows the box as the log options say
     m_view->ShowAnimation(true);
     m_startTime = Now();
     m_pauseTime = m_startTime.Get();
@@ -314,7 +314,7 @@ void CTaskRunner::OnDestroy()
         while (WaitAndServe(10)) {
         }
     }
-    if (m_saveLog)
+    if (m_log.GetSave())
         SaveLogFile();   // the worker's procedure has returned: the log is the front's
     {
         const std::unique_lock view = LockView();
