@@ -308,7 +308,7 @@ void CTaskRunner::OnDestroy()
     if (!CanClose()) {
         // Safe form for a window torn down early: stop the task before saving its log.
         {
-            const std::unique_lock view = LockView();
+            const std::unique_lock viewLock = LockView();
             OnAbort();
         }
         while (WaitAndServe(10)) {
@@ -344,7 +344,7 @@ void CTaskRunner::RunModal(CTaskView* view, const std::function<bool()>& idle)
         const auto now = Clock::now();
         bool closeAsked;
         {
-            const std::unique_lock view = LockView();
+            const std::unique_lock viewLock = LockView();
             if (m_timerRunning && now >= nextTick) {
                 OnTimer();
                 nextTick = now + std::chrono::milliseconds(TimerPeriod);

@@ -35,15 +35,15 @@ public:
     CChild(const std::vector<std::string>& args, const std::string& cwd,
            const std::function<void()>& setUp = {})
     {
-        int out[2], err[2];
-        if (pipe(out) != 0 || pipe(err) != 0)
+        int outPipe[2], errPipe[2];
+        if (pipe(outPipe) != 0 || pipe(errPipe) != 0)
             return;
         m_pid = fork();
         if (m_pid == 0) {
-            dup2(out[1], STDOUT_FILENO);
-            dup2(err[1], STDERR_FILENO);
-            close(out[0]);
-            close(err[0]);
+            dup2(outPipe[1], STDOUT_FILENO);
+            dup2(errPipe[1], STDERR_FILENO);
+            close(outPipe[0]);
+            close(errPipe[0]);
             if (chdir(cwd.c_str()) != 0)
                 _exit(99);
             if (setUp)
@@ -55,10 +55,10 @@ public:
             execv(DUOSPLIT_CLI, argv.data());
             _exit(98);
         }
-        close(out[1]);
-        close(err[1]);
-        m_out = out[0];
-        m_err = err[0];
+        close(outPipe[1]);
+        close(errPipe[1]);
+        m_out = outPipe[0];
+        m_err = errPipe[0];
     }
     ~CChild()
     {

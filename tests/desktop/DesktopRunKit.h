@@ -97,7 +97,7 @@ protected:
     {
         dlg = std::make_unique<CMainDlg>();
         dlg->SetFileChooser(&chooser);
-        dlg->GetTaskDlg().SetProgramFolder(temp.Path());
+        dlg->GetTaskDlg().Log().SetProgramFolder(temp.Path());
         CTaskDlg::SetAppMainWindow(dlg.get());
         dlg->show();
         dlg->activateWindow();

@@ -180,10 +180,10 @@ public:
     std::vector<std::string> notes;
     SExtractOptions GetExtractOptions() const override
     {
-        SExtractOptions options;
-        options.partial = partial;
-        options.depth = depth;
-        return options;
+        SExtractOptions chosen;
+        chosen.partial = partial;
+        chosen.depth = depth;
+        return chosen;
     }
     void OnFileNote(const std::string& path, const std::string& note) override
     {
