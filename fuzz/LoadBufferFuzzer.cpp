@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!sound.LoadFromBuffer(&image))
         return 0;
     image.Free();
-    const int rate = int(uint32_t(std::llround(sound.SampleRate)));  // any 32-bit rate, as the file held it
+    const int rate = int(uint32_t(std::llround(sound.SampleRate)));   // any 32-bit rate, as the file held it
     CByteBuffer out;
     // Every channel that loaded holds at least one frame, so the split's save must succeed.
     for (int c = 0; c < sound.GetChannelCount() && c < 4; ++c) {
@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static const int kBits[] = {8, 16, 32, 64};
     const int bits = kBits[size % 4];
     // Arguments out of range may fail; only what the writer does on the way counts here.
-    (void)sound.SaveToBuffer(&out, int(size % 7), int(size % 13), bits, rate, int(size % 3) - 1, int(size % 5),
-                             "abc", "", "x", "", "");
+    (void)sound.SaveToBuffer(&out, int(size % 7), int(size % 13), bits, rate, int(size % 3) - 1, int(size % 5), "abc",
+                             "", "x", "", "");
     return 0;
 }

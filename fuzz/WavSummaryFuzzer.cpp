@@ -22,7 +22,7 @@ const std::string& InputPath()
     return file.path;
 }
 
-}  // namespace
+}   // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -33,6 +33,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::fclose(file);
     const std::string summary = GetWavSummary(InputPath());
     if (summary.empty())
-        __builtin_trap();  // the summary always has a text
+        __builtin_trap();   // the summary always has a text
     return 0;
 }

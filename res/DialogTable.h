@@ -22,7 +22,7 @@ enum EControlStyle : uint32_t
     StyleHidden = 1u << 0,
     StyleDisabled = 1u << 1,
     StyleTabStop = 1u << 2,
-    StyleSunken = 1u << 3,     // a thin sunken edge around the control
+    StyleSunken = 1u << 3,   // a thin sunken edge around the control
     // static texts: horizontal alignment (left when neither is set), vertical centring
     StyleCenter = 1u << 4,
     StyleRight = 1u << 5,
@@ -57,15 +57,15 @@ struct SDialogControl
 {
     int id;
     EControlClass controlClass;
-    const char* text;          // "\n" breaks a line; "&&" is one "&" unless StyleNoPrefix
-    uint32_t style;            // EControlStyle flags
-    int x, y, cx, cy;          // dialog units
+    const char* text;   // "\n" breaks a line; "&&" is one "&" unless StyleNoPrefix
+    uint32_t style;     // EControlStyle flags
+    int x, y, cx, cy;   // dialog units
 };
 
 // Window flags of a dialog.
 enum EDialogStyle : uint32_t
 {
-    DialogCaption = 1u << 0,     // a title bar with the caption and a close box
+    DialogCaption = 1u << 0,   // a title bar with the caption and a close box
     DialogSystemMenu = 1u << 1,
     DialogCentered = 1u << 2,    // centred on the screen rather than on its owner
     DialogAppWindow = 1u << 3,   // has its own taskbar button
@@ -77,8 +77,8 @@ struct SDialogTable
     const char* caption;
     const char* fontName;
     int fontPoints;
-    uint32_t style;            // EDialogStyle flags
-    int cx, cy;                // client size in dialog units
+    uint32_t style;   // EDialogStyle flags
+    int cx, cy;       // client size in dialog units
     const SDialogControl* controls;
     size_t controlCount;
 };

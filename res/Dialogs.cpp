@@ -34,8 +34,7 @@ const SDialogControl kMainControls[] = {
      0, 31, 7, 307, 28},
     {kNoControlId, S, "&Source\nFiles\nList:", StyleRight, 7, 39, 26, 29},
     {kIdListFrame, S, "", StyleBlackFrame | StyleSunken, 38, 39, 300, 134},
-    {kNoControlId, S,
-     "Use the [SPACE] key or the right mouse button to select or unselect an item of the list.",
+    {kNoControlId, S, "Use the [SPACE] key or the right mouse button to select or unselect an item of the list.",
      StyleCenter, 7, 75, 29, 98},
     {kIdAddFiles, B, "A&dd File(s)...", kPush, 38, 176, 64, 14},
     {kIdRemoveFiles, B, "&Remove File(s)", kPush, 106, 176, 64, 14},
@@ -57,11 +56,10 @@ const SDialogControl kTaskControls[] = {
     {kIdRemainingTime, S, "", kTimeText, 7, 35, 179, 8},
     {kIdElapsedTime, S, "", kTimeText, 7, 46, 179, 8},
     {kIdTotalTime, S, "", kTimeText, 7, 57, 179, 8},
-    {kIdTaskClip, A, "Animate1", StyleAnimCenter | StyleAnimTransparent | StyleAnimAutoPlay,
-     191, 34, 69, 35},
+    {kIdTaskClip, A, "Animate1", StyleAnimCenter | StyleAnimTransparent | StyleAnimAutoPlay, 191, 34, 69, 35},
     {kIdLogBox, E, "",
-     StyleMultiLine | StyleReadOnly | StyleWantReturn | StyleAutoHScroll | StyleAutoVScroll |
-         StyleHScroll | StyleVScroll | StyleSunken,
+     StyleMultiLine | StyleReadOnly | StyleWantReturn | StyleAutoHScroll | StyleAutoVScroll | StyleHScroll |
+         StyleVScroll | StyleSunken,
      7, 70, 253, 67},
     {kIdStepName, S, "Current Task Name", StyleCenter | StyleVCenter | StyleSunken, 7, 144, 253, 10},
     {kIdMinimize, B, "&Minimize", kPush, 7, 161, 50, 14},
@@ -87,18 +85,16 @@ const SDialogControl kOptionsControls[] = {
 };
 
 const SDialogTable kDialogs[] = {
-    {kAboutDialogId, "About Duosplit", "MS Sans Serif", 8, DialogCaption | DialogSystemMenu,
-     273, 86, kAboutControls, std::size(kAboutControls)},
-    {kMainDialogId, "Duosplit", "MS Sans Serif", 8,
-     DialogCaption | DialogSystemMenu | DialogAppWindow, 345, 250, kMainControls,
-     std::size(kMainControls)},
-    {kTaskDialogId, "", "MS Sans Serif", 8, DialogCentered, 267, 182, kTaskControls,
-     std::size(kTaskControls)},
+    {kAboutDialogId, "About Duosplit", "MS Sans Serif", 8, DialogCaption | DialogSystemMenu, 273, 86, kAboutControls,
+     std::size(kAboutControls)},
+    {kMainDialogId, "Duosplit", "MS Sans Serif", 8, DialogCaption | DialogSystemMenu | DialogAppWindow, 345, 250,
+     kMainControls, std::size(kMainControls)},
+    {kTaskDialogId, "", "MS Sans Serif", 8, DialogCentered, 267, 182, kTaskControls, std::size(kTaskControls)},
     {kOptionsDialogId, "Output Options", "MS Sans Serif", 8, DialogCaption | DialogSystemMenu, 197, 119,
      kOptionsControls, std::size(kOptionsControls)},
 };
 
-} // namespace
+}   // namespace
 
 const SDialogTable* FindDialogTable(int id)
 {

@@ -18,7 +18,7 @@ const SResourceFile kFiles[] = {
     {kTaskClipId, ":/res/clip137.avi"},
 };
 
-} // namespace
+}   // namespace
 
 const char* ResourcePath(int id)
 {
@@ -28,10 +28,7 @@ const char* ResourcePath(int id)
     return "";
 }
 
-std::string LoadResString(int id)
-{
-    return id == kAboutMenuTextId ? "&About Duosplit..." : "";
-}
+std::string LoadResString(int id) { return id == kAboutMenuTextId ? "&About Duosplit..." : ""; }
 
 QPixmap LoadResIcon(int id)
 {
@@ -50,7 +47,4 @@ QByteArray LoadResClip(int id)
     return file.readAll();
 }
 
-const char* GetProductVersion()
-{
-    return DUOSPLIT_PRODUCT_VERSION;
-}
+const char* GetProductVersion() { return DUOSPLIT_PRODUCT_VERSION; }

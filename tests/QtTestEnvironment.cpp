@@ -26,4 +26,4 @@ private:
 
 const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new CQtTestEnvironment);
 
-} // namespace
+}   // namespace

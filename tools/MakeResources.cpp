@@ -40,10 +40,7 @@ void Put32(Bytes& out, uint32_t v)
     Put16(out, v >> 16);
 }
 
-void PutTag(Bytes& out, const char* tag)
-{
-    out.insert(out.end(), tag, tag + 4);
-}
+void PutTag(Bytes& out, const char* tag) { out.insert(out.end(), tag, tag + 4); }
 
 void Patch32(Bytes& out, size_t at, uint32_t v)
 {
@@ -180,7 +177,7 @@ void PutHeaders(Bytes& out, const SClip& clip, uint32_t largest)
     Put32(out, 0x10);   // has an index
     Put32(out, frames);
     Put32(out, 0);
-    Put32(out, 1);      // one stream
+    Put32(out, 1);   // one stream
     Put32(out, largest);
     Put32(out, uint32_t(clip.width));
     Put32(out, uint32_t(clip.height));
@@ -192,16 +189,16 @@ void PutHeaders(Bytes& out, const SClip& clip, uint32_t largest)
     const size_t strh = BeginChunk(out, "strh");
     PutTag(out, "vids");
     PutTag(out, clip.rle ? "mrle" : "DIB ");
-    Put32(out, 0);                        // flags
-    Put32(out, 0);                        // priority, language
-    Put32(out, 0);                        // initial frames
-    Put32(out, clip.microSecPerFrame);    // scale / rate = seconds per frame
+    Put32(out, 0);                       // flags
+    Put32(out, 0);                       // priority, language
+    Put32(out, 0);                       // initial frames
+    Put32(out, clip.microSecPerFrame);   // scale / rate = seconds per frame
     Put32(out, 1000000);
-    Put32(out, 0);                        // start
-    Put32(out, frames);                   // length
+    Put32(out, 0);        // start
+    Put32(out, frames);   // length
     Put32(out, largest);
-    Put32(out, 0xFFFFFFFF);               // quality: default
-    Put32(out, 0);                        // sample size: varies
+    Put32(out, 0xFFFFFFFF);   // quality: default
+    Put32(out, 0);            // sample size: varies
     Put16(out, 0);
     Put16(out, 0);
     Put16(out, uint32_t(clip.width));
@@ -273,8 +270,7 @@ std::vector<QRgb> MakeFullPalette()
 QImage ToIndexed(const QImage& image, const std::vector<QRgb>& palette)
 {
     const QList<QRgb> table(palette.begin(), palette.end());
-    return image.convertToFormat(QImage::Format_Indexed8, table,
-                                 Qt::ThresholdDither | Qt::AvoidDither);
+    return image.convertToFormat(QImage::Format_Indexed8, table, Qt::ThresholdDither | Qt::AvoidDither);
 }
 
 QPainterPath WavePath(double x0, double x1, double mid, double amp, double phase, double cycles)
@@ -282,8 +278,10 @@ QPainterPath WavePath(double x0, double x1, double mid, double amp, double phase
     QPainterPath path;
     for (double x = x0; x <= x1 + 0.01; x += 0.5) {
         const double t = (x - x0) / (x1 - x0);
-        const double y = mid - amp * (0.65 * std::sin(2 * kPi * (cycles * t) + phase) +
-                                      0.35 * std::sin(2 * kPi * (2.5 * cycles * t) + 2 * phase));
+        const double y = mid -
+            amp *
+                (0.65 * std::sin(2 * kPi * (cycles * t) + phase) +
+                 0.35 * std::sin(2 * kPi * (2.5 * cycles * t) + 2 * phase));
         if (x == x0)
             path.moveTo(x, y);
         else
@@ -375,8 +373,7 @@ SClip MakeTaskClip()
     clip.width = clip.height = 48;
     clip.microSecPerFrame = 200000;
     clip.rle = true;
-    clip.palette = {kFace,           qRgb(64, 64, 64), qRgb(102, 51, 153),
-                    qRgb(255, 0, 0), qRgb(0, 0, 255),  qRgb(0, 0, 0)};
+    clip.palette = {kFace, qRgb(64, 64, 64), qRgb(102, 51, 153), qRgb(255, 0, 0), qRgb(0, 0, 255), qRgb(0, 0, 0)};
     for (int f = 0; f < 6; ++f)
         clip.frames.push_back(DrawTaskFrame(f, clip.palette));
     return clip;
@@ -415,10 +412,7 @@ QImage DrawIconArt(int size)
 }
 
 // The window's icons keep to 256 colours, as the icon resources did.
-QImage DrawIcon(int size)
-{
-    return ToIconColours(DrawIconArt(size));
-}
+QImage DrawIcon(int size) { return ToIconColours(DrawIconArt(size)); }
 
 // The desktop's theme shows the icon at many sizes and on any background: full colour.
 bool WriteThemeIcons(const QString& dir)
@@ -447,11 +441,10 @@ bool WriteFile(const QString& path, const Bytes& bytes)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) &&
-           file.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size())) ==
-               qint64(bytes.size());
+        file.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size())) == qint64(bytes.size());
 }
 
-} // namespace
+}   // namespace
 
 int main(int argc, char** argv)
 {
@@ -460,11 +453,9 @@ int main(int argc, char** argv)
         return 2;
     }
     const QString dir = QString::fromLocal8Bit(argv[1]) + '/';
-    const bool ok = DrawIcon(32).save(dir + "icon128.png") &&
-                    DrawIcon(16).save(dir + "icon130.png") &&
-                    WriteFile(dir + "clip135.avi", WriteAvi(MakeAboutClip())) &&
-                    WriteFile(dir + "clip137.avi", WriteAvi(MakeTaskClip())) &&
-                    WriteThemeIcons(dir);
+    const bool ok = DrawIcon(32).save(dir + "icon128.png") && DrawIcon(16).save(dir + "icon130.png") &&
+        WriteFile(dir + "clip135.avi", WriteAvi(MakeAboutClip())) &&
+        WriteFile(dir + "clip137.avi", WriteAvi(MakeTaskClip())) && WriteThemeIcons(dir);
     if (!ok) {
         std::fprintf(stderr, "MakeResources: cannot write into %s\n", argv[1]);
         return 1;

@@ -6,10 +6,7 @@
 #include "Archive.h"
 #include "File.h"
 
-CByteBuffer::~CByteBuffer()
-{
-    Free();
-}
+CByteBuffer::~CByteBuffer() { Free(); }
 
 void CByteBuffer::Serialize(CArchive& archive)
 {
@@ -29,14 +26,14 @@ int CByteBuffer::SetSize(uint32_t n)
     }
     const uint64_t wanted = uint64_t(n) + reserve;
     if (wanted > UINT32_MAX)
-        return 0;  // the capacity could not be recorded
+        return 0;   // the capacity could not be recorded
     if (data != nullptr && capacity >= n && capacity <= wanted) {
         size = n;
         return 1;
     }
     void* block = std::realloc(data, size_t(wanted));   // realloc(nullptr, n) allocates
     if (block == nullptr)
-        return 0;  // the old block stays in place; a buffer without one stays empty
+        return 0;   // the old block stays in place; a buffer without one stays empty
     data = static_cast<uint8_t*>(block);
     size = n;
     capacity = uint32_t(wanted);

@@ -40,8 +40,8 @@ public:
     // and creates no file. A write or close that fails part way is a failure.
     [[nodiscard]] int WriteFile(const std::string& path) const;
 
-    uint8_t* data = nullptr;  // null when the buffer is empty
-    uint32_t size = 0;        // bytes in use
-    uint32_t reserve = 0;     // bytes allocated beyond the size; nothing here changes it
-    uint32_t capacity = 0;    // bytes allocated
+    uint8_t* data = nullptr;   // null when the buffer is empty
+    uint32_t size = 0;         // bytes in use
+    uint32_t reserve = 0;      // bytes allocated beyond the size; nothing here changes it
+    uint32_t capacity = 0;     // bytes allocated
 };

@@ -19,12 +19,12 @@ constexpr size_t kMaxElements = 16384;
 struct SElement
 {
     std::string_view name;
-    int parent = -1;            // index of the enclosing element's record; -1 for the root
-    bool empty = false;         // <NAME/>: no content to edit
-    size_t tagBegin = 0;        // its '<'
-    size_t contentBegin = 0;    // after its start tag's '>'
-    size_t contentEnd = 0;      // its end tag's '<'
-    size_t end = 0;             // after its end tag's '>'
+    int parent = -1;           // index of the enclosing element's record; -1 for the root
+    bool empty = false;        // <NAME/>: no content to edit
+    size_t tagBegin = 0;       // its '<'
+    size_t contentBegin = 0;   // after its start tag's '>'
+    size_t contentEnd = 0;     // its end tag's '<'
+    size_t end = 0;            // after its end tag's '>'
 };
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
@@ -277,9 +277,9 @@ size_t AppendReference(std::string& out, std::string_view text)
     uint32_t code = 0;
     for (char c : digits) {
         const int digit = c >= '0' && c <= '9' ? c - '0'
-                          : hex && c >= 'a' && c <= 'f' ? c - 'a' + 10
-                          : hex && c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                                        : -1;
+            : hex && c >= 'a' && c <= 'f'      ? c - 'a' + 10
+            : hex && c >= 'A' && c <= 'F'      ? c - 'A' + 10
+                                               : -1;
         if (digit < 0 || code > 0x10FFFF)
             return 0;
         code = code * (hex ? 16 : 10) + uint32_t(digit);
@@ -343,7 +343,7 @@ int FindChild(const std::vector<SElement>& elements, int parent, std::string_vie
     return -1;
 }
 
-}  // namespace
+}   // namespace
 
 void CIxmlTracks::Clear()
 {

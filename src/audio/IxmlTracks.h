@@ -50,9 +50,9 @@ private:
     };
     struct STrack
     {
-        int interleave = 0;      // 0: none that reads as a number of 1 and more
-        SSpan element;           // the white space before its start tag, to its end tag's end
-        SSpan interleaveText;    // the content of its INTERLEAVE_INDEX
+        int interleave = 0;     // 0: none that reads as a number of 1 and more
+        SSpan element;          // the white space before its start tag, to its end tag's end
+        SSpan interleaveText;   // the content of its INTERLEAVE_INDEX
         std::string name;
     };
     // The track of interleaved channel index, or nullptr.
@@ -61,6 +61,6 @@ private:
     std::string m_document;
     bool m_hasTrackList = false;
     bool m_hasCount = false;
-    SSpan m_countText;           // the content of TRACK_COUNT
+    SSpan m_countText;   // the content of TRACK_COUNT
     std::vector<STrack> m_tracks;
 };

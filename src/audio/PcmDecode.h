@@ -27,7 +27,7 @@ constexpr double kInv2147483647 = 1.0 / 2147483647.0;        // 1/(2^31 - 1)
 // shifted to the 16-bit scale), the standard's decoding tables written as formulas.
 constexpr int16_t ExpandALaw(uint8_t code)
 {
-    const int a = code ^ 0x55;  // even bits are inverted on the line
+    const int a = code ^ 0x55;   // even bits are inverted on the line
     const int exponent = (a >> 4) & 7;
     int magnitude = ((a & 0x0F) << 4) + 8;
     if (exponent != 0)
@@ -37,7 +37,7 @@ constexpr int16_t ExpandALaw(uint8_t code)
 
 constexpr int16_t ExpandMuLaw(uint8_t code)
 {
-    const int u = ~code & 0xFF;  // every bit is inverted on the line
+    const int u = ~code & 0xFF;   // every bit is inverted on the line
     const int magnitude = ((((u & 0x0F) << 3) + 0x84) << ((u >> 4) & 7)) - 0x84;
     return int16_t((u & 0x80) ? -magnitude : magnitude);
 }
@@ -122,4 +122,4 @@ void Gather(double* out, const uint8_t* in, size_t stride, uint32_t count, Decod
     GatherBlock<Width>(out, in, stride, count, decode);
 }
 
-}  // namespace PcmDecode
+}   // namespace PcmDecode

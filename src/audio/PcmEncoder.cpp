@@ -174,7 +174,7 @@ void CopySamples(uint8_t* out, const uint8_t* in, size_t width, size_t stride, u
     }
 }
 
-}  // namespace
+}   // namespace
 
 bool CPcmEncoder::IsSsse3Allowed()
 {
@@ -189,10 +189,7 @@ bool CPcmEncoder::IsSsse3Allowed()
     return allowed == 1;
 }
 
-void CPcmEncoder::AllowSsse3(bool allowed)
-{
-    s_ssse3Allowed.store(allowed ? 1 : 0);
-}
+void CPcmEncoder::AllowSsse3(bool allowed) { s_ssse3Allowed.store(allowed ? 1 : 0); }
 
 bool CPcmEncoder::Prepare(const SWavLayout& layout, EPcmOutput output, bool dither, uint32_t maxFrames)
 {
@@ -200,17 +197,22 @@ bool CPcmEncoder::Prepare(const SWavLayout& layout, EPcmOutput output, bool dith
         return false;
     m_layout = layout;
     m_output = output;
-    m_tag = output == EPcmOutput::Same ? SameTag(layout) : output == EPcmOutput::Float32 ? kWavFormatFloat : kWavFormatPcm;
-    m_bits = output == EPcmOutput::Pcm16 ? 16 : output == EPcmOutput::Pcm24 ? 24 : output == EPcmOutput::Float32 ? 32 : layout.bits;
+    m_tag = output == EPcmOutput::Same  ? SameTag(layout)
+        : output == EPcmOutput::Float32 ? kWavFormatFloat
+                                        : kWavFormatPcm;
+    m_bits = output == EPcmOutput::Pcm16 ? 16
+        : output == EPcmOutput::Pcm24    ? 24
+        : output == EPcmOutput::Float32  ? 32
+                                         : layout.bits;
     m_dither = dither && NeedsDither();
     m_noise.clear();
     for (uint16_t k = 0; m_dither && k < layout.channels; ++k)
         m_noise.push_back(NoiseSeed(k));
     m_ssse3 = IsSsse3Allowed() && PcmKernels::HasSsse3();
     m_route = ChooseRoute();
-    m_table = layout.encoding == EWavEncoding::ALaw    ? PcmDecode::kALaw.data()
-              : layout.encoding == EWavEncoding::MuLaw ? PcmDecode::kMuLaw.data()
-                                                       : nullptr;
+    m_table = layout.encoding == EWavEncoding::ALaw ? PcmDecode::kALaw.data()
+        : layout.encoding == EWavEncoding::MuLaw    ? PcmDecode::kMuLaw.data()
+                                                    : nullptr;
     m_frames = nullptr;
     m_count = 0;
     m_pairEncoded = false;
@@ -346,8 +348,8 @@ bool CPcmEncoder::PrepareWideTable()
 CPcmEncoder::ERoute CPcmEncoder::ChooseRoute() const
 {
     const EWavEncoding e = m_layout.encoding;
-    const bool narrow = e == EWavEncoding::Unsigned8 || e == EWavEncoding::Int16 || e == EWavEncoding::ALaw ||
-                        e == EWavEncoding::MuLaw;
+    const bool narrow =
+        e == EWavEncoding::Unsigned8 || e == EWavEncoding::Int16 || e == EWavEncoding::ALaw || e == EWavEncoding::MuLaw;
     if (m_output == EPcmOutput::Same)
         return ERoute::Copy;
     if ((m_output == EPcmOutput::Pcm24 || m_output == EPcmOutput::Float32) && narrow)
@@ -368,5 +370,5 @@ CPcmEncoder::ERoute CPcmEncoder::ChooseRoute() const
 bool CPcmEncoder::EncodesPairs() const
 {
     return (m_route == ERoute::Unsigned8 || m_route == ERoute::Int24) && m_layout.channels == 2 &&
-           m_layout.frameStride == 2u * m_layout.bits / 8u;
+        m_layout.frameStride == 2u * m_layout.bits / 8u;
 }

@@ -25,7 +25,13 @@
 #include "SampleChannel.h"
 #include "WavReader.h"
 
-enum class EPcmOutput { Pcm16, Pcm24, Float32, Same };
+enum class EPcmOutput
+{
+    Pcm16,
+    Pcm24,
+    Float32,
+    Same
+};
 
 class CPcmEncoder
 {
@@ -55,7 +61,16 @@ public:
     const uint8_t* EncodeChannel(uint16_t channel);
 
 private:
-    enum class ERoute { Doubles, Copy, Unsigned8, Int16, G711, Int24, WideTable };
+    enum class ERoute
+    {
+        Doubles,
+        Copy,
+        Unsigned8,
+        Int16,
+        G711,
+        Int24,
+        WideTable
+    };
 
     ERoute ChooseRoute() const;
     bool EncodesPairs() const;

@@ -13,7 +13,10 @@ namespace PcmKernels {
 
 namespace {
 
-inline void StoreSample(uint8_t* out, uint32_t i, int sample) { StoreLittleEndian(out + size_t(i) * 2, uint16_t(sample)); }
+inline void StoreSample(uint8_t* out, uint32_t i, int sample)
+{
+    StoreLittleEndian(out + size_t(i) * 2, uint16_t(sample));
+}
 
 // ---- 16 bits -------------------------------------------------------------------------------------
 
@@ -50,8 +53,8 @@ uint32_t Int16Vector(uint8_t* out, const uint8_t* in, size_t stride, uint32_t co
             const uint8_t* p = in + size_t(i) * 4;
             const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
             const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
-            const __m128i low = _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(a, 16), 16),
-                                                _mm_srai_epi32(_mm_slli_epi32(b, 16), 16));
+            const __m128i low =
+                _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(a, 16), 16), _mm_srai_epi32(_mm_slli_epi32(b, 16), 16));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out + size_t(i) * 2), _mm_max_epi16(low, floor));
         }
     }
@@ -165,8 +168,8 @@ __attribute__((target("ssse3"))) uint32_t Int24PairVector(uint8_t* left, uint8_t
         const uint8_t* p = in + size_t(i) * 6;
         __m128i pairs[4];
         for (int j = 0; j < 4; ++j)
-            pairs[j] = Int24Samples(
-                _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 12 * j)), order));
+            pairs[j] =
+                Int24Samples(_mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 12 * j)), order));
         const __m128i l01 = _mm_unpacklo_epi64(pairs[0], pairs[1]), l23 = _mm_unpacklo_epi64(pairs[2], pairs[3]);
         const __m128i r01 = _mm_unpackhi_epi64(pairs[0], pairs[1]), r23 = _mm_unpackhi_epi64(pairs[2], pairs[3]);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(left + size_t(i) * 2), _mm_packs_epi32(l01, l23));
@@ -179,7 +182,7 @@ uint32_t Int24MonoVector(uint8_t*, const uint8_t*, uint32_t) { return 0; }
 uint32_t Int24PairVector(uint8_t*, uint8_t*, const uint8_t*, uint32_t) { return 0; }
 #endif
 
-}  // namespace
+}   // namespace
 
 bool HasSsse3()
 {
@@ -242,4 +245,4 @@ void Int24PairToPcm16(uint8_t* left, uint8_t* right, const uint8_t* frames, uint
     Int24Scalar(right + size_t(done) * 2, frames + size_t(done) * 6 + 3, 6, count - done);
 }
 
-}  // namespace PcmKernels
+}   // namespace PcmKernels

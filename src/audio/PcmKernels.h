@@ -54,4 +54,4 @@ void Int24ToPcm16(uint8_t* out, const uint8_t* in, size_t stride, uint32_t count
 // Both channels of stereo 24-bit frames in one pass.
 void Int24PairToPcm16(uint8_t* left, uint8_t* right, const uint8_t* frames, uint32_t count, bool ssse3);
 
-}  // namespace PcmKernels
+}   // namespace PcmKernels

@@ -22,9 +22,6 @@ inline double ClampUnit(double x)
 // every borderline sample agrees with it; adding -0.5 is exactly subtracting 0.5. The
 // sign is copied rather than tested, which vectorises better; the one value where the
 // two differ, -0.0, gives 0 either way.
-inline int RoundAway(double v)
-{
-    return int(v + std::copysign(0.5, v));
-}
+inline int RoundAway(double v) { return int(v + std::copysign(0.5, v)); }
 
-}  // namespace PcmRound
+}   // namespace PcmRound

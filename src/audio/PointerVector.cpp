@@ -3,10 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-CPointerVector::~CPointerVector()
-{
-    Free();
-}
+CPointerVector::~CPointerVector() { Free(); }
 
 int CPointerVector::InsertAt(int index, int n)
 {

@@ -13,7 +13,6 @@
 
 namespace {
 
-
 inline void StoreU16(uint8_t* p, uint16_t v) { StoreLittleEndian(p, v); }
 inline void StoreU32(uint8_t* p, uint32_t v) { StoreLittleEndian(p, v); }
 inline void StoreU64(uint8_t* p, uint64_t v) { StoreLittleEndian(p, v); }
@@ -75,10 +74,7 @@ void Encode16Mono(uint8_t* out, const double* in, uint32_t count)
 }
 #endif
 
-bool IsSupportedBits(uint16_t bits)
-{
-    return bits == 8 || bits == 16 || bits == 32 || bits == 64;
-}
+bool IsSupportedBits(uint16_t bits) { return bits == 8 || bits == 16 || bits == 32 || bits == 64; }
 
 // Offset of the channel's first byte in frame `frame`, from the layout's own blockAlign.
 size_t PcmOffset(uint32_t frame, uint16_t bits, uint16_t channel, uint16_t channels)
@@ -87,17 +83,11 @@ size_t PcmOffset(uint32_t frame, uint16_t bits, uint16_t channel, uint16_t chann
     return size_t(frame) * blockAlign + (size_t(channel) * bits) / 8;
 }
 
-size_t PcmStride(uint16_t bits, uint16_t channels)
-{
-    return (size_t(channels) * bits) / 8;
-}
+size_t PcmStride(uint16_t bits, uint16_t channels) { return (size_t(channels) * bits) / 8; }
 
-}  // namespace
+}   // namespace
 
-CSampleChannel::~CSampleChannel()
-{
-    Clear();
-}
+CSampleChannel::~CSampleChannel() { Clear(); }
 
 int CSampleChannel::Resize(uint32_t n, int zeroFill)
 {
@@ -151,24 +141,22 @@ bool CSampleChannel::ClipRange(const void* pcm, uint32_t startSample, uint32_t& 
     return true;
 }
 
-int CSampleChannel::FromPCM(const uint8_t* source, uint32_t startFrame, uint32_t startSample,
-                            uint32_t count, uint16_t bits, uint16_t channel, uint16_t channels)
+int CSampleChannel::FromPCM(const uint8_t* source, uint32_t startFrame, uint32_t startSample, uint32_t count,
+                            uint16_t bits, uint16_t channel, uint16_t channels)
 {
     return ReadPCM(source, startFrame, startSample, count, bits, channel, channels, false);
 }
 
-int CSampleChannel::FromFloatPCM(const uint8_t* source, uint32_t startFrame,
-                                 uint32_t startSample, uint32_t count, uint16_t bits,
-                                 uint16_t channel, uint16_t channels)
+int CSampleChannel::FromFloatPCM(const uint8_t* source, uint32_t startFrame, uint32_t startSample, uint32_t count,
+                                 uint16_t bits, uint16_t channel, uint16_t channels)
 {
     return ReadPCM(source, startFrame, startSample, count, bits, channel, channels, true);
 }
 
 // fullScaleFloat: 32- and 64-bit samples are IEEE values at full scale +-1.0, taken as
 // they are; otherwise they carry the 16-bit integer scale. 8 and 16 bits have no float form.
-int CSampleChannel::ReadPCM(const uint8_t* source, uint32_t startFrame, uint32_t startSample,
-                            uint32_t count, uint16_t bits, uint16_t channel, uint16_t channels,
-                            bool fullScaleFloat)
+int CSampleChannel::ReadPCM(const uint8_t* source, uint32_t startFrame, uint32_t startSample, uint32_t count,
+                            uint16_t bits, uint16_t channel, uint16_t channels, bool fullScaleFloat)
 {
     if (!ClipRange(source, startSample, count))
         return 0;
@@ -201,13 +189,12 @@ int CSampleChannel::ReadPCM(const uint8_t* source, uint32_t startFrame, uint32_t
         else
             Gather<8>(out, in, stride, count, F64At32767);
         return 1;
-    default:
-        return 0;
+    default: return 0;
     }
 }
 
-int CSampleChannel::ToPCM(uint8_t* target, uint32_t startSample, uint32_t startFrame,
-                          uint32_t count, uint16_t bits, uint16_t channel, uint16_t channels) const
+int CSampleChannel::ToPCM(uint8_t* target, uint32_t startSample, uint32_t startFrame, uint32_t count, uint16_t bits,
+                          uint16_t channel, uint16_t channels) const
 {
     if (!ClipRange(target, startSample, count))
         return 0;
@@ -230,14 +217,12 @@ int CSampleChannel::ToPCM(uint8_t* target, uint32_t startSample, uint32_t startF
             break;
         }
 #endif
-        Scatter<2>(out, in, stride, count, [](uint8_t* p, double x) {
-            StoreU16(p, uint16_t(RoundAway(32767.0 * ClampUnit(x))));
-        });
+        Scatter<2>(out, in, stride, count,
+                   [](uint8_t* p, double x) { StoreU16(p, uint16_t(RoundAway(32767.0 * ClampUnit(x)))); });
         break;
     case 32:
-        Scatter<4>(out, in, stride, count, [](uint8_t* p, double x) {
-            StoreU32(p, std::bit_cast<uint32_t>(float(x * 32767.0f)));
-        });
+        Scatter<4>(out, in, stride, count,
+                   [](uint8_t* p, double x) { StoreU32(p, std::bit_cast<uint32_t>(float(x * 32767.0f))); });
         break;
     case 64:
         Scatter<8>(out, in, stride, count,

@@ -37,16 +37,16 @@ public:
     // (nothing converted then); count 0 succeeds. The caller guarantees that the frames
     // lie inside the source.
     [[nodiscard]] int FromPCM(const uint8_t* source, uint32_t startFrame, uint32_t startSample, uint32_t count,
-                uint16_t bits, uint16_t channel, uint16_t channels);
+                              uint16_t bits, uint16_t channel, uint16_t channels);
     // As FromPCM for IEEE float samples stored at full scale +-1.0 (bits 32 or 64 only):
     // each sample is taken as its own value, not rescaled.
-    [[nodiscard]] int FromFloatPCM(const uint8_t* source, uint32_t startFrame, uint32_t startSample,
-                     uint32_t count, uint16_t bits, uint16_t channel, uint16_t channels);
+    [[nodiscard]] int FromFloatPCM(const uint8_t* source, uint32_t startFrame, uint32_t startSample, uint32_t count,
+                                   uint16_t bits, uint16_t channel, uint16_t channels);
     // Writes count samples from startSample on into the channel's bytes of the frames from
     // startFrame of target; the other bytes of each frame are left alone. Note the order of
     // startSample and startFrame, opposite to FromPCM. The same checks as FromPCM.
-    int ToPCM(uint8_t* target, uint32_t startSample, uint32_t startFrame, uint32_t count,
-              uint16_t bits, uint16_t channel, uint16_t channels) const;
+    int ToPCM(uint8_t* target, uint32_t startSample, uint32_t startFrame, uint32_t count, uint16_t bits,
+              uint16_t channel, uint16_t channels) const;
 
     // Frees the samples: count 0, samples null.
     void Clear();
@@ -57,10 +57,10 @@ public:
 private:
     // Clips count to the samples left from startSample; false when the arguments fail.
     bool ClipRange(const void* pcm, uint32_t startSample, uint32_t& count) const;
-    int ReadPCM(const uint8_t* source, uint32_t startFrame, uint32_t startSample, uint32_t count,
-                uint16_t bits, uint16_t channel, uint16_t channels, bool fullScaleFloat);
+    int ReadPCM(const uint8_t* source, uint32_t startFrame, uint32_t startSample, uint32_t count, uint16_t bits,
+                uint16_t channel, uint16_t channels, bool fullScaleFloat);
 
     uint32_t m_count = 0;
-    double* m_samples = nullptr;  // always storage.data
-    CByteBuffer m_storage;        // size = count * 8
+    double* m_samples = nullptr;   // always storage.data
+    CByteBuffer m_storage;         // size = count * 8
 };

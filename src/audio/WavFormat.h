@@ -46,9 +46,9 @@ constexpr uint32_t kFmtRate = 4;
 constexpr uint32_t kFmtByteRate = 8;
 constexpr uint32_t kFmtBlockAlign = 12;
 constexpr uint32_t kFmtBits = 14;
-constexpr uint32_t kFmtBasicBytes = 16;       // the fields above
-constexpr uint32_t kFmtSubFormat = 24;        // extensible only
-constexpr uint32_t kFmtExtensibleBytes = 40;  // a body that holds the sub-format GUID
+constexpr uint32_t kFmtBasicBytes = 16;        // the fields above
+constexpr uint32_t kFmtSubFormat = 24;         // extensible only
+constexpr uint32_t kFmtExtensibleBytes = 40;   // a body that holds the sub-format GUID
 
 // A chunk header: 4-byte ID, 4-byte body size; an odd body is followed by one pad byte.
 constexpr uint32_t kChunkHeaderBytes = 8;

@@ -49,7 +49,7 @@ std::string CodingHistoryLine(const SWavOutputFormat& format)
 
 constexpr size_t kHistoryLineBound = 64;
 
-}  // namespace
+}   // namespace
 
 void CWavMetadata::Clear()
 {
@@ -77,11 +77,11 @@ int CWavMetadata::Read(CWavByteSource& source, const SWavLayout& layout)
 int CWavMetadata::Take(CWavByteSource& source, const SWavChunkPlace& place)
 {
     const uint8_t* id = reinterpret_cast<const uint8_t*>(place.id);
-    std::vector<uint8_t>* body = HasTag(id, "bext")   ? &m_bext
-                                 : HasTag(id, "iXML") ? &m_ixml
-                                 : HasTag(id, "cue ") ? &m_cue
-                                 : HasTag(id, "LIST") ? &m_adtl
-                                                      : nullptr;
+    std::vector<uint8_t>* body = HasTag(id, "bext") ? &m_bext
+        : HasTag(id, "iXML")                        ? &m_ixml
+        : HasTag(id, "cue ")                        ? &m_cue
+        : HasTag(id, "LIST")                        ? &m_adtl
+                                                    : nullptr;
     const uint64_t fileSize = source.GetSize();
     if (body == nullptr || !body->empty() || place.size == 0 || place.size > kMaxChunkBytes ||
         place.offset > fileSize || place.size > fileSize - place.offset)
@@ -139,13 +139,9 @@ int CWavMetadata::ReadTrailingChunks(CWavByteSource& source, const SWavLayout& l
     return 1;
 }
 
-std::string CWavMetadata::GetTrackName(uint16_t channel) const
-{
-    return m_tracks.GetName(int(channel) + 1);
-}
+std::string CWavMetadata::GetTrackName(uint16_t channel) const { return m_tracks.GetName(int(channel) + 1); }
 
-void CWavMetadata::AppendOutputChunks(uint16_t channel, const SWavOutputFormat& format,
-                                      std::vector<uint8_t>& out) const
+void CWavMetadata::AppendOutputChunks(uint16_t channel, const SWavOutputFormat& format, std::vector<uint8_t>& out) const
 {
     if (!m_bext.empty()) {
         std::string body(View(m_bext));

@@ -140,8 +140,7 @@ bool KeepsPlace(const SWavLayout& layout, const uint8_t* id)
 
 // Walks the chunks from byte 12 up to the first "data", taking "fmt " and "ds64" on the
 // way. Sets layout.error to NoFormat or NoData when the walk ends without them.
-bool WalkChunks(CHeaderReader& reader, SWavLayout& layout, uint32_t& dataSize, uint64_t& ds64DataSize,
-                bool& hasDs64)
+bool WalkChunks(CHeaderReader& reader, SWavLayout& layout, uint32_t& dataSize, uint64_t& ds64DataSize, bool& hasDs64)
 {
     bool hasFormat = false;
     uint64_t at = kFirstChunkAt;
@@ -151,7 +150,7 @@ bool WalkChunks(CHeaderReader& reader, SWavLayout& layout, uint32_t& dataSize, u
         const uint64_t body = at + kChunkHeaderBytes;
         if (HasTag(header, "data")) {
             if (!hasFormat)
-                break;  // "fmt " must come first
+                break;   // "fmt " must come first
             layout.dataOffset = body;
             dataSize = size;
             return true;
@@ -188,8 +187,8 @@ bool WalkChunks(CHeaderReader& reader, SWavLayout& layout, uint32_t& dataSize, u
 bool NeedsExactBlockAlign(const SWavLayout& layout)
 {
     return layout.formatBits % 8 != 0 || layout.encoding == EWavEncoding::Int40 ||
-           layout.encoding == EWavEncoding::Int48 || layout.encoding == EWavEncoding::Int56 ||
-           layout.encoding == EWavEncoding::Int64;
+        layout.encoding == EWavEncoding::Int48 || layout.encoding == EWavEncoding::Int56 ||
+        layout.encoding == EWavEncoding::Int64;
 }
 
 // The frame rules, in the order the loader has always applied them.
@@ -199,13 +198,13 @@ void CheckFrames(const CHeaderReader& reader, SWavLayout& layout)
         layout.error = EWavError::Unsupported;
         return;
     }
-    layout.frames = layout.dataBytes / layout.blockAlign;  // a partial frame is ignored
+    layout.frames = layout.dataBytes / layout.blockAlign;   // a partial frame is ignored
     layout.bits = ContainerBits(layout.formatTag, layout.formatBits);
     layout.frameStride = uint32_t((uint32_t(layout.channels) * layout.bits) / 8);
     layout.encoding = EncodingOf(layout.formatTag, layout.bits);
     layout.error = EWavError::None;
     if (layout.channels == 0)
-        return;  // loads as no channels, whatever else the header says
+        return;   // loads as no channels, whatever else the header says
     if (layout.encoding == EWavEncoding::None) {
         layout.error = EWavError::Unsupported;
         return;
@@ -230,7 +229,7 @@ void CheckFrames(const CHeaderReader& reader, SWavLayout& layout)
         layout.error = EWavError::Truncated;
 }
 
-}  // namespace
+}   // namespace
 
 bool IsCarriedChunkId(const uint8_t* id)
 {
@@ -276,7 +275,7 @@ SWavLayout ReadWavLayout(CWavByteSource& source)
     uint64_t ds64DataSize = 0;
     bool hasDs64 = false;
     const bool found = FindClassicChunks(reader, layout, dataSize) ||
-                       (!reader.Failed() && WalkChunks(reader, layout, dataSize, ds64DataSize, hasDs64));
+        (!reader.Failed() && WalkChunks(reader, layout, dataSize, ds64DataSize, hasDs64));
     if (reader.Failed()) {
         layout.error = EWavError::ReadFailed;
         return layout;
@@ -288,7 +287,7 @@ SWavLayout ReadWavLayout(CWavByteSource& source)
         layout.dataBytes = dataSize;
     else if (hasDs64)
         layout.dataBytes = ds64DataSize;
-    else  // a writer that could not seek back (a pipe) leaves the size open: to the end
+    else   // a writer that could not seek back (a pipe) leaves the size open: to the end
         layout.dataBytes = reader.Size() - layout.dataOffset;
     CheckFrames(reader, layout);
     return layout;

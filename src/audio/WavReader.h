@@ -32,21 +32,21 @@
 // How the samples of a layout are stored and read (the double each becomes):
 enum class EWavEncoding
 {
-    None,         // not readable: the layout fails with Unsupported
-    Unsigned8,    // (b - 128) / 127
-    Int16,        // v / 32767
-    Int24,        // v / 8388607                     (format tag 1 only)
-    Int32,        // v / 2147483647                  (format tag 1 only)
-    Int40,        // v / (2^39 - 1)                  (format tag 1 only, likewise below)
-    Int48,        // v / (2^47 - 1)
-    Int56,        // v / (2^55 - 1)
-    Int64,        // v / (2^63 - 1)
-    Float32At32767,  // f / 32767: the classic reading of 32 bits for tags other than 1 and 3
-    Float64At32767,  // d / 32767: 64 bits for every tag but 1 and 3
-    Float32,      // f as it is                      (tag 3)
-    Float64,      // d as it is                      (tag 3)
-    ALaw,         // G.711 expanded to 16 bits, then / 32767   (tag 6, 8 bits)
-    MuLaw,        // the same for tag 7
+    None,             // not readable: the layout fails with Unsupported
+    Unsigned8,        // (b - 128) / 127
+    Int16,            // v / 32767
+    Int24,            // v / 8388607                     (format tag 1 only)
+    Int32,            // v / 2147483647                  (format tag 1 only)
+    Int40,            // v / (2^39 - 1)                  (format tag 1 only, likewise below)
+    Int48,            // v / (2^47 - 1)
+    Int56,            // v / (2^55 - 1)
+    Int64,            // v / (2^63 - 1)
+    Float32At32767,   // f / 32767: the classic reading of 32 bits for tags other than 1 and 3
+    Float64At32767,   // d / 32767: 64 bits for every tag but 1 and 3
+    Float32,          // f as it is                      (tag 3)
+    Float64,          // d as it is                      (tag 3)
+    ALaw,             // G.711 expanded to 16 bits, then / 32767   (tag 6, 8 bits)
+    MuLaw,            // the same for tag 7
 };
 
 // Where a chunk that outputs may carry lies: its ID and its body as the file states it.
@@ -62,24 +62,24 @@ struct SWavChunkPlace
 struct SWavLayout
 {
     EWavError error = EWavError::NotWave;
-    bool isRf64 = false;       // "RF64" or "BW64" at 0
-    bool bigEndian = false;    // "RIFX" at 0: fields and samples are big-endian
-    bool isCanonical = false;  // "RIFF", "WAVEfmt " at 8, fmtSize 16, "data" at 36
-    bool hasChunks = false;    // both "fmt " and "data" were found (the fields below are valid)
-    uint16_t formatTag = 0;    // the effective tag: an extensible file's sub-format
+    bool isRf64 = false;        // "RF64" or "BW64" at 0
+    bool bigEndian = false;     // "RIFX" at 0: fields and samples are big-endian
+    bool isCanonical = false;   // "RIFF", "WAVEfmt " at 8, fmtSize 16, "data" at 36
+    bool hasChunks = false;     // both "fmt " and "data" were found (the fields below are valid)
+    uint16_t formatTag = 0;     // the effective tag: an extensible file's sub-format
     EWavEncoding encoding = EWavEncoding::None;
     uint16_t channels = 0;
     uint32_t rate = 0;
-    uint32_t byteRate = 0;     // the bytes per second the format chunk states
+    uint32_t byteRate = 0;   // the bytes per second the format chunk states
     uint16_t blockAlign = 0;
-    uint16_t formatBits = 0;   // the bits per sample as the format chunk states them
-    uint16_t bits = 0;         // the container size: formatBits rounded up to whole bytes for
-                               // PCM, formatBits otherwise; an extensible file's valid bits
-                               // are ignored
-    uint32_t frameStride = 0;  // (channels * bits) / 8: the conversions' step between frames
-    uint64_t dataOffset = 0;   // file offset of the first data byte
-    uint64_t dataBytes = 0;    // the data size, ds64 and 0xFFFFFFFF resolved, as the file states it
-    uint64_t frames = 0;       // dataBytes / blockAlign (0 when blockAlign is 0)
+    uint16_t formatBits = 0;    // the bits per sample as the format chunk states them
+    uint16_t bits = 0;          // the container size: formatBits rounded up to whole bytes for
+                                // PCM, formatBits otherwise; an extensible file's valid bits
+                                // are ignored
+    uint32_t frameStride = 0;   // (channels * bits) / 8: the conversions' step between frames
+    uint64_t dataOffset = 0;    // file offset of the first data byte
+    uint64_t dataBytes = 0;     // the data size, ds64 and 0xFFFFFFFF resolved, as the file states it
+    uint64_t frames = 0;        // dataBytes / blockAlign (0 when blockAlign is 0)
     // The chunks stepped over before "data" that outputs may carry, in file order: the
     // first "bext", "iXML" and "cue ", and the first kMaxChunkPlaces - 3 "LIST" chunks.
     static constexpr size_t kMaxChunkPlaces = 8;
@@ -157,5 +157,5 @@ void ToLittleEndianFrames(const SWavLayout& layout, uint8_t* frames, uint64_t co
 // file); the caller guarantees count * frameStride bytes there and channel < channels.
 // Returns 1, or 0 (nothing written) when the layout has no encoding. These are the very
 // doubles the whole-file loader stores.
-[[nodiscard]] int ConvertWavFrames(const SWavLayout& layout, const uint8_t* frames, uint32_t count,
-                                   uint16_t channel, double* out);
+[[nodiscard]] int ConvertWavFrames(const SWavLayout& layout, const uint8_t* frames, uint32_t count, uint16_t channel,
+                                   double* out);

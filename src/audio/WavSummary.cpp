@@ -36,7 +36,7 @@ uint32_t DurationMilliseconds(uint64_t samples, uint32_t rate)
 
 std::string FormatSummary(const SSummaryFields& f)
 {
-    const uint64_t samples = f.blockAlign != 0 ? f.dataBytes / f.blockAlign : f.dataBytes;  // frames
+    const uint64_t samples = f.blockAlign != 0 ? f.dataBytes / f.blockAlign : f.dataBytes;   // frames
     // Every field is unsigned in the header, so a rate or a count past 2^31 never turns
     // negative.
     char text[160];
@@ -57,7 +57,7 @@ SSummaryFields FixedOffsetFields(const uint8_t* header)
 bool IsCanonical(const uint8_t* header)
 {
     return HasTag(header, "RIFF") && HasTag(header + kWaveTagAt, "WAVE") && HasTag(header + kFirstChunkAt, "fmt ") &&
-           ReadU32(header + kFmtSizeAt) == kCanonicalFmtSize && HasTag(header + kCanonicalDataTagAt, "data");
+        ReadU32(header + kFmtSizeAt) == kCanonicalFmtSize && HasTag(header + kCanonicalDataTagAt, "data");
 }
 
 // Every other layout: the fields the reader found in the header chunks. A RIFF file whose
@@ -90,7 +90,7 @@ std::string GroupDigits(const std::string& digits)
     return result;
 }
 
-}  // namespace
+}   // namespace
 
 std::string GetWavSummary(const std::string& path)
 {
@@ -107,7 +107,7 @@ std::string GetWavSummary(const std::string& path)
     if (!IsCanonical(p))
         return LayoutSummary(file, p);
     SSummaryFields fields = FixedOffsetFields(p);
-    if (fields.dataBytes == kWavSizeUnknown)  // left open by a writer that could not seek back
+    if (fields.dataBytes == kWavSizeUnknown)   // left open by a writer that could not seek back
         fields.dataBytes = length - kCanonicalHeaderBytes;
     return FormatSummary(fields);
 }
@@ -120,12 +120,6 @@ std::string FormatDuration(uint32_t milliseconds)
     return text;
 }
 
-std::string FormatGroupedNumber(int32_t value)
-{
-    return GroupDigits(std::to_string(value));
-}
+std::string FormatGroupedNumber(int32_t value) { return GroupDigits(std::to_string(value)); }
 
-std::string FormatGroupedCount(uint64_t value)
-{
-    return GroupDigits(std::to_string(value));
-}
+std::string FormatGroupedCount(uint64_t value) { return GroupDigits(std::to_string(value)); }

@@ -27,7 +27,6 @@ static_assert(kCanonicalHeaderBytes + kExtraHeaderBytes == 58 && kRF64HeaderByte
 
 bool HasFact(const SWavOutputFormat& format) { return format.formatTag != kWavFormatPcm; }
 
-
 struct SInfoText
 {
     const char* id;
@@ -80,10 +79,9 @@ void WriteFormatAndData(uint8_t* out, const SWavOutputFormat& format, uint32_t d
     WriteU32(data + 4, dataSize);
 }
 
-}  // namespace
+}   // namespace
 
-SWavOutputSizes GetWavOutputSizes(const SWavOutputFormat& format, const SWavInfoTexts& texts,
-                                  uint64_t classicLimit)
+SWavOutputSizes GetWavOutputSizes(const SWavOutputFormat& format, const SWavInfoTexts& texts, uint64_t classicLimit)
 {
     SWavOutputSizes sizes;
     sizes.dataSize = format.DataSize();
@@ -118,7 +116,7 @@ void WriteWavHeader(uint8_t* out, const SWavOutputFormat& format, const SWavOutp
     StoreLittleEndian(ds64 + kDs64RiffSize, sizes.riffSize);
     StoreLittleEndian(ds64 + kDs64DataSize, sizes.dataSize);
     StoreLittleEndian(ds64 + kDs64SampleCount, format.frames);   // per channel
-    WriteU32(ds64 + kDs64TableLength, 0);              // no other chunk's size kept here
+    WriteU32(ds64 + kDs64TableLength, 0);                        // no other chunk's size kept here
     WriteFormatAndData(out + kRF64FmtAt, format, kWavSizeUnknown);
 }
 
@@ -140,10 +138,7 @@ void WriteWavTrailer(uint8_t* out, const SWavInfoTexts& texts, const SWavOutputS
         std::memcpy(next, texts.chunks.data(), texts.chunks.size());
 }
 
-CWavWriter::~CWavWriter()
-{
-    Discard();
-}
+CWavWriter::~CWavWriter() { Discard(); }
 
 int CWavWriter::Open(const std::string& path, const SWavOutputFormat& format, const SWavInfoTexts& texts,
                      uint64_t classicLimit)
@@ -177,10 +172,7 @@ int CWavWriter::WriteData(const uint8_t* bytes, uint64_t count)
     return 1;
 }
 
-int CWavWriter::Finish()
-{
-    return Complete() && Commit();
-}
+int CWavWriter::Finish() { return Complete() && Commit(); }
 
 int CWavWriter::Complete()
 {

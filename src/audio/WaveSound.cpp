@@ -39,12 +39,9 @@ struct SSaveRun
     SWavOutputFormat format;
 };
 
-}  // namespace
+}   // namespace
 
-CWaveSound::~CWaveSound()
-{
-    Clear();
-}
+CWaveSound::~CWaveSound() { Clear(); }
 
 void CWaveSound::Clear()
 {
@@ -196,10 +193,9 @@ static bool ClipSaveRun(const CWaveSound& sound, int start, int frames, int bits
 
 // The file is written block by block through the same writer as the extraction job's
 // outputs, under a temporary name until it is complete.
-int CWaveSound::SaveToFile(const std::string& path, int start, int frames, int bits, int rate,
-                           int firstChannel, int channelCount, const std::string& icopText,
-                           const std::string& icrdText, const std::string& iengText,
-                           const std::string& isftText, const std::string& factText) const
+int CWaveSound::SaveToFile(const std::string& path, int start, int frames, int bits, int rate, int firstChannel,
+                           int channelCount, const std::string& icopText, const std::string& icrdText,
+                           const std::string& iengText, const std::string& isftText, const std::string& factText) const
 {
     SSaveRun run;
     if (!ClipSaveRun(*this, start, frames, bits, rate, firstChannel, channelCount, run))
@@ -212,18 +208,17 @@ int CWaveSound::SaveToFile(const std::string& path, int start, int frames, int b
     std::vector<uint8_t> block(size_t(std::min<uint64_t>(run.format.frames, kBlockFrames)) * blockAlign);
     for (uint64_t done = 0; done < run.format.frames; done += kBlockFrames) {
         const uint32_t n = uint32_t(std::min<uint64_t>(run.format.frames - done, kBlockFrames));
-        WriteFrames(block.data(), run.start + uint32_t(done), n, run.format.bits, run.firstChannel,
-                    run.channelCount);
+        WriteFrames(block.data(), run.start + uint32_t(done), n, run.format.bits, run.firstChannel, run.channelCount);
         if (!writer.WriteData(block.data(), uint64_t(n) * blockAlign))
             return 0;
     }
     return writer.Finish();
 }
 
-int CWaveSound::SaveToBuffer(CByteBuffer* buffer, int start, int frames, int bits, int rate,
-                             int firstChannel, int channelCount, const std::string& icopText,
-                             const std::string& icrdText, const std::string& iengText,
-                             const std::string& isftText, const std::string& factText) const
+int CWaveSound::SaveToBuffer(CByteBuffer* buffer, int start, int frames, int bits, int rate, int firstChannel,
+                             int channelCount, const std::string& icopText, const std::string& icrdText,
+                             const std::string& iengText, const std::string& isftText,
+                             const std::string& factText) const
 {
     SSaveRun run;
     if (buffer == nullptr || !ClipSaveRun(*this, start, frames, bits, rate, firstChannel, channelCount, run))
@@ -236,14 +231,13 @@ int CWaveSound::SaveToBuffer(CByteBuffer* buffer, int start, int frames, int bit
     uint8_t* out = buffer->data;
     WriteWavHeader(out, run.format, sizes);
     uint8_t* frameData = out + sizes.headerSize;
-    WriteFrames(frameData, run.start, uint32_t(run.format.frames), run.format.bits, run.firstChannel,
-                run.channelCount);
+    WriteFrames(frameData, run.start, uint32_t(run.format.frames), run.format.bits, run.firstChannel, run.channelCount);
     WriteWavTrailer(frameData + sizes.dataSize, texts, sizes);
     return 1;
 }
 
-void CWaveSound::WriteFrames(uint8_t* frameData, uint32_t start, uint32_t frames, uint16_t bits,
-                             int firstChannel, int channelCount) const
+void CWaveSound::WriteFrames(uint8_t* frameData, uint32_t start, uint32_t frames, uint16_t bits, int firstChannel,
+                             int channelCount) const
 {
     // The channels overwrite every data byte they cover; zeros are written first only when
     // some channel ends before the run does (its remaining positions stay zero).

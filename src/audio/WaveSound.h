@@ -56,19 +56,19 @@ public:
     // Writes the file SaveToBuffer would build, block by block, under a temporary name
     // renamed into place when complete (a failure leaves path as it was); an image past
     // the 32-bit sizes is written as RF64.
-    [[nodiscard]] int SaveToFile(const std::string& path, int start, int frames, int bits, int rate,
-                   int firstChannel, int channelCount, const std::string& icopText,
-                   const std::string& icrdText, const std::string& iengText,
-                   const std::string& isftText, const std::string& factText) const;
+    [[nodiscard]] int SaveToFile(const std::string& path, int start, int frames, int bits, int rate, int firstChannel,
+                                 int channelCount, const std::string& icopText, const std::string& icrdText,
+                                 const std::string& iengText, const std::string& isftText,
+                                 const std::string& factText) const;
     // Builds the file image of samples start..start+frames-1 of channels firstChannel..
     // firstChannel+channelCount-1 (the run clipped to the channels present, frames clipped
     // to the longest of them) at bits 8, 16, 32 or 64 and the given rate. Every byte of the
     // buffer is written: positions past the end of a shorter channel are zero. Fails on a
     // null buffer, channelCount < 1, other bits, no samples in range, frames 0, or no memory.
-    [[nodiscard]] int SaveToBuffer(CByteBuffer* buffer, int start, int frames, int bits, int rate,
-                     int firstChannel, int channelCount, const std::string& icopText,
-                     const std::string& icrdText, const std::string& iengText,
-                     const std::string& isftText, const std::string& factText) const;
+    [[nodiscard]] int SaveToBuffer(CByteBuffer* buffer, int start, int frames, int bits, int rate, int firstChannel,
+                                   int channelCount, const std::string& icopText, const std::string& icrdText,
+                                   const std::string& iengText, const std::string& isftText,
+                                   const std::string& factText) const;
 
     // Why the last LoadFromFile or LoadFromBuffer failed (None after a success), and for
     // OpenFailed and ReadFailed the errno the system gave.
@@ -98,7 +98,7 @@ private:
         return 1;
     }
 
-    CPointerVector m_channels;  // slots point at owned CSampleChannel objects
+    CPointerVector m_channels;   // slots point at owned CSampleChannel objects
     EWavError m_loadError = EWavError::None;
     int m_loadErrno = 0;
 };

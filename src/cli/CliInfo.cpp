@@ -9,10 +9,10 @@ namespace {
 bool IsErrorText(const std::string& summary)
 {
     return summary == "Can't open filename" || summary == "Not a windows .WAV file !" ||
-           summary == "Sorry, can't get file infos !";
+        summary == "Sorry, can't get file infos !";
 }
 
-}  // namespace
+}   // namespace
 
 int RunInfo(const std::vector<std::string>& files, std::FILE* out)
 {

@@ -55,8 +55,9 @@ bool IsWaveFile(const std::string& path)
     const bool regular = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
     const bool read4 = regular && pread(fd, head, sizeof head, 0) == 4;
     close(fd);
-    return read4 && (std::memcmp(head, "RIFF", 4) == 0 || std::memcmp(head, "RIFX", 4) == 0 ||
-                     std::memcmp(head, "RF64", 4) == 0 || std::memcmp(head, "BW64", 4) == 0);
+    return read4 &&
+        (std::memcmp(head, "RIFF", 4) == 0 || std::memcmp(head, "RIFX", 4) == 0 || std::memcmp(head, "RF64", 4) == 0 ||
+         std::memcmp(head, "BW64", 4) == 0);
 }
 
 // Numbered names are refused whatever the source holds; names after tracks are read from
@@ -89,8 +90,8 @@ std::string RefuseLogFile(const SSplitRequest& request)
     const std::string logName = logPath.filename().string();
     CFilePath output(NormaliseDestFolder(request.destination));
     output.SetFileName(logName);
-    const bool inOutputFolder = std::filesystem::path(KeyOf(output.m_strPath).path).parent_path() ==
-                                logPath.parent_path();
+    const bool inOutputFolder =
+        std::filesystem::path(KeyOf(output.m_strPath).path).parent_path() == logPath.parent_path();
     for (const std::string& source : request.files) {
         if (SameFile(log, KeyOf(source)))
             return Refusal(request.logFile, "is a source file of this run");

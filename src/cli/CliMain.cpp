@@ -31,7 +31,7 @@ int Finish(int status)
     return status;
 }
 
-}  // namespace
+}   // namespace
 
 int main(int argc, char** argv)
 {
@@ -43,16 +43,11 @@ int main(int argc, char** argv)
     std::signal(SIGXFSZ, SIG_IGN);
     const SCliOptions options = ParseCliOptions(std::vector<std::string>(argv + 1, argv + argc));
     switch (options.mode) {
-    case ECliMode::Help:
-        return Finish(Print(CliHelpText(), stdout, 0));
-    case ECliMode::Version:
-        return Finish(Print(CliVersionText(), stdout, 0));
-    case ECliMode::UsageError:
-        return Print(CliUsageErrorText(options.error), stderr, 2);
-    case ECliMode::Info:
-        return Finish(RunInfo(options.files, stdout));
-    case ECliMode::Split:
-        break;
+    case ECliMode::Help: return Finish(Print(CliHelpText(), stdout, 0));
+    case ECliMode::Version: return Finish(Print(CliVersionText(), stdout, 0));
+    case ECliMode::UsageError: return Print(CliUsageErrorText(options.error), stderr, 2);
+    case ECliMode::Info: return Finish(RunInfo(options.files, stdout));
+    case ECliMode::Split: break;
     }
     SSplitRequest request;
     request.files = options.files;

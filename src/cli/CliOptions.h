@@ -13,18 +13,25 @@
 #include <string>
 #include <vector>
 
-enum class ECliMode { Split, Info, Help, Version, UsageError };
+enum class ECliMode
+{
+    Split,
+    Info,
+    Help,
+    Version,
+    UsageError
+};
 
 struct SCliOptions
 {
     ECliMode mode = ECliMode::Split;
-    std::vector<std::string> files;  // in the order given
-    std::string destination;         // -d DIR; empty: the current folder
-    std::string logFile;             // --log FILE; meaningful only when hasLogFile
+    std::vector<std::string> files;   // in the order given
+    std::string destination;          // -d DIR; empty: the current folder
+    std::string logFile;              // --log FILE; meaningful only when hasLogFile
     bool hasLogFile = false;
-    bool quiet = false;              // -q
-    SExtractOptions output;          // --depth, --dither, --no-metadata, --track-names, --partial
-    std::string error;               // UsageError: what was wrong, one line without a newline
+    bool quiet = false;       // -q
+    SExtractOptions output;   // --depth, --dither, --no-metadata, --track-names, --partial
+    std::string error;        // UsageError: what was wrong, one line without a newline
 };
 
 // Parses the arguments that follow the program's name.

@@ -52,7 +52,8 @@ sigset_t SignalSet()
 CCliSignals::CCliSignals()
 {
     g_first = 0;
-    struct sigaction action {};
+    struct sigaction action
+    {};
     action.sa_handler = OnSignal;
     action.sa_flags = SA_RESTART;
     action.sa_mask = SignalSet();   // one handler at a time: the second waits for the first

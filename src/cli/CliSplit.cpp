@@ -91,7 +91,7 @@ std::string AbortNote(int signal)
     if (signal == SIGINT)
         return std::string(kProgram) + "aborting after the current file (Ctrl-C again to quit now)\n";
     return std::string(kProgram) + (signal == SIGTERM ? "SIGTERM" : "SIGHUP") +
-           ": aborting after the current file (a second signal quits now)\n";
+        ": aborting after the current file (a second signal quits now)\n";
 }
 
 void PrintReasons(CArgumentSource& source, CConsoleTaskView& view)
@@ -155,8 +155,8 @@ int RunSplit(const SSplitRequest& request)
     // A closed stdout stopped the printing only; it still fails the run, as it would at
     // its end.
     if (view.OutputError() != 0) {
-        view.PrintNote(std::string(kProgram) + "error writing to standard output: " +
-                       std::strerror(view.OutputError()) + "\n");
+        view.PrintNote(std::string(kProgram) +
+                       "error writing to standard output: " + std::strerror(view.OutputError()) + "\n");
         writeFailed = true;
     }
     view.ClearProgress();

@@ -11,12 +11,17 @@ struct SSplitRequest
     std::string destination;          // -d DIR; empty: the current folder
     std::string logFile;              // --log FILE; used only when hasLogFile
     bool hasLogFile = false;
-    bool quiet = false;               // -q: no progress line
-    SExtractOptions output;           // --depth, --dither, --no-metadata, --track-names, --partial
+    bool quiet = false;       // -q: no progress line
+    SExtractOptions output;   // --depth, --dither, --no-metadata, --track-names, --partial
 };
 
 // Exit statuses of the split mode (2, a usage error, is the option parser's).
-enum { kSplitOk = 0, kSplitFailed = 1, kSplitAborted = 130 };
+enum
+{
+    kSplitOk = 0,
+    kSplitFailed = 1,
+    kSplitAborted = 130
+};
 
 // Splits every file, printing the job's log on stdout and, on a terminal unless quiet, a
 // progress line on stderr. Every failed file gets one line on stderr, quiet or not:

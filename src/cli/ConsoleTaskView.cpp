@@ -62,11 +62,9 @@ std::string TimeLeft(const STimeTexts& times)
 
 }   // namespace
 
-CConsoleTaskView::CConsoleTaskView(const CTaskRunner& runner, bool progress, std::FILE* out,
-                                   std::FILE* err)
-    : m_runner(runner), m_progress(progress), m_out(out), m_err(err)
-{
-}
+CConsoleTaskView::CConsoleTaskView(const CTaskRunner& runner, bool progress, std::FILE* out, std::FILE* err) :
+    m_runner(runner), m_progress(progress), m_out(out), m_err(err)
+{}
 
 void CConsoleTaskView::ShowTaskName(const std::string& text)
 {
@@ -141,8 +139,7 @@ void CConsoleTaskView::PrintNote(const std::string& text)
 void CConsoleTaskView::DrawProgress() { RedrawProgress(); }
 
 std::string CConsoleTaskView::ProgressLine(const std::string& percent, const std::string& taskName,
-                                           const std::string& stepName, const STimeTexts& times,
-                                           int width)
+                                           const std::string& stepName, const STimeTexts& times, int width)
 {
     // The texts carry paths: a control character in one would steer the terminal or break
     // the line, so it shows as '?'.
@@ -166,8 +163,7 @@ void CConsoleTaskView::RedrawProgress()
 {
     if (!m_progress)
         return;
-    const std::string line =
-        ProgressLine(m_runner.PercentText(), m_taskName, m_stepName, m_times, TerminalWidth());
+    const std::string line = ProgressLine(m_runner.PercentText(), m_taskName, m_stepName, m_times, TerminalWidth());
     if (m_shownLength > 0 && line == m_shownLine)
         return;   // nothing moved: the terminal is spared
     std::string text = "\r";

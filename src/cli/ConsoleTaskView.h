@@ -15,13 +15,11 @@ class CConsoleTaskView : public CTaskView
 {
 public:
     // progress: keep the progress line on stderr (the caller decides: a terminal, no -q).
-    CConsoleTaskView(const CTaskRunner& runner, bool progress, std::FILE* out = stdout,
-                     std::FILE* err = stderr);
+    CConsoleTaskView(const CTaskRunner& runner, bool progress, std::FILE* out = stdout, std::FILE* err = stderr);
 
     void ShowTaskName(const std::string& text) override;
     void ShowStepName(const std::string& text) override;
-    void ShowLog(const std::string& boxText, const std::string& appended, bool extendsShown,
-                 bool scrollToEnd) override;
+    void ShowLog(const std::string& boxText, const std::string& appended, bool extendsShown, bool scrollToEnd) override;
     void ShowTimeTexts(const STimeTexts& texts) override;
     void DrawProgress() override;
     void ShowButtons(const STaskButtons&) override {}
@@ -47,8 +45,7 @@ public:
     // time left is the total estimate less the elapsed time, so that it counts down
     // between two moves of the position.
     static std::string ProgressLine(const std::string& percent, const std::string& taskName,
-                                    const std::string& stepName, const STimeTexts& times,
-                                    int width);
+                                    const std::string& stepName, const STimeTexts& times, int width);
 
 private:
     void StopOutput();
@@ -61,7 +58,7 @@ private:
     std::FILE* m_err;
     std::string m_taskName, m_stepName;
     STimeTexts m_times;
-    std::string m_shownLine;   // what the progress line shows now
-    size_t m_shownLength = 0;  // its length; 0 when nothing is shown
+    std::string m_shownLine;    // what the progress line shows now
+    size_t m_shownLength = 0;   // its length; 0 when nothing is shown
     int m_outError = 0;
 };

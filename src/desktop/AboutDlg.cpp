@@ -29,7 +29,4 @@ CAnimateCtrl* CAboutDlg::GetAnimation() const
     return qobject_cast<CAnimateCtrl*>(CDialogTemplate::GetItem(this, kIdAboutClip));
 }
 
-int CAboutDlg::DoModal()
-{
-    return exec();
-}
+int CAboutDlg::DoModal() { return exec(); }

@@ -79,25 +79,22 @@ std::string CurrentFolder()
 std::string AppHelpText()
 {
     return std::string("Usage: ") + kProgram + " [FILE|FOLDER]...\n" +
-           "Open the Duosplit window, which splits the channels of RIFF WAVE files into one\n"
-           "16-bit PCM mono file per channel. Every FILE joins the source list in the order\n"
-           "given, as files dropped on the window do; a FOLDER adds the WAV files inside it and\n"
-           "its sub-folders, sorted by path.\n"
-           "\n"
-           "  -h, --help   print this help and exit\n"
-           "  --version    print the version and exit\n"
-           "  --           what follows is a name even when it begins with '-'\n"
-           "Qt's own options (-platform, -style, -display ...) are understood too.\n"
-           "\n"
-           "The log of every run is kept in Duosplits.LOG beside the program when its folder can\n"
-           "be written, otherwise in $XDG_STATE_HOME/duosplit/ (~/.local/state/duosplit/).\n"
-           "To split files from a console, use duosplit-cli.\n";
+        "Open the Duosplit window, which splits the channels of RIFF WAVE files into one\n"
+        "16-bit PCM mono file per channel. Every FILE joins the source list in the order\n"
+        "given, as files dropped on the window do; a FOLDER adds the WAV files inside it and\n"
+        "its sub-folders, sorted by path.\n"
+        "\n"
+        "  -h, --help   print this help and exit\n"
+        "  --version    print the version and exit\n"
+        "  --           what follows is a name even when it begins with '-'\n"
+        "Qt's own options (-platform, -style, -display ...) are understood too.\n"
+        "\n"
+        "The log of every run is kept in Duosplits.LOG beside the program when its folder can\n"
+        "be written, otherwise in $XDG_STATE_HOME/duosplit/ (~/.local/state/duosplit/).\n"
+        "To split files from a console, use duosplit-cli.\n";
 }
 
-std::string AppVersionText()
-{
-    return std::string(kProgram) + " " + DUOSPLIT_VERSION + "\n";
-}
+std::string AppVersionText() { return std::string(kProgram) + " " + DUOSPLIT_VERSION + "\n"; }
 
 std::string AppUsageErrorText(const std::string& error)
 {

@@ -11,7 +11,13 @@
 #include <string>
 #include <vector>
 
-enum class EAppMode { Run, Help, Version, UsageError };
+enum class EAppMode
+{
+    Run,
+    Help,
+    Version,
+    UsageError
+};
 
 struct SAppCommandLine
 {

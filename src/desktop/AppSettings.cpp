@@ -45,12 +45,11 @@ bool ReadFlag(const QSettings& settings, const char* key, bool fallback)
     return fallback;
 }
 
-} // namespace
+}   // namespace
 
-CAppSettings::CAppSettings()
-    : m_settings(std::make_unique<QSettings>(QString::fromStdString(FileName()), QSettings::IniFormat))
-{
-}
+CAppSettings::CAppSettings() :
+    m_settings(std::make_unique<QSettings>(QString::fromStdString(FileName()), QSettings::IniFormat))
+{}
 
 CAppSettings::~CAppSettings() = default;
 
@@ -61,15 +60,9 @@ std::string CAppSettings::FileName()
 }
 
 // A file that does not parse gives no value at all, rather than some of them.
-bool CAppSettings::IsReadable() const
-{
-    return m_settings->status() != QSettings::FormatError;
-}
+bool CAppSettings::IsReadable() const { return m_settings->status() != QSettings::FormatError; }
 
-void CAppSettings::Write()
-{
-    m_settings->sync();
-}
+void CAppSettings::Write() { m_settings->sync(); }
 
 std::string CAppSettings::GetDestFolder() const
 {
@@ -121,10 +114,7 @@ void CAppSettings::SetColumnWidths(const std::vector<int>& widths)
     Write();
 }
 
-bool CAppSettings::GetReplaceWithoutAsking() const
-{
-    return IsReadable() && ReadFlag(*m_settings, kReplaceKey, false);
-}
+bool CAppSettings::GetReplaceWithoutAsking() const { return IsReadable() && ReadFlag(*m_settings, kReplaceKey, false); }
 
 void CAppSettings::SetReplaceWithoutAsking(bool replace)
 {

@@ -49,7 +49,7 @@ std::vector<std::string> SourceOutputNames(CWavBlockReader& reader, const CFileP
     return GetExtractOutputNames(source.GetTitle(), channels);
 }
 
-} // namespace
+}   // namespace
 
 CDestinationCheck::CDestinationCheck(const std::string& text) : m_destination(NormaliseDestFolder(text))
 {
@@ -69,10 +69,7 @@ CDestinationCheck::CDestinationCheck(const std::string& text) : m_destination(No
     FindFolderState();
 }
 
-std::string CDestinationCheck::NoFolderWhat() const
-{
-    return m_isFile ? "not a folder" : "no such folder";
-}
+std::string CDestinationCheck::NoFolderWhat() const { return m_isFile ? "not a folder" : "no such folder"; }
 
 // Anything but "does not exist" is a folder that cannot be used, never one to make.
 void CDestinationCheck::FindFolderState()

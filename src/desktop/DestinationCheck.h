@@ -35,7 +35,12 @@ public:
     // The outputs' folder exists (as a folder); it is missing (and can be made); or it
     // cannot be used, with the reason in GetFolderError ("Permission denied", "Not a
     // directory").
-    enum EFolderState { FolderExists, FolderMissing, FolderUnusable };
+    enum EFolderState
+    {
+        FolderExists,
+        FolderMissing,
+        FolderUnusable
+    };
     EFolderState GetFolderState() const { return m_state; }
     const std::string& GetFolderError() const { return m_folderError; }
     // Makes the missing folder and its missing parents. False with the reason in

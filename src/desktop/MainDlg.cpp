@@ -41,8 +41,7 @@ const char kFoldersNotAddedText[] = "Nothing was added from:";
 const char kNoWavFilesText[] = "no WAV file in it or its sub-folders";
 const char kLogFileName[] = "Duosplits.LOG";
 const char kListName[] = "Source Files List";
-const char kListHint[] =
-    "Use the [SPACE] key or the right mouse button to select or unselect an item of the list.";
+const char kListHint[] = "Use the [SPACE] key or the right mouse button to select or unselect an item of the list.";
 constexpr uint32_t kLogLimit = 64000;
 const char kOptionsMenuText[] = "Output &Options...";
 
@@ -73,12 +72,11 @@ CFilePath& LastAddPath()
     return path;
 }
 
-} // namespace
+}   // namespace
 
-CMainDlg::CMainDlg(const SDialogTable* table)
-    : m_table(table ? *table : *FindDialogTable(kMainDialogId)),
-      m_hIcon(LoadResIcon(kBigIconId)),
-      m_hSmallIcon(LoadResIcon(kSmallIconId))
+CMainDlg::CMainDlg(const SDialogTable* table) :
+    m_table(table ? *table : *FindDialogTable(kMainDialogId)), m_hIcon(LoadResIcon(kBigIconId)),
+    m_hSmallIcon(LoadResIcon(kSmallIconId))
 {
     CDialogTemplate(m_table).Build(this);
     ConnectButtons();
@@ -92,8 +90,7 @@ bool CMainDlg::OnInitDialog()
 {
     // The system menu belongs to the window manager: the About entry goes into the window's
     // context menu (contextMenuEvent), and F1 opens the box as well.
-    connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, this,
-            &CMainDlg::OnAppAbout);
+    connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, this, &CMainDlg::OnAppAbout);
     // The desktop's key for a context menu, where the menu key is missing; at the focused
     // control, as the menu key opens it.
     connect(new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), this), &QShortcut::activated, this, [this] {
@@ -117,9 +114,9 @@ bool CMainDlg::OnInitDialog()
     NameControls();
     MakeResizable();
     connect(&m_sourceList, &CSourceFileList::AddCommandRequested, this, &CMainDlg::OnAddFiles);
-    m_playIndicator = std::make_unique<CPlayIndicator>(m_player, m_sourceList,
-                                                       qobject_cast<QAbstractButton*>(GetItem(kIdPlay)),
-                                                       qobject_cast<QAbstractButton*>(GetItem(kIdStop)));
+    m_playIndicator =
+        std::make_unique<CPlayIndicator>(m_player, m_sourceList, qobject_cast<QAbstractButton*>(GetItem(kIdPlay)),
+                                         qobject_cast<QAbstractButton*>(GetItem(kIdStop)));
     if (QWidget* add = GetItem(kIdAddFiles))
         add->setFocus();
     RestoreSettings();
@@ -130,11 +127,19 @@ bool CMainDlg::OnInitDialog()
 // when it is shown, and Enter in the edit box would press it.
 void CMainDlg::ConnectButtons()
 {
-    const struct { int id; void (CMainDlg::*handler)(); } commands[] = {
-        {kIdAddFiles, &CMainDlg::OnAddFiles},   {kIdRemoveFiles, &CMainDlg::OnRemoveFiles},
-        {kIdPlay, &CMainDlg::OnPlay},           {kIdStop, &CMainDlg::OnStop},
-        {kIdBrowseFolder, &CMainDlg::OnBrowseFolder}, {kIdExtract, &CMainDlg::OnExtract},
-        {kIdAppAbout, &CMainDlg::OnAppAbout},   {kIdCancel, &CMainDlg::reject},
+    const struct
+    {
+        int id;
+        void (CMainDlg::*handler)();
+    } commands[] = {
+        {kIdAddFiles, &CMainDlg::OnAddFiles},
+        {kIdRemoveFiles, &CMainDlg::OnRemoveFiles},
+        {kIdPlay, &CMainDlg::OnPlay},
+        {kIdStop, &CMainDlg::OnStop},
+        {kIdBrowseFolder, &CMainDlg::OnBrowseFolder},
+        {kIdExtract, &CMainDlg::OnExtract},
+        {kIdAppAbout, &CMainDlg::OnAppAbout},
+        {kIdCancel, &CMainDlg::reject},
     };
     for (QPushButton* button : findChildren<QPushButton*>(Qt::FindDirectChildrenOnly))
         button->setAutoDefault(false);
@@ -149,7 +154,11 @@ void CMainDlg::NameControls()
 {
     m_sourceList.setAccessibleName(QString::fromUtf8(kListName));
     m_sourceList.setAccessibleDescription(QString::fromUtf8(kListHint));
-    const struct { int id; const char* name; } names[] = {
+    const struct
+    {
+        int id;
+        const char* name;
+    } names[] = {
         {kIdListFrame, kListName},
         {kIdDestFolder, "Destination Folder"},
         {kIdBrowseFolder, "Choose destination folder"},
@@ -200,15 +209,9 @@ int CMainDlg::DoModal()
     return exec();
 }
 
-QWidget* CMainDlg::GetItem(int id) const
-{
-    return CDialogTemplate::GetItem(this, id);
-}
+QWidget* CMainDlg::GetItem(int id) const { return CDialogTemplate::GetItem(this, id); }
 
-void CMainDlg::SetFileChooser(CFileChooser* chooser)
-{
-    m_chooser = chooser;
-}
+void CMainDlg::SetFileChooser(CFileChooser* chooser) { m_chooser = chooser; }
 
 CFileChooser& CMainDlg::Chooser()
 {
@@ -219,10 +222,7 @@ CFileChooser& CMainDlg::Chooser()
     return *m_qtChooser;
 }
 
-void CMainDlg::ResetLastAddPath()
-{
-    LastAddPath() = CFilePath();
-}
+void CMainDlg::ResetLastAddPath() { LastAddPath() = CFilePath(); }
 
 // Paths cross between the edit box and the file system as the file system's bytes.
 std::string CMainDlg::GetEditText() const
@@ -253,10 +253,7 @@ void CMainDlg::OnAddFiles()
         m_sourceList.AddFile(files.GetAt(i).m_strPath);
 }
 
-void CMainDlg::OnRemoveFiles()
-{
-    m_sourceList.RemoveSelected();
-}
+void CMainDlg::OnRemoveFiles() { m_sourceList.RemoveSelected(); }
 
 // The file at the cursor row plays, selected or not; a file that cannot be played is
 // simply not heard.
@@ -324,8 +321,7 @@ void CMainDlg::OnExtract()
     ShowFailures();
     // The window saved the log as it closed; a failed save left the old file as it was.
     if (!m_taskDlg.GetLogSaveError().empty())
-        AfxMessageBox("Can't save the log file " + m_taskDlg.GetLogFileName() + " : " +
-                      m_taskDlg.GetLogSaveError());
+        AfxMessageBox("Can't save the log file " + m_taskDlg.GetLogFileName() + " : " + m_taskDlg.GetLogSaveError());
 }
 
 void CMainDlg::OnAppAbout()
@@ -356,20 +352,11 @@ void CMainDlg::SetControlsEnabled(bool enabled)
 // ---------------------------------------------------------------------------------------
 // The extraction job's source
 
-int CMainDlg::GetItemCount() const
-{
-    return int(m_extractPaths.size());
-}
+int CMainDlg::GetItemCount() const { return int(m_extractPaths.size()); }
 
-CFilePath CMainDlg::GetItemPath(int row) const
-{
-    return m_extractPaths[size_t(row)];
-}
+CFilePath CMainDlg::GetItemPath(int row) const { return m_extractPaths[size_t(row)]; }
 
-std::string CMainDlg::GetDestFolder() const
-{
-    return m_strDestFolder;
-}
+std::string CMainDlg::GetDestFolder() const { return m_strDestFolder; }
 
 // ---------------------------------------------------------------------------------------
 // Keys, closing and drops
@@ -389,10 +376,7 @@ void CMainDlg::keyPressEvent(QKeyEvent* event)
 
 // A right click anywhere but on the list (which keeps its right button for the selection),
 // the menu key, or Shift+F10.
-void CMainDlg::contextMenuEvent(QContextMenuEvent* event)
-{
-    ShowContextMenu(event->globalPos());
-}
+void CMainDlg::contextMenuEvent(QContextMenuEvent* event) { ShowContextMenu(event->globalPos()); }
 
 void CMainDlg::ShowContextMenu(const QPoint& globalPos)
 {

@@ -28,7 +28,7 @@ std::string ListLines(const std::vector<std::string>& lines)
     return text;
 }
 
-} // namespace
+}   // namespace
 
 // ---------------------------------------------------------------------------------------
 // Remembered between runs
@@ -71,10 +71,7 @@ void CMainDlg::OnOutputOptions()
     settings.SetReplaceWithoutAsking(!dialog.GetAskBeforeReplacing());
 }
 
-SExtractOptions CMainDlg::GetExtractOptions() const
-{
-    return m_extractOptions;
-}
+SExtractOptions CMainDlg::GetExtractOptions() const { return m_extractOptions; }
 
 // ---------------------------------------------------------------------------------------
 // The destination, checked before a run
@@ -98,11 +95,13 @@ bool CMainDlg::CheckDestination()
     }
     if (check.NamesNoFolder() &&
         AfxQuestion({PrintablePath(GetEditText()) + ": " + check.NoFolderWhat() + "; the outputs go into " + folder,
-                     {"&Extract There", "Cancel"}, {}}) != 0)
+                     {"&Extract There", "Cancel"},
+                     {}}) != 0)
         return false;
     if (check.GetFolderState() == CDestinationCheck::FolderMissing) {
         if (AfxQuestion({"The destination folder " + folder + " does not exist.\nCreate it?",
-                         {"C&reate Folder", "Cancel"}, {}}) != 0)
+                         {"C&reate Folder", "Cancel"},
+                         {}}) != 0)
             return false;
         if (!check.CreateFolder()) {
             AfxMessageBox("Can't create the folder " + folder + " : " + check.GetFolderError());
@@ -124,7 +123,7 @@ bool CMainDlg::CheckOutputs(CDestinationCheck& check)
             lines.push_back(PrintablePath(clash.later) + " (as " + PrintablePath(clash.earlier) + ")");
         const std::string text = "These files would give the same outputs as a file listed before them. They "
                                  "will not be split, and the earlier file's outputs are kept:\n" +
-                                 ListLines(lines);
+            ListLines(lines);
         if (AfxQuestion({text, {"&Extract Anyway", "Cancel"}, {}}) != 0)
             return false;
     }
@@ -162,10 +161,7 @@ void CMainDlg::OnExtractEvent(EExtractEvent event)
         m_outcome.SetAborted();
 }
 
-void CMainDlg::OnFileFailed(const std::string& path, const std::string& reason)
-{
-    m_outcome.AddFailure(path, reason);
-}
+void CMainDlg::OnFileFailed(const std::string& path, const std::string& reason) { m_outcome.AddFailure(path, reason); }
 
 void CMainDlg::ShowFailures()
 {

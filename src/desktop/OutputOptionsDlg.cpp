@@ -12,13 +12,12 @@
 namespace {
 
 // The format list's rows, in the order of the dialog's items.
-const EOutputDepth kDepthRows[] = {EOutputDepth::Pcm16, EOutputDepth::Same, EOutputDepth::Pcm24,
-                                   EOutputDepth::Float32};
+const EOutputDepth kDepthRows[] = {EOutputDepth::Pcm16, EOutputDepth::Same, EOutputDepth::Pcm24, EOutputDepth::Float32};
 
-} // namespace
+}   // namespace
 
-COutputOptionsDlg::COutputOptionsDlg(const SExtractOptions& options, bool askBeforeReplacing, QWidget* parent)
-    : QDialog(parent)
+COutputOptionsDlg::COutputOptionsDlg(const SExtractOptions& options, bool askBeforeReplacing, QWidget* parent) :
+    QDialog(parent)
 {
     CDialogTemplate(*FindDialogTable(kOptionsDialogId)).Build(this);
     if (auto* ok = qobject_cast<QAbstractButton*>(CDialogTemplate::GetItem(this, kIdOk)))
@@ -32,10 +31,7 @@ COutputOptionsDlg::COutputOptionsDlg(const SExtractOptions& options, bool askBef
         list->setFocus();
 }
 
-bool COutputOptionsDlg::DoModal()
-{
-    return exec() == QDialog::Accepted;
-}
+bool COutputOptionsDlg::DoModal() { return exec() == QDialog::Accepted; }
 
 QComboBox* COutputOptionsDlg::GetFormatList() const
 {
@@ -53,9 +49,15 @@ void COutputOptionsDlg::ShowOptions(const SExtractOptions& options)
         for (int row = 0; row < int(std::size(kDepthRows)); ++row)
             if (kDepthRows[row] == options.depth)
                 list->setCurrentIndex(row);
-    const struct { int id; bool on; } boxes[] = {
-        {kIdDither, options.dither}, {kIdMetadata, options.metadata},
-        {kIdTrackNames, options.trackNames}, {kIdPartial, options.partial},
+    const struct
+    {
+        int id;
+        bool on;
+    } boxes[] = {
+        {kIdDither, options.dither},
+        {kIdMetadata, options.metadata},
+        {kIdTrackNames, options.trackNames},
+        {kIdPartial, options.partial},
     };
     for (const auto& box : boxes)
         if (QCheckBox* check = GetCheckBox(box.id))
@@ -71,8 +73,8 @@ bool COutputOptionsDlg::GetAskBeforeReplacing() const
 SExtractOptions COutputOptionsDlg::GetOptions() const
 {
     SExtractOptions options;
-    if (const QComboBox* list = GetFormatList(); list && list->currentIndex() >= 0 &&
-                                                 list->currentIndex() < int(std::size(kDepthRows)))
+    if (const QComboBox* list = GetFormatList();
+        list && list->currentIndex() >= 0 && list->currentIndex() < int(std::size(kDepthRows)))
         options.depth = kDepthRows[list->currentIndex()];
     const auto checked = [this](int id, bool fallback) {
         const QCheckBox* check = GetCheckBox(id);

@@ -12,11 +12,12 @@ namespace {
 const char kPlayingText[] = "&Playing";
 constexpr int kWatchMs = 200;
 
-} // namespace
+}   // namespace
 
-CPlayIndicator::CPlayIndicator(CWavePlayer& player, CSourceFileList& list, QAbstractButton* play,
-                               QAbstractButton* stop, QObject* parent)
-    : QObject(parent), m_player(player), m_list(list), m_play(play), m_stop(stop)
+CPlayIndicator::CPlayIndicator(CWavePlayer& player, CSourceFileList& list, QAbstractButton* play, QAbstractButton* stop,
+                               QObject* parent) :
+    QObject(parent),
+    m_player(player), m_list(list), m_play(play), m_stop(stop)
 {
     if (m_play) {
         m_playText = m_play->text();

@@ -8,12 +8,9 @@ namespace {
 // More lines than this make a box taller than a small screen; the rest go to its details.
 constexpr size_t kBoxLines = 12;
 
-std::string FileCount(size_t count)
-{
-    return std::to_string(count) + (count == 1 ? " File Failed" : " Files Failed");
-}
+std::string FileCount(size_t count) { return std::to_string(count) + (count == 1 ? " File Failed" : " Files Failed"); }
 
-} // namespace
+}   // namespace
 
 void CRunOutcome::Reset()
 {

@@ -35,7 +35,7 @@ QWidget* BoxOwner()
     return owner != nullptr ? owner : CTaskDlg::GetAppMainWindow();
 }
 
-} // namespace
+}   // namespace
 
 CSplitterApp::CSplitterApp(int& argc, char** argv) : QApplication(argc, argv)
 {
@@ -50,10 +50,7 @@ CSplitterApp::CSplitterApp(int& argc, char** argv) : QApplication(argc, argv)
 
 CSplitterApp::~CSplitterApp() = default;
 
-QString CSplitterApp::GetTitle()
-{
-    return ApplicationTitle();
-}
+QString CSplitterApp::GetTitle() { return ApplicationTitle(); }
 
 bool CSplitterApp::InitInstance()
 {
@@ -66,10 +63,7 @@ bool CSplitterApp::InitInstance()
     return false;
 }
 
-void CSplitterApp::SetStartFiles(std::vector<std::string> paths)
-{
-    m_startFiles = std::move(paths);
-}
+void CSplitterApp::SetStartFiles(std::vector<std::string> paths) { m_startFiles = std::move(paths); }
 
 void CSplitterApp::PrepareMainDlg(CMainDlg& dlg, const std::vector<std::string>& paths)
 {
@@ -80,10 +74,7 @@ void CSplitterApp::PrepareMainDlg(CMainDlg& dlg, const std::vector<std::string>&
         dlg.OnDropFiles(paths);
 }
 
-void AfxMessageBox(const std::string& text, QMessageBox::Icon icon)
-{
-    AfxMessageBox(text, std::string(), icon);
-}
+void AfxMessageBox(const std::string& text, QMessageBox::Icon icon) { AfxMessageBox(text, std::string(), icon); }
 
 void AfxMessageBox(const std::string& text, const std::string& details, QMessageBox::Icon icon)
 {
@@ -98,10 +89,7 @@ void AfxMessageBox(const std::string& text, const std::string& details, QMessage
     box.exec();
 }
 
-void SetMessageBoxHook(MessageBoxHook hook)
-{
-    Hook() = std::move(hook);
-}
+void SetMessageBoxHook(MessageBoxHook hook) { Hook() = std::move(hook); }
 
 int AfxQuestion(const SQuestion& question, bool* checked)
 {
@@ -134,7 +122,4 @@ int AfxQuestion(const SQuestion& question, bool* checked)
     return answer;
 }
 
-void SetQuestionHook(QuestionHook hook)
-{
-    AskHook() = std::move(hook);
-}
+void SetQuestionHook(QuestionHook hook) { AskHook() = std::move(hook); }

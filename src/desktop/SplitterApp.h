@@ -45,8 +45,7 @@ private:
 };
 
 // What a message box would have shown: its caption, text and icon.
-using MessageBoxHook =
-    std::function<void(const std::string& caption, const std::string& text, QMessageBox::Icon icon)>;
+using MessageBoxHook = std::function<void(const std::string& caption, const std::string& text, QMessageBox::Icon icon)>;
 
 // Shows text in a modal box with an OK button over the active window (or the application's
 // main window), captioned CSplitterApp::GetTitle(), and returns when it is closed. An OK

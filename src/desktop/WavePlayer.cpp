@@ -34,7 +34,7 @@ uint32_t LowWater(const SDL_AudioSpec& spec)
     return uint32_t(std::min(std::max(halfSecond, 4 * spec.samples * frameBytes), kMaxLowWater));
 }
 
-} // namespace
+}   // namespace
 
 CWavePlayer::CWavePlayer() = default;
 
@@ -158,10 +158,7 @@ int CWavePlayer::Stop()
 bool CWavePlayer::IsPlaying() const
 {
     return m_deviceId != 0 && SDL_GetAudioDeviceStatus(m_deviceId) == SDL_AUDIO_PLAYING &&
-           !(m_fedAll && SDL_GetQueuedAudioSize(m_deviceId) == 0);
+        !(m_fedAll && SDL_GetQueuedAudioSize(m_deviceId) == 0);
 }
 
-uint64_t CWavePlayer::GetPeakBufferBytes() const
-{
-    return m_stream ? m_stream->GetBufferBytes() + m_peakQueued : 0;
-}
+uint64_t CWavePlayer::GetPeakBufferBytes() const { return m_stream ? m_stream->GetBufferBytes() + m_peakQueued : 0; }

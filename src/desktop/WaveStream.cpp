@@ -44,5 +44,5 @@ uint64_t CWaveStream::GetBufferBytes() const
     const SWavLayout& layout = m_reader.GetLayout();
     const uint64_t blockBytes = std::min<uint64_t>(m_reader.GetBlockFrames(), layout.frames) * layout.frameStride;
     return blockBytes * (m_reader.ReadsAhead() ? 2 : 1) + uint64_t(m_samples.GetCount()) * sizeof(double) +
-           m_pcm.size();
+        m_pcm.size();
 }

@@ -141,8 +141,8 @@ private:
     uint64_t m_processed = 0;
     std::set<FileId> m_sources;
     std::map<FileId, std::string> m_written;   // every output written so far, to its source
-    CWavBlockReader m_reader;   // its block buffer serves every file of the run,
-    CSourceSplit m_split;       // and so do these
+    CWavBlockReader m_reader;                  // its block buffer serves every file of the run,
+    CSourceSplit m_split;                      // and so do these
     CWavMetadata m_metadata;
     size_t m_carriedOpenOutputs = CSourceSplit::kMaxOpenOutputs;   // what the carried chunks allow
 };
@@ -202,11 +202,10 @@ void CExtractionRun::PassOne()
             m_sources.insert(id);
         }
         m_total += size;
-        m_task->AppendLog(Format("%s%s = %llu Bytes\r\n", kIndent, shown.c_str(),
-                                 static_cast<unsigned long long>(size)));
+        m_task->AppendLog(
+            Format("%s%s = %llu Bytes\r\n", kIndent, shown.c_str(), static_cast<unsigned long long>(size)));
     }
-    m_task->AppendLog(Format("%s-> Total = %llu Bytes\r\n", kIndent,
-                             static_cast<unsigned long long>(m_total)));
+    m_task->AppendLog(Format("%s-> Total = %llu Bytes\r\n", kIndent, static_cast<unsigned long long>(m_total)));
 }
 
 // An empty batch (0 bytes) gets an empty range: the bar then reads full only at its end.
@@ -238,7 +237,8 @@ uint64_t CExtractionRun::HandleFile(const CFilePath& path)
     const bool opened = source.Open(path.m_strPath, m_options.partial) && (layout.channels == 0 || layout.frames > 0);
     if (!opened || (layout.channels > 0 && !SplitFile(source, path))) {
         m_task->AppendLog(kIndent + std::string("Error When Trying To Load ") + shown + "\r\n");
-        const EWavError error = opened || source.GetError() != EWavError::None ? source.GetError() : EWavError::NoFrames;
+        const EWavError error =
+            opened || source.GetError() != EWavError::None ? source.GetError() : EWavError::NoFrames;
         Note(EExtractEvent::LoadFailed, path.m_strPath, LoadFailureReason(error, source.GetErrno(), path.m_strPath));
         source.Close();
         return source.GetError() == EWavError::OpenFailed ? CFile::LengthOf(path.m_strPath) : source.GetFileSize();
@@ -357,8 +357,8 @@ bool CExtractionRun::PrepareMetadata(CWavBlockReader& source)
         m_metadata.AppendOutputChunks(uint16_t(k), format, texts.chunks);
     };
     const uint64_t perOutput = std::max<uint64_t>(m_metadata.GetOutputChunksBound(), 1);
-    m_carriedOpenOutputs = size_t(std::clamp<uint64_t>(kCarriedBytesAtOnce / perOutput, 1,
-                                                       CSourceSplit::kMaxOpenOutputs));
+    m_carriedOpenOutputs =
+        size_t(std::clamp<uint64_t>(kCarriedBytesAtOnce / perOutput, 1, CSourceSplit::kMaxOpenOutputs));
     return true;
 }
 
@@ -422,8 +422,8 @@ std::vector<int> FindOutputClashes(const std::vector<std::string>& sources, bool
             channels = layout.error == EWavError::None ? layout.channels : 0;
         }
         const std::vector<std::string> names = trackNames
-                                                   ? GetTrackOutputNames(sources[i])
-                                                   : GetExtractOutputNames(CFilePath(sources[i]).GetTitle(), channels);
+            ? GetTrackOutputNames(sources[i])
+            : GetExtractOutputNames(CFilePath(sources[i]).GetTitle(), channels);
         for (const std::string& name : names) {
             const auto owner = owners.emplace(name, int(i)).first;
             if (owner->second != int(i) && clashes[i] < 0)
@@ -450,7 +450,7 @@ bool IsExtractOutputName(const std::string& title, const std::string& name)
         return true;
     const std::string number = suffix.substr(1, suffix.size() - 5);
     return suffix[0] == '_' && suffix.compare(suffix.size() - 4, 4, ".WAV") == 0 && !number.empty() &&
-           number.find_first_not_of("0123456789") == std::string::npos;
+        number.find_first_not_of("0123456789") == std::string::npos;
 }
 
 // Only the header is read: no block buffer, no read-ahead.

@@ -54,4 +54,3 @@ bool IsExtractOutputName(const std::string& title, const std::string& name);
 // read from its iXML track list as the job reads it; empty when it cannot be read as a WAV
 // file.
 std::vector<std::string> GetTrackOutputNames(const std::string& path);
-

@@ -9,7 +9,13 @@
 #include <string>
 
 // Failures and the abort, as the job logs them; the console counts them for its status.
-enum class EExtractEvent { LoadFailed, SaveFailed, Unsupported, Aborted };
+enum class EExtractEvent
+{
+    LoadFailed,
+    SaveFailed,
+    Unsupported,
+    Aborted
+};
 
 class CExtractSource
 {

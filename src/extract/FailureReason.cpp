@@ -40,7 +40,4 @@ std::string SaveFailureReason(int errorNumber)
     return errorNumber != 0 ? std::strerror(errorNumber) : "cannot write the file";
 }
 
-std::string ChannelCountReason(int channels)
-{
-    return std::to_string(channels) + " channels: nothing to split";
-}
+std::string ChannelCountReason(int channels) { return std::to_string(channels) + " channels: nothing to split"; }

@@ -25,7 +25,7 @@ bool CanStandInFileName(const std::string& name)
     });
 }
 
-}  // namespace
+}   // namespace
 
 std::string NumberedOutputSuffix(int channel, int count)
 {
@@ -52,7 +52,7 @@ std::vector<std::string> GetOutputNames(const std::string& title, const std::vec
         const std::string name = title + "_" + track + ".WAV";
         const std::string folded = Folded(name);
         bool usable = CanStandInFileName(track) && name.size() <= kMaxFileName &&
-                      std::find(earlier.begin(), earlier.end(), Folded(track)) == earlier.end();
+            std::find(earlier.begin(), earlier.end(), Folded(track)) == earlier.end();
         for (int j = 0; j < count && usable; ++j)
             usable = j == k || numbered[j] != folded;
         if (!track.empty())

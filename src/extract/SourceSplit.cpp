@@ -16,7 +16,7 @@ EPcmOutput EncoderOutput(EOutputDepth depth)
     }
 }
 
-}  // namespace
+}   // namespace
 
 bool CSourceSplit::Run(CWavBlockReader& source, std::vector<SSplitOutput>& outputs, const SWavInfoTexts& texts)
 {
@@ -39,8 +39,8 @@ bool CSourceSplit::Run(CWavBlockReader& source, std::vector<SSplitOutput>& outpu
     return true;
 }
 
-bool CSourceSplit::SplitGroup(CWavBlockReader& source, std::vector<SSplitOutput>& outputs, size_t first,
-                              size_t count, const SWavInfoTexts& texts, std::vector<CWavWriter>& writers)
+bool CSourceSplit::SplitGroup(CWavBlockReader& source, std::vector<SSplitOutput>& outputs, size_t first, size_t count,
+                              const SWavInfoTexts& texts, std::vector<CWavWriter>& writers)
 {
     const SWavLayout& layout = source.GetLayout();
     SWavOutputFormat format;
@@ -67,7 +67,8 @@ bool CSourceSplit::SplitGroup(CWavBlockReader& source, std::vector<SSplitOutput>
             if (!writer.IsOpen())
                 continue;
             const uint8_t* samples = m_encoder.EncodeChannel(uint16_t(k));
-            const bool written = samples != nullptr && writer.WriteData(samples, uint64_t(n) * m_encoder.GetSampleBytes());
+            const bool written =
+                samples != nullptr && writer.WriteData(samples, uint64_t(n) * m_encoder.GetSampleBytes());
             if (!written)
                 writer.Discard();   // this output fails (a full disk), the others go on
         }

@@ -4,10 +4,7 @@
 #include <QMimeData>
 #include <QUrl>
 
-bool HasDroppedFiles(const QMimeData* mime)
-{
-    return mime != nullptr && mime->hasUrls();
-}
+bool HasDroppedFiles(const QMimeData* mime) { return mime != nullptr && mime->hasUrls(); }
 
 std::vector<std::string> DroppedFileNames(const QMimeData* mime)
 {

@@ -20,9 +20,9 @@ struct SChooserRequest
 {
     std::string title;
     FileFilterList filters;
-    int filterIndex = 0;         // 1-based; 0 or out of range selects the first filter
-    std::string startFolder;     // empty: the chooser picks where it opens
-    std::string proposedName;    // the name the name box holds when the chooser opens
+    int filterIndex = 0;        // 1-based; 0 or out of range selects the first filter
+    std::string startFolder;    // empty: the chooser picks where it opens
+    std::string proposedName;   // the name the name box holds when the chooser opens
 };
 
 // What the user accepted.

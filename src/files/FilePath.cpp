@@ -18,7 +18,7 @@ std::string::size_type LastSeparator(const std::string& path, const CFilePath::S
     return path.rfind(style.separator);
 }
 
-} // namespace
+}   // namespace
 
 std::string CFilePath::GetDirectory(const SStyle& style) const
 {
@@ -55,10 +55,7 @@ void CFilePath::SetDirectory(const std::string& directory, const SStyle& style)
     m_strPath = directory + GetFileName(style);
 }
 
-void CFilePath::SetFileName(const std::string& name, const SStyle& style)
-{
-    m_strPath = GetDirectory(style) + name;
-}
+void CFilePath::SetFileName(const std::string& name, const SStyle& style) { m_strPath = GetDirectory(style) + name; }
 
 uint32_t CFilePath::GetFileLength() const
 {
@@ -74,7 +71,8 @@ int CFilePath::IsFolder(bool demandTrailingSeparator, const SStyle& style) const
         return 0;
     if (demandTrailingSeparator && m_strPath.back() != style.separator)
         return 0;
-    struct stat st {};
+    struct stat st
+    {};
     if (::stat(m_strPath.c_str(), &st) != 0)
         return 0;
     return S_ISDIR(st.st_mode) ? 1 : 0;

@@ -25,7 +25,7 @@ public:
     static constexpr SStyle kNativeStyle{'/', false};
     static constexpr SStyle kWindowsStyle{'\\', true};
 
-    CFilePath() = default;                        // an empty path
+    CFilePath() = default;   // an empty path
     explicit CFilePath(std::string path) : m_strPath(std::move(path)) {}
     CFilePath(const CFilePath&) = default;
     CFilePath(CFilePath&&) noexcept = default;
@@ -59,8 +59,7 @@ public:
     // part to that folder (with its trailing separator; the name part is kept), writes the
     // chooser's filter index back and returns 1. A cancelled chooser returns 0 and
     // changes nothing.
-    int SelectFolder(const std::string& title, const FileFilterList& filters, int& filterIndex,
-                     CFileChooser& chooser);
+    int SelectFolder(const std::string& title, const FileFilterList& filters, int& filterIndex, CFileChooser& chooser);
 
     std::string m_strPath;
 };

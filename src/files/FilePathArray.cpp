@@ -25,7 +25,7 @@ int CompareNoCase(const std::string& a, const std::string& b)
     return (a.size() < b.size()) ? -1 : (a.size() > b.size() ? 1 : 0);
 }
 
-} // namespace
+}   // namespace
 
 CFilePath CFilePathArray::GetAt(int index) const
 {
@@ -49,8 +49,7 @@ void CFilePathArray::Sort(bool ascending)
     if (m_paths.size() < 2)
         return;
     std::sort(m_paths.begin(), m_paths.end(), [ascending](const CFilePath& a, const CFilePath& b) {
-        return ascending ? CompareNoCase(a.m_strPath, b.m_strPath) < 0
-                         : CompareNoCase(b.m_strPath, a.m_strPath) < 0;
+        return ascending ? CompareNoCase(a.m_strPath, b.m_strPath) < 0 : CompareNoCase(b.m_strPath, a.m_strPath) < 0;
     });
 }
 

@@ -40,8 +40,8 @@ public:
     // 1. A cancelled chooser returns 0 and changes nothing. A selection longer than
     // kChosenNamesRoom writes the filter index back, reports kTooManyFilesText through
     // the chooser and returns 0 with nothing appended and `remembered` unchanged.
-    int SelectFiles(CFilePath& remembered, const std::string& title, const FileFilterList& filters,
-                    int& filterIndex, CFileChooser& chooser);
+    int SelectFiles(CFilePath& remembered, const std::string& title, const FileFilterList& filters, int& filterIndex,
+                    CFileChooser& chooser);
     // Appends dropped names in the drop's order, an empty name skipped. An existing folder
     // stands for the WAV files inside it and its sub-folders (FindWavFiles), appended in
     // their sorted order where the folder stood; a folder that gives none is appended to

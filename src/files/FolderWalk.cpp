@@ -12,10 +12,7 @@ namespace {
 
 using FolderId = std::pair<dev_t, ino_t>;
 
-char FoldCase(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
-}
+char FoldCase(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
 
 bool IsWavName(const std::string& name)
 {
@@ -55,7 +52,8 @@ int ReadFolder(const std::string& folder, std::set<FolderId>& seen, std::vector<
         if (name.empty() || name[0] == '.')
             continue;   // ".", ".." and hidden names
         const std::string path = prefix + name;
-        struct stat st {};
+        struct stat st
+        {};
         if (::stat(path.c_str(), &st) != 0)
             continue;   // a dangling link, or gone since the folder was listed
         if (S_ISDIR(st.st_mode)) {
@@ -69,12 +67,13 @@ int ReadFolder(const std::string& folder, std::set<FolderId>& seen, std::vector<
     return 0;
 }
 
-} // namespace
+}   // namespace
 
 SFolderWalk FindWavFiles(const std::string& folder)
 {
     SFolderWalk walk;
-    struct stat st {};
+    struct stat st
+    {};
     if (folder.empty() || ::stat(folder.c_str(), &st) != 0) {
         walk.error = folder.empty() ? ENOENT : errno;
         return walk;

@@ -46,9 +46,8 @@ public:
         m_proposed = name;
         selectFile(name);
         if (auto* model = findChild<QFileSystemModel*>())
-            QObject::connect(model, &QFileSystemModel::rootPathChanged, this, [this] {
-                QTimer::singleShot(0, this, [this] { ProposeAgain(); });
-            });
+            QObject::connect(model, &QFileSystemModel::rootPathChanged, this,
+                             [this] { QTimer::singleShot(0, this, [this] { ProposeAgain(); }); });
     }
 
     void accept() override
@@ -110,9 +109,8 @@ public:
         SetColumns(dialog);
         QObject::connect(&dialog, &QDialog::finished, &dialog, [&dialog] { LastGeometry() = dialog.saveGeometry(); });
         if (auto* model = dialog.findChild<QFileSystemModel*>())
-            QObject::connect(model, &QFileSystemModel::rootPathChanged, &dialog, [&dialog] {
-                QTimer::singleShot(0, &dialog, [&dialog] { HideCompleterPopup(dialog); });
-            });
+            QObject::connect(model, &QFileSystemModel::rootPathChanged, &dialog,
+                             [&dialog] { QTimer::singleShot(0, &dialog, [&dialog] { HideCompleterPopup(dialog); }); });
         dialog.setWindowTitle(QString::fromStdString(request.title));
         if (!request.startFolder.empty())
             dialog.setDirectory(FromBytes(request.startFolder));
@@ -138,8 +136,8 @@ public:
         QHeaderView* header = tree->header();
         const QFontMetrics metrics(tree->font());
         const int padding = metrics.horizontalAdvance(QStringLiteral("MMM"));
-        const QString date = QLocale::system().toString(QDateTime(QDate(2000, 12, 28), QTime(23, 58, 58)),
-                                                         QLocale::ShortFormat);
+        const QString date =
+            QLocale::system().toString(QDateTime(QDate(2000, 12, 28), QTime(23, 58, 58)), QLocale::ShortFormat);
         header->resizeSection(1, metrics.horizontalAdvance(QStringLiteral("1 023.99 KiB")) + padding);
         header->resizeSection(2, metrics.horizontalAdvance(QStringLiteral("Folder Folder")) + padding);
         header->resizeSection(3, metrics.horizontalAdvance(date) + padding);
@@ -188,7 +186,7 @@ bool Run(QFileDialog& dialog, const CDialogSetup& setup, SChooserAnswer& answer)
     return true;
 }
 
-} // namespace
+}   // namespace
 
 bool CQtFileChooser::ChooseFiles(const SChooserRequest& request, SChooserAnswer& answer)
 {
@@ -215,7 +213,4 @@ void CQtFileChooser::ReportError(const std::string& text)
     QMessageBox::critical(m_parent, ApplicationTitle(), QString::fromStdString(text));
 }
 
-QString ApplicationTitle()
-{
-    return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
-}
+QString ApplicationTitle() { return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName(); }

@@ -7,10 +7,9 @@
 #include <QWidget>
 #include <QWindow>
 
-CGridCellAccessible::CGridCellAccessible(CGridListCtrl* list, int row, int column)
-    : m_list(list), m_row(row), m_column(column)
-{
-}
+CGridCellAccessible::CGridCellAccessible(CGridListCtrl* list, int row, int column) :
+    m_list(list), m_row(row), m_column(column)
+{}
 
 void* CGridCellAccessible::interface_cast(QAccessible::InterfaceType type)
 {
@@ -21,44 +20,26 @@ void* CGridCellAccessible::interface_cast(QAccessible::InterfaceType type)
 
 bool CGridCellAccessible::isValid() const
 {
-    return m_list && m_column >= 0 && m_column < m_list->GetColumnCount() &&
-           m_row >= -1 && m_row < m_list->GetItemCount();
+    return m_list && m_column >= 0 && m_column < m_list->GetColumnCount() && m_row >= -1 &&
+        m_row < m_list->GetItemCount();
 }
 
-QObject* CGridCellAccessible::object() const
-{
-    return nullptr;
-}
+QObject* CGridCellAccessible::object() const { return nullptr; }
 
-QWindow* CGridCellAccessible::window() const
-{
-    return m_list ? m_list->window()->windowHandle() : nullptr;
-}
+QWindow* CGridCellAccessible::window() const { return m_list ? m_list->window()->windowHandle() : nullptr; }
 
-QAccessibleInterface* CGridCellAccessible::childAt(int, int) const
-{
-    return nullptr;
-}
+QAccessibleInterface* CGridCellAccessible::childAt(int, int) const { return nullptr; }
 
 QAccessibleInterface* CGridCellAccessible::parent() const
 {
     return m_list ? QAccessible::queryAccessibleInterface(m_list.data()) : nullptr;
 }
 
-QAccessibleInterface* CGridCellAccessible::child(int) const
-{
-    return nullptr;
-}
+QAccessibleInterface* CGridCellAccessible::child(int) const { return nullptr; }
 
-int CGridCellAccessible::childCount() const
-{
-    return 0;
-}
+int CGridCellAccessible::childCount() const { return 0; }
 
-int CGridCellAccessible::indexOfChild(const QAccessibleInterface*) const
-{
-    return -1;
-}
+int CGridCellAccessible::indexOfChild(const QAccessibleInterface*) const { return -1; }
 
 QString CGridCellAccessible::text(QAccessible::Text type) const
 {
@@ -68,9 +49,7 @@ QString CGridCellAccessible::text(QAccessible::Text type) const
     return IsHeader() ? m_list->GetColumnHeading(column) : m_list->GetCellText(m_row, column);
 }
 
-void CGridCellAccessible::setText(QAccessible::Text, const QString&)
-{
-}
+void CGridCellAccessible::setText(QAccessible::Text, const QString&) {}
 
 // On screen: the part of the cell that the view shows, in global coordinates.
 QRect CGridCellAccessible::rect() const
@@ -80,8 +59,7 @@ QRect CGridCellAccessible::rect() const
     if (IsHeader()) {
         QHeaderView* header = m_list->GetHeader();
         const int column = m_list->GetColumnIndex(m_column);
-        const QRect section(header->sectionViewportPosition(column), 0, header->sectionSize(column),
-                            header->height());
+        const QRect section(header->sectionViewportPosition(column), 0, header->sectionSize(column), header->height());
         return QRect(header->mapToGlobal(section.topLeft()), section.size());
     }
     QWidget* view = m_list->viewport();
@@ -119,10 +97,7 @@ QAccessible::State CGridCellAccessible::state() const
     return state;
 }
 
-bool CGridCellAccessible::isSelected() const
-{
-    return isValid() && !IsHeader() && m_list->IsSelected(m_row) != 0;
-}
+bool CGridCellAccessible::isSelected() const { return isValid() && !IsHeader() && m_list->IsSelected(m_row) != 0; }
 
 QList<QAccessibleInterface*> CGridCellAccessible::columnHeaderCells() const
 {
@@ -137,32 +112,17 @@ QList<QAccessibleInterface*> CGridCellAccessible::columnHeaderCells() const
     return {};
 }
 
-QList<QAccessibleInterface*> CGridCellAccessible::rowHeaderCells() const
-{
-    return {};
-}
+QList<QAccessibleInterface*> CGridCellAccessible::rowHeaderCells() const { return {}; }
 
-int CGridCellAccessible::columnIndex() const
-{
-    return m_column;
-}
+int CGridCellAccessible::columnIndex() const { return m_column; }
 
 int CGridCellAccessible::rowIndex() const
 {
     return IsHeader() ? 0 : m_row;   // a header cell heads its column, whatever the row
 }
 
-int CGridCellAccessible::columnExtent() const
-{
-    return 1;
-}
+int CGridCellAccessible::columnExtent() const { return 1; }
 
-int CGridCellAccessible::rowExtent() const
-{
-    return 1;
-}
+int CGridCellAccessible::rowExtent() const { return 1; }
 
-QAccessibleInterface* CGridCellAccessible::table() const
-{
-    return parent();
-}
+QAccessibleInterface* CGridCellAccessible::table() const { return parent(); }

@@ -21,10 +21,7 @@ void (*g_reportHook)(QAccessibleEvent*) = nullptr;
 
 // Without assistive technology listening, the control's reports cost one test and make no
 // interface.
-bool Listening(CGridListCtrl* list)
-{
-    return list != nullptr && (g_reportHook != nullptr || QAccessible::isActive());
-}
+bool Listening(CGridListCtrl* list) { return list != nullptr && (g_reportHook != nullptr || QAccessible::isActive()); }
 
 void Tell(QAccessibleEvent& event)
 {
@@ -38,17 +35,11 @@ CGridListAccessible* TableOf(CGridListCtrl* list)
     return dynamic_cast<CGridListAccessible*>(QAccessible::queryAccessibleInterface(list));
 }
 
-} // namespace
+}   // namespace
 
-CGridListAccessible::CGridListAccessible(CGridListCtrl* list)
-    : QAccessibleWidget(list, QAccessible::Table)
-{
-}
+CGridListAccessible::CGridListAccessible(CGridListCtrl* list) : QAccessibleWidget(list, QAccessible::Table) {}
 
-CGridListAccessible::~CGridListAccessible()
-{
-    ForgetCells();
-}
+CGridListAccessible::~CGridListAccessible() { ForgetCells(); }
 
 void CGridListAccessible::InstallFactory()
 {
@@ -59,15 +50,9 @@ void CGridListAccessible::InstallFactory()
     (void)installed;
 }
 
-void CGridListAccessible::SetReportHook(void (*hook)(QAccessibleEvent* event))
-{
-    g_reportHook = hook;
-}
+void CGridListAccessible::SetReportHook(void (*hook)(QAccessibleEvent* event)) { g_reportHook = hook; }
 
-CGridListCtrl* CGridListAccessible::GetList() const
-{
-    return static_cast<CGridListCtrl*>(widget());
-}
+CGridListCtrl* CGridListAccessible::GetList() const { return static_cast<CGridListCtrl*>(widget()); }
 
 void CGridListAccessible::ForgetCells()
 {
@@ -150,10 +135,7 @@ void CGridListAccessible::NotifyReset(CGridListCtrl* list)
 
 // Cells name rows and columns by place, and places change meaning with every change of
 // the rows: the cells made so far go, and the next questions make new ones.
-void CGridListAccessible::modelChange(QAccessibleTableModelChangeEvent* /*event*/)
-{
-    ForgetCells();
-}
+void CGridListAccessible::modelChange(QAccessibleTableModelChangeEvent* /*event*/) { ForgetCells(); }
 
 // ---- The tree ----
 
@@ -177,10 +159,7 @@ int CGridListAccessible::ChildIndex(int row, int column) const
     return columns + row * columns + column;
 }
 
-int CGridListAccessible::childCount() const
-{
-    return columnCount() * (rowCount() + 1);
-}
+int CGridListAccessible::childCount() const { return columnCount() * (rowCount() + 1); }
 
 QAccessibleInterface* CGridListAccessible::child(int index) const
 {
@@ -199,12 +178,10 @@ int CGridListAccessible::indexOfChild(const QAccessibleInterface* child) const
 {
     if (child == nullptr || child->parent() == nullptr || child->role() == QAccessible::Table)
         return -1;
-    const QAccessibleTableCellInterface* cell =
-        const_cast<QAccessibleInterface*>(child)->tableCellInterface();
+    const QAccessibleTableCellInterface* cell = const_cast<QAccessibleInterface*>(child)->tableCellInterface();
     if (cell == nullptr || cell->table() != this)
         return -1;
-    return ChildIndex(child->role() == QAccessible::ColumnHeader ? -1 : cell->rowIndex(),
-                      cell->columnIndex());
+    return ChildIndex(child->role() == QAccessible::ColumnHeader ? -1 : cell->rowIndex(), cell->columnIndex());
 }
 
 QAccessibleInterface* CGridListAccessible::childAt(int x, int y) const
@@ -235,15 +212,9 @@ QAccessibleInterface* CGridListAccessible::focusChild() const
 
 // ---- The table ----
 
-QAccessibleInterface* CGridListAccessible::caption() const
-{
-    return nullptr;
-}
+QAccessibleInterface* CGridListAccessible::caption() const { return nullptr; }
 
-QAccessibleInterface* CGridListAccessible::summary() const
-{
-    return nullptr;
-}
+QAccessibleInterface* CGridListAccessible::summary() const { return nullptr; }
 
 QAccessibleInterface* CGridListAccessible::cellAt(int row, int column) const
 {
@@ -252,10 +223,7 @@ QAccessibleInterface* CGridListAccessible::cellAt(int row, int column) const
     return child(ChildIndex(row, column));
 }
 
-int CGridListAccessible::selectedCellCount() const
-{
-    return selectedRowCount() * columnCount();
-}
+int CGridListAccessible::selectedCellCount() const { return selectedRowCount() * columnCount(); }
 
 QList<QAccessibleInterface*> CGridListAccessible::selectedCells() const
 {
@@ -272,35 +240,17 @@ QString CGridListAccessible::columnDescription(int column) const
     return list->GetColumnHeading(list->GetColumnIndex(column));
 }
 
-QString CGridListAccessible::rowDescription(int /*row*/) const
-{
-    return QString();
-}
+QString CGridListAccessible::rowDescription(int /*row*/) const { return QString(); }
 
-int CGridListAccessible::selectedColumnCount() const
-{
-    return 0;
-}
+int CGridListAccessible::selectedColumnCount() const { return 0; }
 
-int CGridListAccessible::selectedRowCount() const
-{
-    return int(selectedRows().size());
-}
+int CGridListAccessible::selectedRowCount() const { return int(selectedRows().size()); }
 
-int CGridListAccessible::columnCount() const
-{
-    return GetList()->GetColumnCount();
-}
+int CGridListAccessible::columnCount() const { return GetList()->GetColumnCount(); }
 
-int CGridListAccessible::rowCount() const
-{
-    return GetList()->GetItemCount();
-}
+int CGridListAccessible::rowCount() const { return GetList()->GetItemCount(); }
 
-QList<int> CGridListAccessible::selectedColumns() const
-{
-    return {};
-}
+QList<int> CGridListAccessible::selectedColumns() const { return {}; }
 
 QList<int> CGridListAccessible::selectedRows() const
 {
@@ -311,10 +261,7 @@ QList<int> CGridListAccessible::selectedRows() const
     return rows;
 }
 
-bool CGridListAccessible::isColumnSelected(int /*column*/) const
-{
-    return false;
-}
+bool CGridListAccessible::isColumnSelected(int /*column*/) const { return false; }
 
 bool CGridListAccessible::isRowSelected(int row) const
 {
@@ -332,12 +279,6 @@ bool CGridListAccessible::unselectRow(int row)
 }
 
 // The selection is by rows only.
-bool CGridListAccessible::selectColumn(int /*column*/)
-{
-    return false;
-}
+bool CGridListAccessible::selectColumn(int /*column*/) { return false; }
 
-bool CGridListAccessible::unselectColumn(int /*column*/)
-{
-    return false;
-}
+bool CGridListAccessible::unselectColumn(int /*column*/) { return false; }

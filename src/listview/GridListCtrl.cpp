@@ -21,12 +21,11 @@ bool CtrlWithoutAlt(Qt::KeyboardModifiers modifiers)
     return (modifiers & Qt::ControlModifier) && !(modifiers & Qt::AltModifier);
 }
 
-} // namespace
+}   // namespace
 
-CGridListCtrl::CGridListCtrl()
-    : m_textColour(Qt::white)
-    , m_headerModel(new QStandardItemModel(this))
-    , m_header(new QHeaderView(Qt::Horizontal, this))
+CGridListCtrl::CGridListCtrl() :
+    m_textColour(Qt::white), m_headerModel(new QStandardItemModel(this)),
+    m_header(new QHeaderView(Qt::Horizontal, this))
 {
     // Focus comes from Tab and from the left button (OnLButtonDown); a right click leaves it.
     // The viewport passes its focus on to the control, and setting a policy on it would set
@@ -90,15 +89,9 @@ int CGridListCtrl::InitControl()
     return 1;
 }
 
-void CGridListCtrl::SetClientEdge(int flag)
-{
-    m_clientEdge = flag;
-}
+void CGridListCtrl::SetClientEdge(int flag) { m_clientEdge = flag; }
 
-QString CGridListCtrl::GetCellText(int /*row*/, int /*column*/) const
-{
-    return QString();
-}
+QString CGridListCtrl::GetCellText(int /*row*/, int /*column*/) const { return QString(); }
 
 QString CGridListCtrl::GetColumnHeading(int column) const
 {
@@ -109,15 +102,9 @@ QString CGridListCtrl::GetColumnHeading(int column) const
 
 // ---- Rows and columns ----
 
-bool CGridListCtrl::InsertListItem(int /*row*/)
-{
-    return m_rowCount < INT_MAX;
-}
+bool CGridListCtrl::InsertListItem(int /*row*/) { return m_rowCount < INT_MAX; }
 
-bool CGridListCtrl::DeleteListItem(int /*row*/)
-{
-    return true;
-}
+bool CGridListCtrl::DeleteListItem(int /*row*/) { return true; }
 
 int CGridListCtrl::InsertRow(int row)
 {
@@ -127,9 +114,9 @@ int CGridListCtrl::InsertRow(int row)
         return 0;
     m_rowCount = count + 1;
     if (row <= m_cursorRow)
-        ++m_cursorRow;  // the cursor stays on the row it was on
+        ++m_cursorRow;   // the cursor stays on the row it was on
     UpdateScrollBars();
-    viewport()->update();  // the rows from here down have moved
+    viewport()->update();   // the rows from here down have moved
     CGridListAccessible::NotifyRowsInserted(this, row, row);
     SetCursorRow(m_cursorRow);
     return 1;
@@ -161,26 +148,22 @@ int CGridListCtrl::SetRowCount(int count)
     return 1;
 }
 
-int CGridListCtrl::GetItemCount() const
-{
-    return m_rowCount;
-}
+int CGridListCtrl::GetItemCount() const { return m_rowCount; }
 
 int CGridListCtrl::InsertColumnAt(int column, int width, const std::string& heading)
 {
     if (column < 0)
         return 0;
-    const int at = std::min(column, m_columnCount);  // past the end: appended
+    const int at = std::min(column, m_columnCount);   // past the end: appended
     if (!m_headerModel->insertColumn(at))
         return 0;
     m_headerModel->setHeaderData(at, Qt::Horizontal, QString::fromStdString(heading));
-    m_headerModel->setHeaderData(at, Qt::Horizontal, int(Qt::AlignLeft | Qt::AlignVCenter),
-                                 Qt::TextAlignmentRole);
+    m_headerModel->setHeaderData(at, Qt::Horizontal, int(Qt::AlignLeft | Qt::AlignVCenter), Qt::TextAlignmentRole);
     ForgetFill();
     ++m_columnCount;
     CGridListAccessible::NotifyReset(this);
     if (column >= m_columnCount)
-        return 0;  // the column went to the end, so there is no column of that index to size
+        return 0;   // the column went to the end, so there is no column of that index to size
     m_header->resizeSection(column, width & 0xFFFF);
     LayoutHeader();
     FillLastColumn();
@@ -204,22 +187,13 @@ int CGridListCtrl::DeleteColumnAt(int column)
     return 1;
 }
 
-int CGridListCtrl::GetColumnCount() const
-{
-    return m_columnCount;
-}
+int CGridListCtrl::GetColumnCount() const { return m_columnCount; }
 
 // ---- Cursor ----
 
-int CGridListCtrl::GetCursorColumn() const
-{
-    return m_cursorColumn;
-}
+int CGridListCtrl::GetCursorColumn() const { return m_cursorColumn; }
 
-int CGridListCtrl::GetCursorRow() const
-{
-    return m_cursorRow;
-}
+int CGridListCtrl::GetCursorRow() const { return m_cursorRow; }
 
 int CGridListCtrl::SetCursorRow(int row)
 {
@@ -253,11 +227,11 @@ int CGridListCtrl::SetCursorColumn(int position)
     const int right = left + ColumnWidthAt(position);
     int dx = 0;
     int target = scroll;
-    if (right > scroll + view) {  // the right edge lies beyond the view
+    if (right > scroll + view) {   // the right edge lies beyond the view
         dx = right - scroll - view;
         target = scroll + dx;
     }
-    if (target > left)  // the left edge lies left of the view: start one pixel before it
+    if (target > left)   // the left edge lies left of the view: start one pixel before it
         dx += left - target - 1;
     horizontalScrollBar()->setValue(scroll + dx);
     RedrawRow(m_cursorRow);
@@ -279,10 +253,7 @@ void CGridListCtrl::EnsureRowVisible(int row)
 
 // ---- Selection ----
 
-int CGridListCtrl::IsSelected(int /*row*/)
-{
-    return 0;
-}
+int CGridListCtrl::IsSelected(int /*row*/) { return 0; }
 
 int CGridListCtrl::SetSelected(int row, int /*flag*/)
 {
@@ -330,14 +301,9 @@ int CGridListCtrl::ToggleSelection()
 
 // ---- Sorting ----
 
-int CGridListCtrl::CompareRows(int /*rowA*/, int /*rowB*/, int /*column*/)
-{
-    return 0;
-}
+int CGridListCtrl::CompareRows(int /*rowA*/, int /*rowB*/, int /*column*/) { return 0; }
 
-void CGridListCtrl::SwapRows(int /*rowA*/, int /*rowB*/)
-{
-}
+void CGridListCtrl::SwapRows(int /*rowA*/, int /*rowB*/) {}
 
 void CGridListCtrl::SortRows(int column, int ascending)
 {
@@ -365,17 +331,11 @@ void CGridListCtrl::SortByColumn(int column)
     box.exec();
 }
 
-void CGridListCtrl::OnColumnClick(int column)
-{
-    SortByColumn(column);
-}
+void CGridListCtrl::OnColumnClick(int column) { SortByColumn(column); }
 
 // ---- Keyboard, mouse and focus ----
 
-void CGridListCtrl::keyPressEvent(QKeyEvent* event)
-{
-    OnKeyDown(event);
-}
+void CGridListCtrl::keyPressEvent(QKeyEvent* event) { OnKeyDown(event); }
 
 void CGridListCtrl::OnKeyDown(QKeyEvent* event)
 {
@@ -394,11 +354,15 @@ void CGridListCtrl::OnKeyDown(QKeyEvent* event)
     case Qt::Key_Right: SetCursorColumn(m_cursorColumn + 1); break;
     case Qt::Key_Left: SetCursorColumn(m_cursorColumn - 1); break;
     case Qt::Key_Home: ctrlNow ? SetCursorRow(0) : SetCursorColumn(0); break;
-    case Qt::Key_End:
-        ctrlNow ? SetCursorRow(m_rowCount - 1) : SetCursorColumn(m_columnCount - 1);
+    case Qt::Key_End: ctrlNow ? SetCursorRow(m_rowCount - 1) : SetCursorColumn(m_columnCount - 1); break;
+    case Qt::Key_A:
+        if (ctrlAtKey)
+            SelectAll();
         break;
-    case Qt::Key_A: if (ctrlAtKey) SelectAll(); break;
-    case Qt::Key_I: if (ctrlAtKey) InvertSelection(); break;
+    case Qt::Key_I:
+        if (ctrlAtKey)
+            InvertSelection();
+        break;
     default:
         if (!IsMainZeroKey(event)) {
             event->ignore();
@@ -454,13 +418,13 @@ void CGridListCtrl::OnRButtonDown(const QPoint& point)
 
 void CGridListCtrl::focusInEvent(QFocusEvent* /*event*/)
 {
-    RedrawRow(m_cursorRow);  // the red cursor cell shows
+    RedrawRow(m_cursorRow);   // the red cursor cell shows
     // The focused cell is told after the window system has told of the control itself.
-    QMetaObject::invokeMethod(this, [this] { CGridListAccessible::NotifyCursor(this); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { CGridListAccessible::NotifyCursor(this); }, Qt::QueuedConnection);
 }
 
 void CGridListCtrl::focusOutEvent(QFocusEvent* /*event*/)
 {
-    RedrawRow(m_cursorRow);  // the red cursor cell goes
+    RedrawRow(m_cursorRow);   // the red cursor cell goes
 }

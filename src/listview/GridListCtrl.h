@@ -65,7 +65,7 @@ public:
     // Exchanges all data of two rows (a row with itself stays as it is). Base: nothing.
     virtual void SwapRows(int rowA, int rowB);
 
-    virtual int GetCursorColumn() const;  // a display position
+    virtual int GetCursorColumn() const;   // a display position
     virtual int GetCursorRow() const;
     // Column index shown at a display position; -1 when there is no column there.
     virtual int GetColumnIndex(int position) const;
@@ -153,8 +153,8 @@ protected:
 
     // Draws text in the row's text colour, elided with mode when wider than rect, at the top of
     // rect unless align holds Qt::AlignVCenter. No mnemonic processing: '&' shows as it is.
-    void DrawCellText(QPainter& dc, const QRect& rect, const QString& text,
-                      Qt::Alignment align, Qt::TextElideMode mode);
+    void DrawCellText(QPainter& dc, const QRect& rect, const QString& text, Qt::Alignment align,
+                      Qt::TextElideMode mode);
 
     // The underlying list's own item insertion and deletion, which may refuse (false). They
     // keep the scroll range and repaint the rows that moved; the counts are the caller's.
@@ -182,7 +182,8 @@ private:
     void EnsureRowVisible(int row);
     void UpdateScrollBars();
     void LayoutHeader();
-    template <class Choose> int SetEverySelected(Choose choose);
+    template <class Choose>
+    int SetEverySelected(Choose choose);
     void FillLastColumn();
     void ForgetFill();
     void OnSectionResized(int column);
@@ -197,7 +198,7 @@ private:
     bool m_fillLastColumn = false;
     int m_fillColumn = -1;   // the column index widened by the filling, and by how much
     int m_fillExtra = 0;
-    bool m_filling = false;  // the filling itself resizes a section
+    bool m_filling = false;   // the filling itself resizes a section
     bool m_created = false;
     QColor m_textColour;
     QStandardItemModel* m_headerModel;

@@ -42,29 +42,17 @@ void DrawLineExclusive(QPainter& dc, int x1, int y1, int x2, int y2)
     dc.drawLine(x1, y1, x2, y2);
 }
 
-} // namespace
+}   // namespace
 
 // ---- Geometry ----
 
-int CGridListCtrl::GetRowHeight() const
-{
-    return viewport()->fontMetrics().height() + kRowPadding;
-}
+int CGridListCtrl::GetRowHeight() const { return viewport()->fontMetrics().height() + kRowPadding; }
 
-int CGridListCtrl::GetCountPerPage() const
-{
-    return viewport()->height() / GetRowHeight();
-}
+int CGridListCtrl::GetCountPerPage() const { return viewport()->height() / GetRowHeight(); }
 
-int CGridListCtrl::GetTopRow() const
-{
-    return verticalScrollBar()->value();
-}
+int CGridListCtrl::GetTopRow() const { return verticalScrollBar()->value(); }
 
-int CGridListCtrl::GetColumnIndex(int position) const
-{
-    return m_header->logicalIndex(position);
-}
+int CGridListCtrl::GetColumnIndex(int position) const { return m_header->logicalIndex(position); }
 
 int CGridListCtrl::ColumnWidthAt(int position) const
 {
@@ -72,16 +60,12 @@ int CGridListCtrl::ColumnWidthAt(int position) const
     return column < 0 ? 0 : m_header->sectionSize(column);
 }
 
-int CGridListCtrl::TotalColumnWidth() const
-{
-    return m_header->length();
-}
+int CGridListCtrl::TotalColumnWidth() const { return m_header->length(); }
 
 QRect CGridListCtrl::RowBounds(int row) const
 {
     const int height = GetRowHeight();
-    return QRect(-horizontalScrollBar()->value(), (row - GetTopRow()) * height,
-                 TotalColumnWidth(), height);
+    return QRect(-horizontalScrollBar()->value(), (row - GetTopRow()) * height, TotalColumnWidth(), height);
 }
 
 QRect CGridListCtrl::GetCellRect(int row, int position) const
@@ -185,20 +169,18 @@ void CGridListCtrl::DrawCellFrame(QPainter& dc, const QRect& cell, int row, int 
 {
     // The red fill leaves the cell's last pixel column and row to the grid lines.
     if (hasFocus() && row == m_cursorRow && column == GetColumnIndex(m_cursorColumn))
-        dc.fillRect(QRect(cell.x(), cell.y(), cell.width() - 1, cell.height() - 1),
-                    kCursorCellColour);
+        dc.fillRect(QRect(cell.x(), cell.y(), cell.width() - 1, cell.height() - 1), kCursorCellColour);
     const int right = cell.x() + cell.width();
     DrawLineExclusive(dc, right - 1, cell.y(), right - 1, cell.y() + cell.height());
 }
 
 void CGridListCtrl::DrawCell(QPainter& dc, const QRect& cell, int /*row*/, int /*column*/)
 {
-    DrawCellText(dc, cell, QStringLiteral("Override DrawItemColumn !"), Qt::AlignCenter,
-                 Qt::ElideNone);
+    DrawCellText(dc, cell, QStringLiteral("Override DrawItemColumn !"), Qt::AlignCenter, Qt::ElideNone);
 }
 
-void CGridListCtrl::DrawCellText(QPainter& dc, const QRect& rect, const QString& text,
-                                 Qt::Alignment align, Qt::TextElideMode mode)
+void CGridListCtrl::DrawCellText(QPainter& dc, const QRect& rect, const QString& text, Qt::Alignment align,
+                                 Qt::TextElideMode mode)
 {
     // Placed by hand rather than through QPainter's text layout, which would drop a
     // trailing blank from right-aligned text.
@@ -224,7 +206,7 @@ void CGridListCtrl::RedrawRow(int row)
 {
     const int top = GetTopRow();
     if (row < top || row > top + GetCountPerPage())
-        return;  // not on screen
+        return;   // not on screen
     const int height = GetRowHeight();
     viewport()->update(QRect(0, (row - top) * height, viewport()->width(), height));
 }
@@ -336,4 +318,3 @@ void CGridListCtrl::scrollContentsBy(int dx, int dy)
     m_header->setOffset(horizontalScrollBar()->value());
     viewport()->scroll(dx, dy * GetRowHeight());
 }
-

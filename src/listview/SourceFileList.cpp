@@ -60,7 +60,7 @@ int Order(const T& a, const T& b)
     return b < a ? 3 : 2;
 }
 
-} // namespace
+}   // namespace
 
 CSourceFileList::CSourceFileList()
 {
@@ -79,8 +79,7 @@ int CSourceFileList::InitControl()
     const QFont font = viewport()->font();   // the font the cells are drawn in
     const int charWidth = AverageCharWidth(QFontMetrics(font));
     for (int column = 0; column < int(std::size(kColumns)); ++column) {
-        int width = static_cast<int>(
-            std::lround(double(kColumns[column].width) * charWidth / kDesignedCharWidth));
+        int width = static_cast<int>(std::lround(double(kColumns[column].width) * charWidth / kDesignedCharWidth));
         if (column == kFormatColumn)
             width = std::max(width, WidthToShow(font, kWidestSummary));
         else if (column == kSizeColumn)
@@ -112,7 +111,7 @@ void CSourceFileList::RemoveSelected()
             ++row;
             continue;
         }
-        m_entries.erase(m_entries.begin() + row);  // the next row moved into this index
+        m_entries.erase(m_entries.begin() + row);   // the next row moved into this index
     }
 }
 
@@ -137,10 +136,7 @@ bool CSourceFileList::HasEntry(int row) const
 
 // ---- Selection ----
 
-int CSourceFileList::IsSelected(int row)
-{
-    return HasEntry(row) ? m_entries[size_t(row)].m_selected : 0;
-}
+int CSourceFileList::IsSelected(int row) { return HasEntry(row) ? m_entries[size_t(row)].m_selected : 0; }
 
 int CSourceFileList::SetSelected(int row, int flag)
 {
@@ -184,18 +180,15 @@ int CSourceFileList::CompareEntries(int rowA, int rowB, int column) const
     switch (column) {
     case kFolderColumn:
     case kNameColumn:
-    case kFormatColumn:
-        return Order(m_collator.compare(ColumnText(rowA, column), ColumnText(rowB, column)), 0);
-    case kSizeColumn:
-        return Order(m_entries[size_t(rowA)].m_size, m_entries[size_t(rowB)].m_size);
-    default:
-        return 0;
+    case kFormatColumn: return Order(m_collator.compare(ColumnText(rowA, column), ColumnText(rowB, column)), 0);
+    case kSizeColumn: return Order(m_entries[size_t(rowA)].m_size, m_entries[size_t(rowB)].m_size);
+    default: return 0;
     }
 }
 
 void CSourceFileList::SwapRows(int rowA, int rowB)
 {
-    if (m_sort.active) {  // SortByColumn moves the entries at the end
+    if (m_sort.active) {   // SortByColumn moves the entries at the end
         const size_t count = m_sort.keys.size();
         if (size_t(rowA) < count && size_t(rowB) < count) {
             std::swap(m_sort.keys[size_t(rowA)], m_sort.keys[size_t(rowB)]);
@@ -231,9 +224,8 @@ std::vector<uint32_t> CSourceFileList::SortKeys(int column) const
         keys.push_back(m_collator.sortKey(ColumnText(int(row), column)));
     std::vector<int> order(count);
     std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&keys](int a, int b) {
-        return keys[size_t(a)].compare(keys[size_t(b)]) < 0;
-    });
+    std::stable_sort(order.begin(), order.end(),
+                     [&keys](int a, int b) { return keys[size_t(a)].compare(keys[size_t(b)]) < 0; });
     uint32_t rank = 0;
     for (size_t k = 0; k < count; ++k) {
         if (k > 0 && keys[size_t(order[k - 1])].compare(keys[size_t(order[k])]) != 0)
@@ -291,18 +283,11 @@ void CSourceFileList::DrawCell(QPainter& dc, const QRect& cell, int row, int col
     // Folders lose their middle, the other texts their end; the size keeps its trailing
     // blank off the right edge.
     switch (column) {
-    case kFolderColumn:
-        DrawCellText(dc, cell, ColumnText(row, column), Qt::AlignLeft, Qt::ElideMiddle);
-        break;
+    case kFolderColumn: DrawCellText(dc, cell, ColumnText(row, column), Qt::AlignLeft, Qt::ElideMiddle); break;
     case kNameColumn:
-    case kFormatColumn:
-        DrawCellText(dc, cell, ColumnText(row, column), Qt::AlignLeft, Qt::ElideRight);
-        break;
-    case kSizeColumn:
-        DrawCellText(dc, cell, ColumnText(row, column), Qt::AlignRight, Qt::ElideRight);
-        break;
-    default:
-        break;
+    case kFormatColumn: DrawCellText(dc, cell, ColumnText(row, column), Qt::AlignLeft, Qt::ElideRight); break;
+    case kSizeColumn: DrawCellText(dc, cell, ColumnText(row, column), Qt::AlignRight, Qt::ElideRight); break;
+    default: break;
     }
     dc.setFont(font);
 }
@@ -324,12 +309,8 @@ void CSourceFileList::OnKeyDown(QKeyEvent* event)
         return;
     }
     switch (event->key()) {
-    case Qt::Key_Insert:
-        emit AddCommandRequested();
-        break;
-    case Qt::Key_Delete:
-        RemoveSelected();
-        break;
+    case Qt::Key_Insert: emit AddCommandRequested(); break;
+    case Qt::Key_Delete: RemoveSelected(); break;
     case Qt::Key_A:
         SelectAll();
         event->accept();
@@ -338,8 +319,7 @@ void CSourceFileList::OnKeyDown(QKeyEvent* event)
         InvertSelection();
         event->accept();
         return;
-    default:
-        break;
+    default: break;
     }
     CGridListCtrl::OnKeyDown(event);
     if (event->key() == Qt::Key_Insert || event->key() == Qt::Key_Delete)

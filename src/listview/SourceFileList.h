@@ -83,8 +83,8 @@ private:
     {
         bool active = false;
         int column = -1;
-        std::vector<uint32_t> keys;  // by row
-        std::vector<int> order;      // by row: the entry that is there now
+        std::vector<uint32_t> keys;   // by row
+        std::vector<int> order;       // by row: the entry that is there now
     };
 
     bool HasEntry(int row) const;
@@ -93,7 +93,7 @@ private:
     QString ColumnText(int row, int column) const;
     std::vector<uint32_t> SortKeys(int column) const;
 
-    int m_sortColumn = -1;  // the last ascending sort, -1 after a descending one
+    int m_sortColumn = -1;   // the last ascending sort, -1 after a descending one
     std::string m_playingPath;
     CSourceFileEntryArray m_entries;
     QCollator m_collator;

@@ -51,17 +51,11 @@ pid_t PidOfSuffix(const char* text)
     return *text == '\0' ? pid_t(pid) : 0;
 }
 
-bool ProcessIsGone(pid_t pid)
-{
-    return pid != getpid() && ::kill(pid, 0) != 0 && errno == ESRCH;
-}
+bool ProcessIsGone(pid_t pid) { return pid != getpid() && ::kill(pid, 0) != 0 && errno == ESRCH; }
 
 }   // namespace
 
-CAtomicFile::~CAtomicFile()
-{
-    Discard();
-}
+CAtomicFile::~CAtomicFile() { Discard(); }
 
 std::string CAtomicFile::TempPathFor(const std::string& target, unsigned attempt)
 {

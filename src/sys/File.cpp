@@ -11,12 +11,9 @@ namespace {
 // bounded block keeps each call's cost predictable.
 constexpr uint64_t kBlockBytes = uint64_t(8) << 20;
 
-}  // namespace
+}   // namespace
 
-CFile::~CFile()
-{
-    Close();
-}
+CFile::~CFile() { Close(); }
 
 int CFile::OpenRead(const std::string& path)
 {
@@ -115,7 +112,7 @@ int CFile::ReadAll(void* target, uint64_t count)
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0)
-            return 0;  // an error, or the file ended before the count
+            return 0;   // an error, or the file ended before the count
         out += got;
         count -= uint64_t(got);
     }
@@ -126,7 +123,7 @@ int CFile::ReadAt(uint64_t offset, void* target, uint64_t count)
 {
     const int64_t got = ReadUpTo(offset, target, count);
     if (got >= 0 && uint64_t(got) < count)
-        errno = EIO;  // the file ended before the count: it shrank under us
+        errno = EIO;   // the file ended before the count: it shrank under us
     return got >= 0 && uint64_t(got) == count ? 1 : 0;
 }
 
@@ -192,7 +189,4 @@ int CFile::WriteAllParts(iovec* parts, int count)
     return 1;
 }
 
-int CFile::Sync()
-{
-    return m_fd >= 0 && ::fsync(m_fd) == 0 ? 1 : 0;
-}
+int CFile::Sync() { return m_fd >= 0 && ::fsync(m_fd) == 0 ? 1 : 0; }

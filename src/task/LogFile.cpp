@@ -53,8 +53,7 @@ std::string CLogFile::Encode(const std::string& text)
 
 // One length in the prefix form, starting at offset; wide is set when the 16-bit field
 // holds the 0xFFFE mark instead of a length.
-bool CLogFile::ParseLength(const uint8_t* data, size_t size, size_t& offset, uint64_t& count,
-                           bool& wide)
+bool CLogFile::ParseLength(const uint8_t* data, size_t size, size_t& offset, uint64_t& count, bool& wide)
 {
     wide = false;
     if (size - offset < 1)
@@ -85,8 +84,7 @@ bool CLogFile::ParseLength(const uint8_t* data, size_t size, size_t& offset, uin
     return true;
 }
 
-bool CLogFile::ParsePrefix(const uint8_t* data, size_t size, size_t& offset, uint64_t& count,
-                           int& unitBytes)
+bool CLogFile::ParsePrefix(const uint8_t* data, size_t size, size_t& offset, uint64_t& count, int& unitBytes)
 {
     offset = 0;
     unitBytes = 1;

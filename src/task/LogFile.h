@@ -93,8 +93,6 @@ public:
 private:
     // Parses the prefix at data. Returns false when it is cut short; otherwise sets the
     // offset of the text, its count of units and the bytes per unit (1 or 2).
-    static bool ParsePrefix(const uint8_t* data, size_t size, size_t& offset, uint64_t& count,
-                            int& unitBytes);
-    static bool ParseLength(const uint8_t* data, size_t size, size_t& offset, uint64_t& count,
-                            bool& wide);
+    static bool ParsePrefix(const uint8_t* data, size_t size, size_t& offset, uint64_t& count, int& unitBytes);
+    static bool ParseLength(const uint8_t* data, size_t size, size_t& offset, uint64_t& count, bool& wide);
 };

@@ -45,17 +45,13 @@ bool IsSymbolicLink(const std::string& path)
     return lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
 }
 
-bool SameFile(const struct stat& a, const struct stat& b)
-{
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 // Takes the exclusive lock without ever blocking in the system: another process may hold
 // the lock for as long as it likes (a shared lock is enough, and anyone who can read the
 // log can take one), so the wait ends at the deadline, or at once when stop says so (a
 // signal asked the program to end).
-bool WaitForLock(int fd, Clock::time_point deadline, const std::function<bool()>& stop,
-                 std::string& reason)
+bool WaitForLock(int fd, Clock::time_point deadline, const std::function<bool()>& stop, std::string& reason)
 {
     for (;;) {
         if (flock(fd, LOCK_EX | LOCK_NB) == 0)
@@ -103,7 +99,7 @@ public:
             struct stat now;
             if (stat(target.c_str(), &now) == 0 && SameFile(now, m_info))
                 return m_file.Attach(fd) || Fail(reason);   // its length as it is under the lock
-            close(fd);   // another save replaced the file while we waited
+            close(fd);                                      // another save replaced the file while we waited
         }
         return Fail(reason, "the file keeps changing");
     }
@@ -137,14 +133,14 @@ public:
 private:
     CFile m_file;
     bool m_created = false;
-    struct stat m_info {};
+    struct stat m_info
+    {};
 };
 
 // Writes bytes into a new temporary file beside target and renames it over target. The
 // temporary file takes the log's permissions and, where allowed, its owner; the data
 // reach the disk before the rename, so a crash cannot leave the log empty.
-int ReplaceFile(const std::string& target, const struct stat& log, const std::string& bytes,
-                std::string& reason)
+int ReplaceFile(const std::string& target, const struct stat& log, const std::string& bytes, std::string& reason)
 {
     CAtomicFile file;
     if (!file.Create(target, 0600))

@@ -21,10 +21,7 @@ std::string WithSlash(std::string folder)
     return folder;
 }
 
-bool UnderUsr(const std::string& folder)
-{
-    return folder == "/usr" || folder.rfind("/usr/", 0) == 0;
-}
+bool UnderUsr(const std::string& folder) { return folder == "/usr" || folder.rfind("/usr/", 0) == 0; }
 
 std::string HomeFromPasswd()
 {
@@ -80,7 +77,8 @@ int CLogPlace::MakeFolder(const std::string& folder, std::string& error)
         if (end == std::string::npos)
             break;
     }
-    struct stat info {};
+    struct stat info
+    {};
     if (stat(folder.c_str(), &info) != 0) {
         error = std::strerror(errno);
         return 0;
@@ -96,19 +94,18 @@ std::string CLogPlace::Prepare(const SLogPlaceFacts& facts, const char* program,
 {
     const std::string folder = Choose(facts);
     if (folder.empty()) {
-        std::fprintf(err, "%s: no folder to keep the log in (no home folder); the log will not be kept\n",
-                     program);
+        std::fprintf(err, "%s: no folder to keep the log in (no home folder); the log will not be kept\n", program);
         return WithSlash(facts.exeFolder);
     }
     if (facts.exeFolderWritable && folder == WithSlash(facts.exeFolder))
         return folder;
     std::string error;
     if (!MakeFolder(folder, error)) {
-        std::fprintf(err, "%s: cannot create the log folder %s: %s; the log will not be kept\n",
-                     program, folder.c_str(), error.c_str());
+        std::fprintf(err, "%s: cannot create the log folder %s: %s; the log will not be kept\n", program,
+                     folder.c_str(), error.c_str());
     } else if (access(folder.c_str(), W_OK | X_OK) != 0) {
-        std::fprintf(err, "%s: cannot write into the log folder %s: %s; the log will not be kept\n",
-                     program, folder.c_str(), std::strerror(errno));
+        std::fprintf(err, "%s: cannot write into the log folder %s: %s; the log will not be kept\n", program,
+                     folder.c_str(), std::strerror(errno));
     }
     return folder;
 }

@@ -13,10 +13,10 @@
 // What the rule looks at, gathered from the process (CLogPlace::ThisProcess) or set by tests.
 struct SLogPlaceFacts
 {
-    std::string exeFolder;          // the executable's folder, ending with '/'; empty when unknown
-    bool exeFolderWritable = false; // files may be created in exeFolder
-    std::string stateHome;          // $XDG_STATE_HOME as set; empty when unset
-    std::string home;               // the user's home folder; empty when unknown
+    std::string exeFolder;            // the executable's folder, ending with '/'; empty when unknown
+    bool exeFolderWritable = false;   // files may be created in exeFolder
+    std::string stateHome;            // $XDG_STATE_HOME as set; empty when unset
+    std::string home;                 // the user's home folder; empty when unknown
 };
 
 class CLogPlace

@@ -13,13 +13,11 @@ QAccessibleInterface* ProgressBarFactory(const QString& /*className*/, QObject* 
     return new CProgressBarAccessible(static_cast<QWidget*>(object), window);
 }
 
-} // namespace
+}   // namespace
 
-CProgressBarAccessible::CProgressBarAccessible(QWidget* frame, CTaskWindow* window)
-    : QAccessibleWidget(frame, QAccessible::ProgressBar, QStringLiteral("Progress")),
-      m_window(window)
-{
-}
+CProgressBarAccessible::CProgressBarAccessible(QWidget* frame, CTaskWindow* window) :
+    QAccessibleWidget(frame, QAccessible::ProgressBar, QStringLiteral("Progress")), m_window(window)
+{}
 
 void CProgressBarAccessible::InstallFactory()
 {
@@ -46,24 +44,13 @@ QString CProgressBarAccessible::text(QAccessible::Text type) const
     return QAccessibleWidget::text(type);
 }
 
-QVariant CProgressBarAccessible::currentValue() const
-{
-    return m_window->GetProgressRatio() * 100.0;
-}
+QVariant CProgressBarAccessible::currentValue() const { return m_window->GetProgressRatio() * 100.0; }
 
-void CProgressBarAccessible::setCurrentValue(const QVariant& /*value*/)
-{
-}
+void CProgressBarAccessible::setCurrentValue(const QVariant& /*value*/) {}
 
-QVariant CProgressBarAccessible::maximumValue() const
-{
-    return 100.0;
-}
+QVariant CProgressBarAccessible::maximumValue() const { return 100.0; }
 
-QVariant CProgressBarAccessible::minimumValue() const
-{
-    return 0.0;
-}
+QVariant CProgressBarAccessible::minimumValue() const { return 0.0; }
 
 QVariant CProgressBarAccessible::minimumStepSize() const
 {

@@ -15,7 +15,11 @@ public:
     CSharedField(T value = T()) : m_value(value) {}
     CSharedField(const CSharedField& other) : m_value(other.Get()) {}
 
-    CSharedField& operator=(T value) { m_value.store(value, std::memory_order_relaxed); return *this; }
+    CSharedField& operator=(T value)
+    {
+        m_value.store(value, std::memory_order_relaxed);
+        return *this;
+    }
     CSharedField& operator=(const CSharedField& other) { return *this = other.Get(); }
     operator T() const { return Get(); }
     T Get() const { return m_value.load(std::memory_order_relaxed); }

@@ -14,10 +14,7 @@ QWidget* CTaskDlg::GetAppMainWindow() { return s_appMainWindow.data(); }
 CTaskDlg::CTaskDlg(QWidget* parent) : m_parent(parent) {}
 
 // The window goes first: its end waits for the worker, which uses the runner.
-CTaskDlg::~CTaskDlg()
-{
-    DeleteWindow();
-}
+CTaskDlg::~CTaskDlg() { DeleteWindow(); }
 
 void CTaskDlg::DeleteWindow()
 {
@@ -25,10 +22,7 @@ void CTaskDlg::DeleteWindow()
     m_window = nullptr;
 }
 
-CTaskWindow* CTaskDlg::GetWindow() const
-{
-    return m_window.data();
-}
+CTaskWindow* CTaskDlg::GetWindow() const { return m_window.data(); }
 
 CTaskWindow* CTaskDlg::Create()
 {

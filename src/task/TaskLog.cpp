@@ -9,8 +9,7 @@
 #include <vector>
 
 namespace {
-const char* const kWeekdays[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
-                                 "Thursday", "Friday", "Saturday"};
+const char* const kWeekdays[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
 const char* const kMonths[] = {"January", "February", "March",     "April",   "May",      "June",
                                "July",    "August",   "September", "October", "November", "December"};
 // Room for the truncation mark that a saved log begins with, so that a log saved with
@@ -75,10 +74,7 @@ void CTaskLog::Clear()
     m_save = 0;
 }
 
-std::string CTaskLog::BoxText() const
-{
-    return m_showOld ? m_oldText + m_text : m_text;
-}
+std::string CTaskLog::BoxText() const { return m_showOld ? m_oldText + m_text : m_text; }
 
 const std::string& CTaskLog::UpdateBoxText(const std::string& appended, bool isAppend, bool& extends)
 {
@@ -93,14 +89,13 @@ const std::string& CTaskLog::UpdateBoxText(const std::string& appended, bool isA
 
 // English names whatever the process locale: a Qt program sets the user's locale, and
 // strftime would then follow it.
-std::string CTaskLog::FormatTimeStamp(int year, int month, int day, int weekday, int hour, int minute,
-                                      int second)
+std::string CTaskLog::FormatTimeStamp(int year, int month, int day, int weekday, int hour, int minute, int second)
 {
     const char* dayName = weekday >= 0 && weekday < 7 ? kWeekdays[weekday] : "?";
     const char* monthName = month >= 1 && month <= 12 ? kMonths[month - 1] : "?";
     char text[96];
-    std::snprintf(text, sizeof text, "%02d:%02d:%02d - %s, %s %02d, %d", hour, minute, second,
-                  dayName, monthName, day, year);
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d - %s, %s %02d, %d", hour, minute, second, dayName, monthName, day,
+                  year);
     return text;
 }
 
@@ -111,8 +106,8 @@ std::string CTaskLog::TimeStamp() const
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
-    return FormatTimeStamp(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_wday,
-                           local.tm_hour, local.tm_min, local.tm_sec);
+    return FormatTimeStamp(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_wday, local.tm_hour,
+                           local.tm_min, local.tm_sec);
 }
 
 // The file is read again under its lock at the save, so that a run that saved meanwhile

@@ -58,8 +58,7 @@ public:
     // by tests gives.
     std::string TimeStamp() const;
     void SetTimeStampSource(std::function<std::string()> source) { m_timeStampSource = std::move(source); }
-    static std::string FormatTimeStamp(int year, int month, int day, int weekday, int hour, int minute,
-                                       int second);
+    static std::string FormatTimeStamp(int year, int month, int day, int weekday, int hour, int minute, int second);
     // The folder of the running program, with its trailing '/'; empty when unknown.
     static std::string ExecutableFolder();
 

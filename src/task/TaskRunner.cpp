@@ -11,10 +11,10 @@ uint32_t MonotonicMilliseconds()
     return static_cast<uint32_t>(ms);   // wraps modulo 2^32, as the time texts expect
 }
 
-CTaskRunner::CTaskRunner(MilliClock clock)
-    : m_clock(std::move(clock)),
-      m_sleeper([](uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }),
-      m_procedure(DemoTaskProc)
+CTaskRunner::CTaskRunner(MilliClock clock) :
+    m_clock(std::move(clock)),
+    m_sleeper([](uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }),
+    m_procedure(DemoTaskProc)
 {
     m_startTime = Now();
     m_pauseTime = m_startTime.Get();
@@ -26,8 +26,7 @@ CTaskRunner::~CTaskRunner()
     if (m_worker.joinable()) {
         AbortRequested = 1;
         m_gate.Open();
-        while (WaitAndServe(10)) {
-        }
+        while (WaitAndServe(10)) {}
         m_worker.join();
     }
 }
@@ -58,7 +57,10 @@ void CTaskRunner::ResetAbort()
 {
     PassGate();
     AbortRequested = 0;
-    SetButtons([](STaskButtons& b) { b.abortEnabled = true; b.pauseEnabled = true; });
+    SetButtons([](STaskButtons& b) {
+        b.abortEnabled = true;
+        b.pauseEnabled = true;
+    });
 }
 
 void CTaskRunner::RepaintProgress()
@@ -105,8 +107,7 @@ void CTaskRunner::Checkpoint() { PassGate(); }
 std::string CTaskRunner::FormatHms(uint32_t ms)
 {
     char text[48];
-    std::snprintf(text, sizeof text, "%3uh : %02um : %02us", ms / 3600000u, (ms / 60000u) % 60u,
-                  (ms / 1000u) % 60u);
+    std::snprintf(text, sizeof text, "%3uh : %02um : %02us", ms / 3600000u, (ms / 60000u) % 60u, (ms / 1000u) % 60u);
     return text;
 }
 

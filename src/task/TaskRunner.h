@@ -50,7 +50,12 @@ void DemoTaskProc(CTaskRunner* task, void* user);
 using MilliClock = std::function<uint32_t()>;
 uint32_t MonotonicMilliseconds();
 
-enum ETaskState { TaskPaused = 0, TaskRunning = 1, TaskFinished = 2 };
+enum ETaskState
+{
+    TaskPaused = 0,
+    TaskRunning = 1,
+    TaskFinished = 2
+};
 
 class CTaskRunner
 {
@@ -66,12 +71,12 @@ public:
     CSharedField<double> ProgressPos = 0.0;   // written by the procedure
     CSharedField<double> ProgressMin = 0.0;   // kept from run to run
     CSharedField<double> ProgressMax = 100.0;
-    CSharedField<int> CloseWhenDone = 1;      // close by itself when the procedure returns
+    CSharedField<int> CloseWhenDone = 1;   // close by itself when the procedure returns
     // Set: a run that ends with AbortRequested keeps its bar where it stopped instead of
     // showing it full (the console leaves it clear, so its last picture stays as it was).
     int KeepAbortedPos = 0;
-    uint32_t TimerPeriod = 80;                // refresh period, milliseconds
-    std::string MainTitle = "Application";    // the front's main window title (front's thread)
+    uint32_t TimerPeriod = 80;               // refresh period, milliseconds
+    std::string MainTitle = "Application";   // the front's main window title (front's thread)
 
     // --- Run set-up and task-procedure operations ---
     virtual void SetTaskProc(TaskProc procedure, void* user);

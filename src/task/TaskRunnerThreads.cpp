@@ -5,10 +5,7 @@
 #include <chrono>
 #include <system_error>
 
-bool CTaskRunner::OnWorkerThread() const
-{
-    return std::this_thread::get_id() == m_workerId;
-}
+bool CTaskRunner::OnWorkerThread() const { return std::this_thread::get_id() == m_workerId; }
 
 void CTaskRunner::PassGate()
 {
@@ -311,8 +308,7 @@ void CTaskRunner::OnDestroy()
             const std::unique_lock viewLock = LockView();
             OnAbort();
         }
-        while (WaitAndServe(10)) {
-        }
+        while (WaitAndServe(10)) {}
     }
     if (m_log.GetSave())
         SaveLogFile();   // the worker's procedure has returned: the log is the front's
@@ -320,8 +316,7 @@ void CTaskRunner::OnDestroy()
         const std::unique_lock view = LockView();
         SetTimer(false);
     }
-    while (WaitAndServe(10)) {
-    }
+    while (WaitAndServe(10)) {}
     ServeViewCalls();
     if (m_worker.joinable())
         m_worker.join();

@@ -61,8 +61,8 @@ public:
     // ShowLog followed by appended, so a view may add appended alone: a line then costs
     // the same however long the log has grown. scrollToEnd asks for the end of the text
     // to be brought into view.
-    virtual void ShowLog(const std::string& boxText, const std::string& appended,
-                         bool extendsShown, bool scrollToEnd) = 0;
+    virtual void ShowLog(const std::string& boxText, const std::string& appended, bool extendsShown,
+                         bool scrollToEnd) = 0;
 
     // New time texts; texts that did not change are passed again unchanged.
     virtual void ShowTimeTexts(const STimeTexts& texts) = 0;

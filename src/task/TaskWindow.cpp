@@ -55,10 +55,10 @@ QString TaskText(const std::string& text)
     return shown;
 }
 
-} // namespace
+}   // namespace
 
-CTaskWindow::CTaskWindow(CTaskRunner& runner, QWidget* owner, QWidget* mainWindow)
-    : QDialog(owner), m_runner(runner), m_mainWindow(mainWindow)
+CTaskWindow::CTaskWindow(CTaskRunner& runner, QWidget* owner, QWidget* mainWindow) :
+    QDialog(owner), m_runner(runner), m_mainWindow(mainWindow)
 {
     CDialogTemplate(*FindDialogTable(kTaskDialogId)).Build(this);
     if (mainWindow == nullptr)
@@ -120,7 +120,11 @@ void CTaskWindow::NameControls()
     CProgressBarAccessible::InstallFactory();
     if (auto* name = qobject_cast<QLabel*>(GetItem(kIdTaskName)))
         setAccessibleName(name->text());
-    const struct { int id; const char* name; } names[] = {
+    const struct
+    {
+        int id;
+        const char* name;
+    } names[] = {
         {kIdLogBox, "Log"},
         {kIdTaskClip, "Busy"},
     };
@@ -129,35 +133,17 @@ void CTaskWindow::NameControls()
             control->setAccessibleName(QString::fromUtf8(n.name));
 }
 
-double CTaskWindow::GetProgressRatio() const
-{
-    return m_runner.ProgressRatio();
-}
+double CTaskWindow::GetProgressRatio() const { return m_runner.ProgressRatio(); }
 
-std::string CTaskWindow::GetPercentText() const
-{
-    return m_runner.PercentText();
-}
+std::string CTaskWindow::GetPercentText() const { return m_runner.PercentText(); }
 
-QWidget* CTaskWindow::GetItem(int id) const
-{
-    return CDialogTemplate::GetItem(this, id);
-}
+QWidget* CTaskWindow::GetItem(int id) const { return CDialogTemplate::GetItem(this, id); }
 
-CAnimateCtrl* CTaskWindow::GetAnimation() const
-{
-    return qobject_cast<CAnimateCtrl*>(GetItem(kIdTaskClip));
-}
+CAnimateCtrl* CTaskWindow::GetAnimation() const { return qobject_cast<CAnimateCtrl*>(GetItem(kIdTaskClip)); }
 
-QPlainTextEdit* CTaskWindow::GetLogBox() const
-{
-    return qobject_cast<QPlainTextEdit*>(GetItem(kIdLogBox));
-}
+QPlainTextEdit* CTaskWindow::GetLogBox() const { return qobject_cast<QPlainTextEdit*>(GetItem(kIdLogBox)); }
 
-QWidget* CTaskWindow::GetMainWindow()
-{
-    return m_mainWindow ? m_mainWindow.data() : this;
-}
+QWidget* CTaskWindow::GetMainWindow() { return m_mainWindow ? m_mainWindow.data() : this; }
 
 // ---------------------------------------------------------------------------------------
 // Closing
@@ -242,8 +228,7 @@ void CTaskWindow::OnActivateApp()
 // plain title and this window come back with it all the same.
 bool CTaskWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_mainWindow && event->type() == QEvent::WindowStateChange &&
-        !m_mainWindow->isMinimized()) {
+    if (watched == m_mainWindow && event->type() == QEvent::WindowStateChange && !m_mainWindow->isMinimized()) {
         if (m_titleShowsProgress)
             SetMainTitle(m_runner.MainTitle);
         m_titleShowsProgress = false;
@@ -303,8 +288,7 @@ void CTaskWindow::paintEvent(QPaintEvent*)
     painter.fillRect(QRect(split, m_barRect.top(), right - split, m_barRect.height()), Qt::white);
     painter.setPen(Qt::black);
     painter.setFont(font());   // the dialog font: the stock GUI font of its family and size
-    painter.drawText(m_barRect, Qt::AlignCenter | Qt::TextSingleLine,
-                     QString::fromStdString(m_runner.PercentText()));
+    painter.drawText(m_barRect, Qt::AlignCenter | Qt::TextSingleLine, QString::fromStdString(m_runner.PercentText()));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -359,8 +343,7 @@ void CTaskWindow::ShowTimeTexts(const STimeTexts& texts)
 // When the box's text is the start of the new one, only the rest is added, so a line
 // costs the same however long the log has grown; the box would otherwise lay the whole
 // text out again.
-void CTaskWindow::ShowLog(const std::string& boxText, const std::string& appended,
-                          bool extendsShown, bool scrollToEnd)
+void CTaskWindow::ShowLog(const std::string& boxText, const std::string& appended, bool extendsShown, bool scrollToEnd)
 {
     QPlainTextEdit* box = GetLogBox();
     if (box == nullptr)
@@ -388,7 +371,12 @@ void CTaskWindow::ShowLog(const std::string& boxText, const std::string& appende
 
 void CTaskWindow::ShowButtons(const STaskButtons& buttons)
 {
-    const struct { int id; bool enabled; bool shown; } states[] = {
+    const struct
+    {
+        int id;
+        bool enabled;
+        bool shown;
+    } states[] = {
         {kIdPause, buttons.pauseEnabled, true},
         {kIdContinue, buttons.continueEnabled, true},
         {kIdAbort, buttons.abortEnabled, buttons.abortShown},
@@ -438,11 +426,13 @@ void CTaskWindow::SetTimerRunning(bool running, uint32_t periodMs)
 // As a posted close would: it arrives after the worker's current call has returned.
 void CTaskWindow::RequestClose()
 {
-    QMetaObject::invokeMethod(this, [this] { OnCancel(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { OnCancel(); }, Qt::QueuedConnection);
 }
 
 // On the worker: the window's thread serves the queued calls as soon as it can.
 void CTaskWindow::WakeUp()
 {
-    QMetaObject::invokeMethod(this, [this] { m_runner.ServeViewCalls(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { m_runner.ServeViewCalls(); }, Qt::QueuedConnection);
 }

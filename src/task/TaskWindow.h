@@ -74,8 +74,7 @@ private:
     // CTaskView
     void ShowTaskName(const std::string& text) override;
     void ShowStepName(const std::string& text) override;
-    void ShowLog(const std::string& boxText, const std::string& appended, bool extendsShown,
-                 bool scrollToEnd) override;
+    void ShowLog(const std::string& boxText, const std::string& appended, bool extendsShown, bool scrollToEnd) override;
     void ShowTimeTexts(const STimeTexts& texts) override;
     void DrawProgress() override;
     void ShowButtons(const STaskButtons& buttons) override;

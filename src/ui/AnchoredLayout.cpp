@@ -9,8 +9,7 @@
 
 #include <algorithm>
 
-CAnchoredLayout::CAnchoredLayout(QWidget* window)
-    : QObject(window), m_window(window), m_designedSize(window->size())
+CAnchoredLayout::CAnchoredLayout(QWidget* window) : QObject(window), m_window(window), m_designedSize(window->size())
 {
     window->setMinimumSize(m_designedSize);
     window->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
@@ -51,9 +50,7 @@ bool CAnchoredLayout::eventFilter(QObject* watched, QEvent* event)
     if (watched != m_window)
         return false;
     switch (event->type()) {
-    case QEvent::Resize:
-        Layout();
-        break;
+    case QEvent::Resize: Layout(); break;
     case QEvent::Move:
         if (m_window->isVisible() && FrameChanged())
             FitToScreen();
@@ -67,11 +64,9 @@ bool CAnchoredLayout::eventFilter(QObject* watched, QEvent* event)
                     FitToScreen();
             });
         if (QWindow* handle = m_window->windowHandle())
-            connect(handle, &QWindow::screenChanged, this, &CAnchoredLayout::FitToScreen,
-                    Qt::UniqueConnection);
+            connect(handle, &QWindow::screenChanged, this, &CAnchoredLayout::FitToScreen, Qt::UniqueConnection);
         break;
-    default:
-        break;
+    default: break;
     }
     return false;
 }

@@ -10,17 +10,13 @@ CAnimateCtrl::CAnimateCtrl(uint32_t style, QWidget* parent) : QWidget(parent), m
     connect(&m_timer, &QTimer::timeout, this, &CAnimateCtrl::AdvanceFrame);
 }
 
-int CAnimateCtrl::Open(int resourceId)
-{
-    return OpenFromBuffer(LoadResClip(resourceId));
-}
+int CAnimateCtrl::Open(int resourceId) { return OpenFromBuffer(LoadResClip(resourceId)); }
 
 int CAnimateCtrl::OpenFromBuffer(const QByteArray& bytes)
 {
     Close();
     CAviClip clip;
-    if (!clip.LoadFromBuffer(reinterpret_cast<const uint8_t*>(bytes.constData()),
-                             static_cast<size_t>(bytes.size())))
+    if (!clip.LoadFromBuffer(reinterpret_cast<const uint8_t*>(bytes.constData()), static_cast<size_t>(bytes.size())))
         return 0;
 
     QList<QRgb> colours;

@@ -6,10 +6,7 @@
 
 namespace {
 
-bool TagIs(const uint8_t* p, const char* tag)
-{
-    return std::memcmp(p, tag, 4) == 0;
-}
+bool TagIs(const uint8_t* p, const char* tag) { return std::memcmp(p, tag, 4) == 0; }
 
 // Calls visit(header, dataOffset, dataSize) for each chunk in [begin, end) until it
 // returns false. A chunk that claims to run past end is cut at end: a clip cut short
@@ -28,7 +25,7 @@ void ForEachChunk(const uint8_t* data, size_t begin, size_t end, Visit visit)
     }
 }
 
-} // namespace
+}   // namespace
 
 struct CAviClip::SChunk
 {
@@ -75,8 +72,7 @@ int CAviClip::LoadFromBuffer(const uint8_t* data, size_t size)
 bool CAviClip::ReadHeaders(const SChunk& hdrl, const uint8_t* data)
 {
     int stream = 0;
-    ForEachChunk(data, hdrl.start, hdrl.start + hdrl.size,
-                 [&](const uint8_t* chunk, size_t start, size_t length) {
+    ForEachChunk(data, hdrl.start, hdrl.start + hdrl.size, [&](const uint8_t* chunk, size_t start, size_t length) {
         if (TagIs(chunk, "avih") && length >= 4)
             m_microSecPerFrame = ReadU32(data + start);
         if (!TagIs(chunk, "LIST") || length < 4 || !TagIs(data + start, "strl"))
@@ -136,9 +132,8 @@ void CAviClip::ReadFrames(const SChunk& movi, const uint8_t* data)
     const size_t framePixels = size_t(m_width) * size_t(m_height);
     auto visit = [&](auto& self, const uint8_t* chunk, size_t start, size_t length) -> bool {
         if (TagIs(chunk, "LIST") && length >= 4 && TagIs(data + start, "rec ")) {
-            ForEachChunk(data, start + 4, start + length, [&](const uint8_t* c, size_t s, size_t l) {
-                return self(self, c, s, l);
-            });
+            ForEachChunk(data, start + 4, start + length,
+                         [&](const uint8_t* c, size_t s, size_t l) { return self(self, c, s, l); });
             return true;
         }
         if (chunk[0] != d0 || chunk[1] != d1 || chunk[2] != 'd' || (chunk[3] != 'b' && chunk[3] != 'c'))
@@ -156,9 +151,8 @@ void CAviClip::ReadFrames(const SChunk& movi, const uint8_t* data)
 // empty chunk (a dropped frame) leaves the other pixels as they were.
 void CAviClip::AddFrame(const uint8_t* p, size_t size)
 {
-    std::vector<uint8_t> frame = m_frames.empty()
-                                     ? std::vector<uint8_t>(size_t(m_width) * size_t(m_height), 0)
-                                     : m_frames.back();
+    std::vector<uint8_t> frame =
+        m_frames.empty() ? std::vector<uint8_t>(size_t(m_width) * size_t(m_height), 0) : m_frames.back();
     if (m_rle)
         DecodeRle8(p, size, frame);
     else

@@ -29,21 +29,12 @@ namespace {
 // pixels high, as the dialogs were drawn for, so the windows keep their designed sizes.
 const char kDialogFallbackFont[] = "DejaVu Sans Condensed";
 
-QString ControlName(int id)
-{
-    return QStringLiteral("control%1").arg(id);
-}
+QString ControlName(int id) { return QStringLiteral("control%1").arg(id); }
 
 // Rounds a * b / c to the nearest integer, halves away from zero.
-int MulDiv(int a, int b, int c)
-{
-    return static_cast<int>(std::lround(static_cast<double>(a) * b / c));
-}
+int MulDiv(int a, int b, int c) { return static_cast<int>(std::lround(static_cast<double>(a) * b / c)); }
 
-bool Has(const SDialogControl& control, uint32_t flag)
-{
-    return (control.style & flag) != 0;
-}
+bool Has(const SDialogControl& control, uint32_t flag) { return (control.style & flag) != 0; }
 
 // A static text with an access key as rich text, the key's letter underlined as the
 // buttons show theirs; an empty string when the text has no access key. "&&" is one "&",
@@ -79,9 +70,9 @@ QString AccessKeyHtml(const char* text)
 
 Qt::Alignment TextAlignment(const SDialogControl& control)
 {
-    Qt::Alignment align = Has(control, StyleCenter)  ? Qt::AlignHCenter
-                          : Has(control, StyleRight) ? Qt::AlignRight
-                                                     : Qt::AlignLeft;
+    Qt::Alignment align = Has(control, StyleCenter) ? Qt::AlignHCenter
+        : Has(control, StyleRight)                  ? Qt::AlignRight
+                                                    : Qt::AlignLeft;
     return align | (Has(control, StyleVCenter) ? Qt::AlignVCenter : Qt::AlignTop);
 }
 
@@ -130,8 +121,7 @@ QWidget* CreateEdit(const SDialogControl& control, QWidget* parent)
     }
     auto* edit = new QPlainTextEdit(QString::fromUtf8(control.text), parent);
     edit->setReadOnly(Has(control, StyleReadOnly));
-    edit->setLineWrapMode(Has(control, StyleAutoHScroll) ? QPlainTextEdit::NoWrap
-                                                         : QPlainTextEdit::WidgetWidth);
+    edit->setLineWrapMode(Has(control, StyleAutoHScroll) ? QPlainTextEdit::NoWrap : QPlainTextEdit::WidgetWidth);
     edit->setHorizontalScrollBarPolicy(BarPolicy(control, StyleHScroll));
     edit->setVerticalScrollBarPolicy(BarPolicy(control, StyleVScroll));
     edit->setTabChangesFocus(true);
@@ -157,23 +147,19 @@ QWidget* CreateComboBox(const SDialogControl& control, QWidget* parent)
     return combo;
 }
 
-bool IsTabStop(const SDialogControl& control)
-{
-    return Has(control, StyleTabStop) && !Has(control, StyleHidden);
-}
+bool IsTabStop(const SDialogControl& control) { return Has(control, StyleTabStop) && !Has(control, StyleHidden); }
 
 // A black frame with an id marks where the window places a control of its own (the source
 // files list): that control stands in the tab order where the frame stands in the table.
 bool IsPlaceholder(const SDialogControl& control)
 {
-    return control.controlClass == EControlClass::Static && Has(control, StyleBlackFrame) &&
-           control.id != kNoControlId;
+    return control.controlClass == EControlClass::Static && Has(control, StyleBlackFrame) && control.id != kNoControlId;
 }
 
-} // namespace
+}   // namespace
 
-CDialogTemplate::CDialogTemplate(const SDialogTable& table)
-    : m_table(table), m_font(QString::fromUtf8(table.fontName), table.fontPoints)
+CDialogTemplate::CDialogTemplate(const SDialogTable& table) :
+    m_table(table), m_font(QString::fromUtf8(table.fontName), table.fontPoints)
 {
     // A substitute, not a second family of this font: the child controls inherit the
     // family the table names, and each of them looks for the substitute in its place.
@@ -189,8 +175,7 @@ CDialogTemplate::CDialogTemplate(const SDialogTable& table)
 
 QRect CDialogTemplate::MapDialogRect(int x, int y, int cx, int cy) const
 {
-    return QRect(MulDiv(x, m_baseX, 4), MulDiv(y, m_baseY, 8), MulDiv(cx, m_baseX, 4),
-                 MulDiv(cy, m_baseY, 8));
+    return QRect(MulDiv(x, m_baseX, 4), MulDiv(y, m_baseY, 8), MulDiv(cx, m_baseX, 4), MulDiv(cy, m_baseY, 8));
 }
 
 QString CDialogTemplate::StaticText(const char* text, bool noPrefix)
@@ -228,9 +213,9 @@ QWidget* CDialogTemplate::CreateControl(const SDialogControl& control, QWidget* 
         widget->resize(widget->sizeHint());   // an icon shows at its own size
     if (control.id != kNoControlId)
         widget->setObjectName(ControlName(control.id));
-    widget->setFocusPolicy(IsTabStop(control) ? Qt::StrongFocus
-                           : control.controlClass == EControlClass::Static ? Qt::NoFocus
-                                                                          : Qt::ClickFocus);
+    widget->setFocusPolicy(IsTabStop(control)                                  ? Qt::StrongFocus
+                               : control.controlClass == EControlClass::Static ? Qt::NoFocus
+                                                                               : Qt::ClickFocus);
     widget->setEnabled(!Has(control, StyleDisabled));
     widget->setHidden(Has(control, StyleHidden));
     return widget;

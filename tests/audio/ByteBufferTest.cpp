@@ -21,19 +21,19 @@ void WriteBytes(const std::string& path, const Bytes& bytes)
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
-}  // namespace
+}   // namespace
 
 TEST(ByteBuffer, SetSizeKeepsBytesAndReleasesAtZero)
 {
     CByteBuffer b;
     ASSERT_EQ(1, b.SetSizeFill(4, 0xAB));
     const uint8_t* before = b.data;
-    EXPECT_EQ(1, b.SetSize(4));  // the same size again: no reallocation
+    EXPECT_EQ(1, b.SetSize(4));   // the same size again: no reallocation
     EXPECT_EQ(before, b.data);
-    ASSERT_EQ(1, b.SetSizeFill(6, 0x1CD));  // only the added bytes, low 8 bits of the value
+    ASSERT_EQ(1, b.SetSizeFill(6, 0x1CD));   // only the added bytes, low 8 bits of the value
     EXPECT_EQ((Bytes{0xAB, 0xAB, 0xAB, 0xAB, 0xCD, 0xCD}), FromBuffer(b));
     EXPECT_EQ(6u, b.capacity);
-    ASSERT_EQ(1, b.SetSizeFill(2, 0x00));  // shrinking keeps the first bytes
+    ASSERT_EQ(1, b.SetSizeFill(2, 0x00));   // shrinking keeps the first bytes
     EXPECT_EQ((Bytes{0xAB, 0xAB}), FromBuffer(b));
     EXPECT_EQ(1, b.SetSize(0));
     EXPECT_EQ(nullptr, b.data);
@@ -44,14 +44,19 @@ TEST(ByteBuffer, SetSizeKeepsBytesAndReleasesAtZero)
 TEST(ByteBuffer, FillBytesClipsAndRejectsStartPastEnd)
 {
     CByteBuffer empty;
-    EXPECT_EQ(1, empty.FillBytes(5, 5, 1));  // nothing to fill: success without effect
+    EXPECT_EQ(1, empty.FillBytes(5, 5, 1));   // nothing to fill: success without effect
 
-    struct SCase { uint32_t start, count; int result; Bytes after; };
+    struct SCase
+    {
+        uint32_t start, count;
+        int result;
+        Bytes after;
+    };
     const SCase cases[] = {
         {0, 2, 1, {7, 7, 0, 0}},
-        {2, 100, 1, {0, 0, 7, 7}},  // clipped to the end
+        {2, 100, 1, {0, 0, 7, 7}},   // clipped to the end
         {3, 0, 1, {0, 0, 0, 0}},
-        {4, 1, 0, {0, 0, 0, 0}},    // start equal to the size
+        {4, 1, 0, {0, 0, 0, 0}},   // start equal to the size
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.start);
@@ -76,8 +81,8 @@ TEST(ByteBufferDeathTest, FailedGrowthLeavesBufferAsItWas)
         uint8_t* data = b.data;
         const rlimit limit{512u << 20, 512u << 20};
         setrlimit(RLIMIT_AS, &limit);
-        const bool unchanged = b.SetSize(0xF0000000u) == 0 && b.data == data && b.size == 16 &&
-                               b.capacity == 16 && b.data[15] == 0x5A;
+        const bool unchanged =
+            b.SetSize(0xF0000000u) == 0 && b.data == data && b.size == 16 && b.capacity == 16 && b.data[15] == 0x5A;
         CByteBuffer fresh;
         const bool freshEmpty = fresh.SetSize(0xF0000000u) == 0 && fresh.data == nullptr && fresh.size == 0;
         std::exit(unchanged && freshEmpty ? 0 : 1);
@@ -98,7 +103,7 @@ TEST_F(ByteBufferFile, WriteThenReadGivesTheSameBytes)
     for (uint32_t i = 0; i < out.size; ++i)
         out.data[i] = uint8_t(i * 7);
     const std::string path = m_folder.File("a.bin");
-    WriteBytes(path, Bytes(1000000, 9));  // an existing, longer file is truncated
+    WriteBytes(path, Bytes(1000000, 9));   // an existing, longer file is truncated
     ASSERT_EQ(1, out.WriteFile(path));
     EXPECT_EQ(FromBuffer(out), ReadBytes(path));
 
@@ -113,7 +118,7 @@ TEST_F(ByteBufferFile, EmptyFilesAndFailures)
     WriteBytes(emptyPath, {});
     CByteBuffer b;
     ASSERT_EQ(1, b.SetSizeFill(3, 1));
-    EXPECT_EQ(1, b.ReadFile(emptyPath));  // an empty file: success, empty buffer
+    EXPECT_EQ(1, b.ReadFile(emptyPath));   // an empty file: success, empty buffer
     EXPECT_EQ(nullptr, b.data);
     EXPECT_EQ(0u, b.size);
 
@@ -124,7 +129,7 @@ TEST_F(ByteBufferFile, EmptyFilesAndFailures)
     EXPECT_EQ((Bytes{1, 1, 1}), FromBuffer(b));
 
     EXPECT_EQ(0, b.WriteFile(m_folder.Path()));            // a folder is not a file
-    EXPECT_EQ(0, b.WriteFile(m_folder.File("no/such")));  // nor is a missing folder's child
+    EXPECT_EQ(0, b.WriteFile(m_folder.File("no/such")));   // nor is a missing folder's child
     CByteBuffer empty;
     EXPECT_EQ(0, empty.WriteFile(m_folder.File("never.bin")));
     EXPECT_FALSE(std::filesystem::exists(m_folder.File("never.bin")));
@@ -165,7 +170,7 @@ private:
     size_t m_read = 0;
 };
 
-}  // namespace
+}   // namespace
 
 TEST(ByteBuffer, SerializeMovesTheBytesButNotTheSize)
 {
@@ -191,14 +196,14 @@ TEST(PointerVector, InsertAtClampsTheIndexAndRejectsEmptyCounts)
     EXPECT_EQ(-1, v.InsertAt(0, -1));
     EXPECT_EQ(0, v.AppendSlots(1));
     EXPECT_EQ(1, v.SetAt(0, &b));
-    EXPECT_EQ(0, v.InsertAt(-5, 1));  // below 0: at the front
+    EXPECT_EQ(0, v.InsertAt(-5, 1));   // below 0: at the front
     EXPECT_EQ(1, v.SetAt(0, &a));
-    EXPECT_EQ(2, v.InsertAt(99, 2));  // past the end: appended
+    EXPECT_EQ(2, v.InsertAt(99, 2));   // past the end: appended
     EXPECT_EQ(1, v.SetAt(3, &c));
     ASSERT_EQ(4, v.GetCount());
     EXPECT_EQ(&a, v.GetAt(0));
     EXPECT_EQ(&b, v.GetAt(1));
-    EXPECT_EQ(nullptr, v.GetAt(2));  // inserted slots are null
+    EXPECT_EQ(nullptr, v.GetAt(2));   // inserted slots are null
     EXPECT_EQ(&c, v.GetAt(3));
     EXPECT_EQ(nullptr, v.GetAt(-1));
     EXPECT_EQ(nullptr, v.GetAt(4));
@@ -213,9 +218,9 @@ TEST(PointerVector, GrowsBySixteenSlots)
     for (int i = 0; i < 17; ++i)
         ASSERT_EQ(1, v.SetAt(v.AppendSlots(1), &x));
     EXPECT_EQ(32, v.GetCapacity());
-    EXPECT_EQ(16, v.InsertAt(16, 40));  // 17 + 40 = 57 slots need 64
+    EXPECT_EQ(16, v.InsertAt(16, 40));   // 17 + 40 = 57 slots need 64
     EXPECT_EQ(64, v.GetCapacity());
-    EXPECT_EQ(&x, v.GetAt(56));  // the slot moved up by 40
+    EXPECT_EQ(&x, v.GetAt(56));   // the slot moved up by 40
     v.Free();
     EXPECT_EQ(0, v.GetCount());
     EXPECT_EQ(0, v.GetCapacity());

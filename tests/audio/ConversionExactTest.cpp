@@ -24,9 +24,18 @@ int Definition(double x, double scale)
 std::vector<double> Values(double scale)
 {
     const double inf = std::numeric_limits<double>::infinity();
-    std::vector<double> values = {0.0, -0.0, 1.0, -1.0, inf, -inf, std::numeric_limits<double>::quiet_NaN(),
-                                  -std::numeric_limits<double>::quiet_NaN(), 1e-310, -1e-310,
-                                  std::nextafter(1.0, 2.0), std::nextafter(-1.0, -2.0)};
+    std::vector<double> values = {0.0,
+                                  -0.0,
+                                  1.0,
+                                  -1.0,
+                                  inf,
+                                  -inf,
+                                  std::numeric_limits<double>::quiet_NaN(),
+                                  -std::numeric_limits<double>::quiet_NaN(),
+                                  1e-310,
+                                  -1e-310,
+                                  std::nextafter(1.0, 2.0),
+                                  std::nextafter(-1.0, -2.0)};
     for (int k = -int(scale) - 1; k <= int(scale); ++k) {
         for (double step : {double(k), k + 0.5}) {
             const double x = step / scale;
@@ -59,4 +68,4 @@ TEST(ConversionExact, WritersMatchTheDefinitionAtEveryHalfStep)
     }
 }
 
-}  // namespace
+}   // namespace

@@ -6,24 +6,23 @@
 
 namespace {
 
-const char kDoc[] =
-    "<?xml version=\"1.0\"?>\n"
-    "<!DOCTYPE BWFXML [ <!ENTITY x \"]>\"> ]>\n"
-    "<BWFXML note='a > b'>\n"
-    " <!-- <TRACK_LIST><TRACK_COUNT>9</TRACK_COUNT></TRACK_LIST> -->\n"
-    " <TRACK_LIST>\n"
-    "  <TRACK_COUNT> 4 </TRACK_COUNT>\n"
-    "  <TRACK><CHANNEL_INDEX>7</CHANNEL_INDEX><INTERLEAVE_INDEX>2</INTERLEAVE_INDEX>"
-    "<NAME><![CDATA[A&B <1>]]></NAME></TRACK>\n"
-    "  <TRACK><INTERLEAVE_INDEX> 1 </INTERLEAVE_INDEX><NAME>&#x42;oom &amp; &#80;ole</NAME></TRACK>\n"
-    "  <TRACK><INTERLEAVE_INDEX>2</INTERLEAVE_INDEX><NAME>second claim</NAME></TRACK>\n"
-    "  <TRACK><INTERLEAVE_INDEX>x</INTERLEAVE_INDEX><NAME>no channel</NAME></TRACK>\n"
-    "  <TRACK/>\n"
-    " </TRACK_LIST>\n"
-    " <NAME>not a track's</NAME>\n"
-    "</BWFXML>\n";
+const char kDoc[] = "<?xml version=\"1.0\"?>\n"
+                    "<!DOCTYPE BWFXML [ <!ENTITY x \"]>\"> ]>\n"
+                    "<BWFXML note='a > b'>\n"
+                    " <!-- <TRACK_LIST><TRACK_COUNT>9</TRACK_COUNT></TRACK_LIST> -->\n"
+                    " <TRACK_LIST>\n"
+                    "  <TRACK_COUNT> 4 </TRACK_COUNT>\n"
+                    "  <TRACK><CHANNEL_INDEX>7</CHANNEL_INDEX><INTERLEAVE_INDEX>2</INTERLEAVE_INDEX>"
+                    "<NAME><![CDATA[A&B <1>]]></NAME></TRACK>\n"
+                    "  <TRACK><INTERLEAVE_INDEX> 1 </INTERLEAVE_INDEX><NAME>&#x42;oom &amp; &#80;ole</NAME></TRACK>\n"
+                    "  <TRACK><INTERLEAVE_INDEX>2</INTERLEAVE_INDEX><NAME>second claim</NAME></TRACK>\n"
+                    "  <TRACK><INTERLEAVE_INDEX>x</INTERLEAVE_INDEX><NAME>no channel</NAME></TRACK>\n"
+                    "  <TRACK/>\n"
+                    " </TRACK_LIST>\n"
+                    " <NAME>not a track's</NAME>\n"
+                    "</BWFXML>\n";
 
-}  // namespace
+}   // namespace
 
 TEST(IxmlTracks, NamesAreTheDecodedTextOfEachChannelsFirstTrack)
 {
@@ -42,12 +41,15 @@ TEST(IxmlTracks, TheCutKeepsOneTrackAndEveryOtherByte)
     ASSERT_TRUE(tracks.Parse(kDoc));
     const std::string head(kDoc, std::string(kDoc).find("\n <TRACK_LIST>") + 1);
     const std::string tail = " </TRACK_LIST>\n <NAME>not a track's</NAME>\n</BWFXML>\n";
-    EXPECT_EQ(head + " <TRACK_LIST>\n  <TRACK_COUNT>1</TRACK_COUNT>\n"
-                     "  <TRACK><CHANNEL_INDEX>7</CHANNEL_INDEX><INTERLEAVE_INDEX>1</INTERLEAVE_INDEX>"
-                     "<NAME><![CDATA[A&B <1>]]></NAME></TRACK>\n" + tail,
+    EXPECT_EQ(head +
+                  " <TRACK_LIST>\n  <TRACK_COUNT>1</TRACK_COUNT>\n"
+                  "  <TRACK><CHANNEL_INDEX>7</CHANNEL_INDEX><INTERLEAVE_INDEX>1</INTERLEAVE_INDEX>"
+                  "<NAME><![CDATA[A&B <1>]]></NAME></TRACK>\n" +
+                  tail,
               tracks.ForChannel(2));
-    EXPECT_EQ(head + " <TRACK_LIST>\n  <TRACK_COUNT>1</TRACK_COUNT>\n"
-                     "  <TRACK><INTERLEAVE_INDEX>1</INTERLEAVE_INDEX><NAME>&#x42;oom &amp; &#80;ole</NAME></TRACK>\n" +
+    EXPECT_EQ(head +
+                  " <TRACK_LIST>\n  <TRACK_COUNT>1</TRACK_COUNT>\n"
+                  "  <TRACK><INTERLEAVE_INDEX>1</INTERLEAVE_INDEX><NAME>&#x42;oom &amp; &#80;ole</NAME></TRACK>\n" +
                   tail,
               tracks.ForChannel(1));
     // a channel without a track keeps none

@@ -43,7 +43,7 @@ double ReadOne(const Bytes& pcm, uint16_t bits)
 {
     CSampleChannel c;
     if (!c.Resize(1, 1))
-        return -99.0;  // no value a reading gives
+        return -99.0;   // no value a reading gives
     EXPECT_EQ(1, c.FromPCM(pcm.data(), 0, 0, 1, bits, 0, 1));
     return c.GetSamples()[0];
 }
@@ -57,12 +57,12 @@ Bytes WriteOne(double x, uint16_t bits)
     return pcm;
 }
 
-}  // namespace
+}   // namespace
 
 TEST(SampleChannel, ResizeKeepsSamplesAndZeroFillsOnlyWhatIsAdded)
 {
     CSampleChannel c;
-    EXPECT_EQ(1, c.Resize(0, 1));  // an empty channel resized to 0 stays empty
+    EXPECT_EQ(1, c.Resize(0, 1));   // an empty channel resized to 0 stays empty
     EXPECT_EQ(nullptr, c.GetSamples());
     Filled(c, {0.1, 0.2, 0.3});
     ASSERT_EQ(1, c.Resize(5, 1));
@@ -83,7 +83,7 @@ TEST(SampleChannel, FillChecksAndClips)
     EXPECT_EQ(0, empty.Fill(0, 1, 1.0));
     CSampleChannel c;
     Filled(c, {0, 0, 0});
-    EXPECT_EQ(1, c.Fill(3, 0, 1.0));  // count 0 succeeds before the start is checked
+    EXPECT_EQ(1, c.Fill(3, 0, 1.0));   // count 0 succeeds before the start is checked
     EXPECT_EQ(0, c.Fill(3, 1, 1.0));
     EXPECT_EQ(1, c.Fill(1, 99, 0.5));
     EXPECT_EQ((std::vector<double>{0, 0.5, 0.5}), Samples(c));
@@ -91,19 +91,32 @@ TEST(SampleChannel, FillChecksAndClips)
 
 TEST(SampleChannel, ReadingScalesByTheReciprocalConstants)
 {
-    struct SCase { Bytes pcm; uint16_t bits; double value; };
+    struct SCase
+    {
+        Bytes pcm;
+        uint16_t bits;
+        double value;
+    };
     const SCase cases[] = {
         // 8 bits: unsigned, 128 is zero, 1/127 multiplied
-        {{128}, 8, 0.0}, {{255}, 8, 1.0}, {{0}, 8, -128 * 0.007874015748031496}, {{1}, 8, -1.0},
-        {{200}, 8, 72 * 0.007874015748031496}, {{28}, 8, -100 * 0.007874015748031496},
+        {{128}, 8, 0.0},
+        {{255}, 8, 1.0},
+        {{0}, 8, -128 * 0.007874015748031496},
+        {{1}, 8, -1.0},
+        {{200}, 8, 72 * 0.007874015748031496},
+        {{28}, 8, -100 * 0.007874015748031496},
         // 16 bits: signed little-endian, 1/32767 multiplied
-        {{0x00, 0x80}, 16, -32768 * 3.051850947599719e-05}, {{0xFF, 0x7F}, 16, 1.0},
-        {{0x03, 0x00}, 16, 3 * 3.051850947599719e-05}, {{0xC0, 0x80}, 16, -32576 * 3.051850947599719e-05}, {{0xFF, 0xFF}, 16, -3.051850947599719e-05},
+        {{0x00, 0x80}, 16, -32768 * 3.051850947599719e-05},
+        {{0xFF, 0x7F}, 16, 1.0},
+        {{0x03, 0x00}, 16, 3 * 3.051850947599719e-05},
+        {{0xC0, 0x80}, 16, -32576 * 3.051850947599719e-05},
+        {{0xFF, 0xFF}, 16, -3.051850947599719e-05},
         // 32 bits: singles at full scale 32767, factor rounded to single precision
         {F32(32767.0f), 32, 32767.0 * double(3.0518509447574615e-05f)},
         {F32(-16384.0f), 32, -16384.0 * double(3.0518509447574615e-05f)},
         // 64 bits: doubles at full scale 32767
-        {F64(32767.0), 64, 32767.0 * 3.051850947599719e-05}, {F64(2.0), 64, 2.0 * 3.051850947599719e-05},
+        {F64(32767.0), 64, 32767.0 * 3.051850947599719e-05},
+        {F64(2.0), 64, 2.0 * 3.051850947599719e-05},
     };
     // Rows whose product differs from the quotient: multiplying is what the outputs rely on.
     EXPECT_NE(-100 * 0.007874015748031496, -100 / 127.0);
@@ -117,18 +130,38 @@ TEST(SampleChannel, ReadingScalesByTheReciprocalConstants)
 
 TEST(SampleChannel, WritingClampsAndRoundsHalvesAwayFromZero)
 {
-    struct SCase { double x; uint16_t bits; Bytes pcm; };
+    struct SCase
+    {
+        double x;
+        uint16_t bits;
+        Bytes pcm;
+    };
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const SCase cases[] = {
         // 8 bits: 127 * clamp(x), rounded, + 128
-        {0.0, 8, {128}}, {1.0, 8, {255}}, {-1.0, 8, {1}}, {2.0, 8, {255}}, {-7.0, 8, {1}},
-        {0.5, 8, {192}}, {-0.5, 8, {64}}, {0.49 / 127, 8, {128}}, {-0.51 / 127, 8, {127}}, {nan, 8, {128}},
+        {0.0, 8, {128}},
+        {1.0, 8, {255}},
+        {-1.0, 8, {1}},
+        {2.0, 8, {255}},
+        {-7.0, 8, {1}},
+        {0.5, 8, {192}},
+        {-0.5, 8, {64}},
+        {0.49 / 127, 8, {128}},
+        {-0.51 / 127, 8, {127}},
+        {nan, 8, {128}},
         // 16 bits: 32767 * clamp(x), rounded; 16383.5 goes to 16384
-        {0.5, 16, {0x00, 0x40}}, {-0.5, 16, {0x00, 0xC0}}, {1.5, 16, {0xFF, 0x7F}}, {-1.0, 16, {0x01, 0x80}},
-        {-1.5, 16, {0x01, 0x80}}, {0.25, 16, {0x00, 0x20}}, {-0.25, 16, {0x00, 0xE0}},
+        {0.5, 16, {0x00, 0x40}},
+        {-0.5, 16, {0x00, 0xC0}},
+        {1.5, 16, {0xFF, 0x7F}},
+        {-1.0, 16, {0x01, 0x80}},
+        {-1.5, 16, {0x01, 0x80}},
+        {0.25, 16, {0x00, 0x20}},
+        {-0.25, 16, {0x00, 0xE0}},
         {nan, 16, {0x00, 0x00}},
         // 32 and 64 bits: times 32767, never clamped
-        {2.0, 32, F32(65534.0f)}, {-0.5, 32, F32(-16383.5f)}, {2.0, 64, F64(65534.0)},
+        {2.0, 32, F32(65534.0f)},
+        {-0.5, 32, F32(-16383.5f)},
+        {2.0, 64, F64(65534.0)},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.bits << " bits, x " << c.x);
@@ -141,7 +174,14 @@ TEST(SampleChannel, ConversionArgumentChecks)
     CSampleChannel c;
     Filled(c, {0.25, 0.5, 0.75});
     Bytes pcm(8, 0xEE);
-    struct SCase { const char* what; uint32_t startSample, count; uint16_t bits; uint8_t* pcm; int result; };
+    struct SCase
+    {
+        const char* what;
+        uint32_t startSample, count;
+        uint16_t bits;
+        uint8_t* pcm;
+        int result;
+    };
     const SCase cases[] = {
         {"count 0 succeeds without effect", 3, 0, 16, pcm.data(), 1},
         {"start at the sample count", 3, 1, 16, pcm.data(), 0},
@@ -156,7 +196,7 @@ TEST(SampleChannel, ConversionArgumentChecks)
         EXPECT_EQ((std::vector<double>{0.25, 0.5, 0.75}), Samples(c));
     }
     CSampleChannel empty;
-    EXPECT_EQ(0, empty.FromPCM(pcm.data(), 0, 0, 0, 16, 0, 1));  // no samples: fails even for count 0
+    EXPECT_EQ(0, empty.FromPCM(pcm.data(), 0, 0, 0, 16, 0, 1));   // no samples: fails even for count 0
     EXPECT_EQ(0, empty.ToPCM(pcm.data(), 0, 0, 0, 16, 0, 1));
 }
 
@@ -171,7 +211,7 @@ TEST(SampleChannel, CountsAreClippedAndFramesOffset)
     EXPECT_EQ((std::vector<double>{0.0, 1.0, -1.0}), Samples(c));
 
     Bytes out(8, 0xEE);
-    ASSERT_EQ(1, c.ToPCM(out.data(), 1, 2, 10, 8, 0, 2));  // samples 1..2 into frames 2..3
+    ASSERT_EQ(1, c.ToPCM(out.data(), 1, 2, 10, 8, 0, 2));   // samples 1..2 into frames 2..3
     EXPECT_EQ((Bytes{0xEE, 0xEE, 0xEE, 0xEE, 255, 0xEE, 1, 0xEE}), out);
 }
 
@@ -220,7 +260,7 @@ TEST(SampleChannel, EveryLayoutRoundTrips)
             }
             // A double passes through two roundings (1/32767, then 32767): equal to 1e-15.
             for (size_t i = 0; i < source.size(); i += 8) {
-                double a = 0, b = 0;  // this host is little-endian, like the files
+                double a = 0, b = 0;   // this host is little-endian, like the files
                 std::memcpy(&a, source.data() + i, 8);
                 std::memcpy(&b, copy.data() + i, 8);
                 ASSERT_NEAR(a, b, 1e-15 * std::abs(a)) << "byte " << i;

@@ -12,7 +12,7 @@ namespace {
 struct SRead
 {
     SF_INFO info{};
-    std::vector<short> samples;  // interleaved, at 16-bit scale
+    std::vector<short> samples;   // interleaved, at 16-bit scale
     std::string copyright, date, software;
 };
 
@@ -23,7 +23,10 @@ bool ReadWithSndfile(const std::string& path, SRead& out)
         return false;
     out.samples.resize(size_t(out.info.frames * out.info.channels));
     const sf_count_t got = sf_readf_short(file, out.samples.data(), out.info.frames);
-    const auto text = [file](int id) { const char* s = sf_get_string(file, id); return std::string(s ? s : ""); };
+    const auto text = [file](int id) {
+        const char* s = sf_get_string(file, id);
+        return std::string(s ? s : "");
+    };
     out.copyright = text(SF_STR_COPYRIGHT);
     out.date = text(SF_STR_DATE);
     out.software = text(SF_STR_SOFTWARE);
@@ -31,16 +34,20 @@ bool ReadWithSndfile(const std::string& path, SRead& out)
     return got == out.info.frames;
 }
 
-}  // namespace
+}   // namespace
 
 TEST(SaveToFileWithSndfile, FormatRateFramesSamplesAndTexts)
 {
     CTempFolder folder;
-    struct SCase { const char* name; int bits, channels, frames, rate, pcmFormat; };
+    struct SCase
+    {
+        const char* name;
+        int bits, channels, frames, rate, pcmFormat;
+    };
     const SCase cases[] = {
         {"mono16", 16, 1, 1001, 44100, SF_FORMAT_PCM_16},
         {"stereo16", 16, 2, 777, 48000, SF_FORMAT_PCM_16},
-        {"mono8odd", 8, 1, 333, 8000, SF_FORMAT_PCM_U8},  // odd data: pad byte before LIST
+        {"mono8odd", 8, 1, 333, 8000, SF_FORMAT_PCM_U8},   // odd data: pad byte before LIST
         {"stereo8", 8, 2, 500, 22050, SF_FORMAT_PCM_U8},
     };
     for (const SCase& c : cases) {
@@ -53,8 +60,9 @@ TEST(SaveToFileWithSndfile, FormatRateFramesSamplesAndTexts)
                 channel->GetSamples()[i] = std::sin(0.01 * i * (ch + 1)) * 0.9;
         }
         const std::string path = folder.File(std::string(c.name) + ".wav");
-        ASSERT_EQ(1, sound.SaveToFile(path, 0, c.frames, c.bits, c.rate, 0, c.channels, "Maker", "2024-05-06",
-                                      "Engineer", "Dsplit_V10", "Credit text"));
+        ASSERT_EQ(1,
+                  sound.SaveToFile(path, 0, c.frames, c.bits, c.rate, 0, c.channels, "Maker", "2024-05-06", "Engineer",
+                                   "Dsplit_V10", "Credit text"));
         SRead read;
         ASSERT_TRUE(ReadWithSndfile(path, read));
         EXPECT_EQ(SF_FORMAT_WAV | c.pcmFormat, read.info.format);

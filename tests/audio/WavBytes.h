@@ -37,7 +37,7 @@ struct SWavHeader
     uint16_t bits = 16;
     uint16_t blockAlign = 4;
     uint16_t formatTag = 1;
-    uint32_t fmtSize = 16;  // bytes after the first 36 are zero unless the test sets them
+    uint32_t fmtSize = 16;   // bytes after the first 36 are zero unless the test sets them
 };
 
 // "RIFF" size "WAVE" "fmt " fmtSize ... "data" dataSize payload. dataSize defaults to the
@@ -132,7 +132,7 @@ inline Bytes Ds64Body(uint64_t dataSize)
 inline void ToBuffer(const Bytes& bytes, CByteBuffer& buffer)
 {
     if (!buffer.SetSize(uint32_t(bytes.size())))
-        return;  // the test then fails on the empty buffer
+        return;   // the test then fails on the empty buffer
     std::copy(bytes.begin(), bytes.end(), buffer.data);
 }
 

@@ -25,7 +25,7 @@ SWavLayout Parse(const Bytes& bytes)
 Bytes Zeros(size_t n) { return Bytes(n, 0); }
 Bytes Cut(const Bytes& b, size_t n) { return Bytes(b.begin(), b.begin() + ptrdiff_t(n)); }
 
-const Bytes kFmt16 = FmtBody(1, 2, 44100, 16);  // 16-bit stereo: 4 bytes a frame
+const Bytes kFmt16 = FmtBody(1, 2, 44100, 16);   // 16-bit stereo: 4 bytes a frame
 const Bytes kList = {'I', 'N', 'F', 'O', 'I', 'S', 'F', 'T', 3, 0, 0, 0, 'a', 'b', 'c', 0};
 
 // A source that counts what is read, to show that the audio is never touched.
@@ -48,11 +48,17 @@ public:
     int ReadAt(uint64_t, void*, size_t) override { return 0; }
 };
 
-}  // namespace
+}   // namespace
 
 TEST(WavReader, LayoutsFindFormatAndData)
 {
-    struct SCase { const char* what; Bytes file; bool canonical; uint64_t dataOffset, dataBytes, frames; };
+    struct SCase
+    {
+        const char* what;
+        Bytes file;
+        bool canonical;
+        uint64_t dataOffset, dataBytes, frames;
+    };
     const SCase cases[] = {
         // the classic places
         {"canonical", MakeChunkedWav("RIFF", {{"fmt ", kFmt16}, {"data", Zeros(12)}}), true, 44, 12, 3},
@@ -67,14 +73,17 @@ TEST(WavReader, LayoutsFindFormatAndData)
         {"fact after fmt (sox)", MakeChunkedWav("RIFF", {{"fmt ", kFmt16}, {"fact", Zeros(4)}, {"data", Zeros(8)}}),
          false, 56, 8, 2},
         {"broadcast wave: JUNK, bext, fmt, an odd iXML, data",
-         MakeChunkedWav("RIFF", {{"JUNK", Zeros(28)}, {"bext", Zeros(602)}, {"fmt ", kFmt16}, {"iXML", Zeros(5)},
-                                 {"data", Zeros(8)}}),
+         MakeChunkedWav(
+             "RIFF",
+             {{"JUNK", Zeros(28)}, {"bext", Zeros(602)}, {"fmt ", kFmt16}, {"iXML", Zeros(5)}, {"data", Zeros(8)}}),
          false, 12 + 36 + 610 + 24 + 14 + 8, 8, 2},
-        {"an unknown chunk before fmt", MakeChunkedWav("RIFF", {{"abcd", Zeros(3)}, {"fmt ", kFmt16}, {"data", Zeros(4)}}),
-         false, 12 + 12 + 24 + 8, 4, 1},
+        {"an unknown chunk before fmt",
+         MakeChunkedWav("RIFF", {{"abcd", Zeros(3)}, {"fmt ", kFmt16}, {"data", Zeros(4)}}), false, 12 + 12 + 24 + 8, 4,
+         1},
         // sizes
         {"RIFF data size 0xFFFFFFFF runs to the end",
-         MakeChunkedWav("RIFF", {{"fmt ", kFmt16}, {"LIST", kList}, {"data", Zeros(13), 0xFFFFFFFF}}), false, 68, 14, 3},
+         MakeChunkedWav("RIFF", {{"fmt ", kFmt16}, {"LIST", kList}, {"data", Zeros(13), 0xFFFFFFFF}}), false, 68, 14,
+         3},
         {"RF64 takes the ds64 size",
          MakeChunkedWav("RF64", {{"ds64", Ds64Body(8)}, {"fmt ", kFmt16}, {"data", Zeros(12), 0xFFFFFFFF}}), false,
          12 + 36 + 24 + 8, 8, 2},
@@ -112,7 +121,13 @@ TEST(WavReader, LayoutsFindFormatAndData)
 
 TEST(WavReader, FormatTagsChooseTheEncoding)
 {
-    struct SCase { const char* what; Bytes fmt; uint16_t tag; EWavEncoding encoding; };
+    struct SCase
+    {
+        const char* what;
+        Bytes fmt;
+        uint16_t tag;
+        EWavEncoding encoding;
+    };
     const SCase cases[] = {
         {"PCM 8", FmtBody(1, 1, 8000, 8), 1, EWavEncoding::Unsigned8},
         {"PCM 16", FmtBody(1, 1, 8000, 16), 1, EWavEncoding::Int16},
@@ -171,11 +186,22 @@ TEST(WavReader, FailuresSayWhy)
     };
     Bytes noChannels = FmtBody(1, 0, 8000, 12);
     PutU16(noChannels, 12, 2);
-    struct SCase { const char* what; Bytes file; EWavError error; };
+    struct SCase
+    {
+        const char* what;
+        Bytes file;
+        EWavError error;
+    };
     const SCase cases[] = {
         {"empty", {}, EWavError::NotWave},
         {"RIFS", MakeChunkedWav("RIFS", {{"fmt ", kFmt16}, {"data", Zeros(8)}}), EWavError::NotWave},
-        {"lower-case wave", [&] { Bytes b = good; PutTag(b, 8, "wave"); return b; }(), EWavError::NotWave},
+        {"lower-case wave",
+         [&] {
+             Bytes b = good;
+             PutTag(b, 8, "wave");
+             return b;
+         }(),
+         EWavError::NotWave},
         {"only the RIFF header", Cut(good, 12), EWavError::NoFormat},
         {"no fmt", MakeChunkedWav("RIFF", {{"LIST", kList}, {"data", Zeros(8)}}), EWavError::NoFormat},
         {"data before fmt", MakeChunkedWav("RIFF", {{"data", Zeros(8)}, {"fmt ", kFmt16}}), EWavError::NoFormat},
@@ -188,10 +214,10 @@ TEST(WavReader, FailuresSayWhy)
         {"0 channels load whatever the bits", MakeChunkedWav("RIFF", {{"fmt ", noChannels}, {"data", Zeros(8)}}),
          EWavError::None},
         // a frame narrower than its samples, whether or not the data would hold it
-        {"block align 1 for 16-bit stereo", MakeChunkedWav("RIFF", {{"fmt ", withBlockAlign(kFmt16, 1)}, {"data", Zeros(8)}}),
-         EWavError::BadBlockAlign},
-        {"block align 3 for 16-bit stereo", MakeChunkedWav("RIFF", {{"fmt ", withBlockAlign(kFmt16, 3)}, {"data", Zeros(8)}}),
-         EWavError::BadBlockAlign},
+        {"block align 1 for 16-bit stereo",
+         MakeChunkedWav("RIFF", {{"fmt ", withBlockAlign(kFmt16, 1)}, {"data", Zeros(8)}}), EWavError::BadBlockAlign},
+        {"block align 3 for 16-bit stereo",
+         MakeChunkedWav("RIFF", {{"fmt ", withBlockAlign(kFmt16, 3)}, {"data", Zeros(8)}}), EWavError::BadBlockAlign},
         {"block align 5 for 24-bit stereo",
          MakeChunkedWav("RIFF", {{"fmt ", withBlockAlign(FmtBody(1, 2, 8000, 24), 5)}, {"data", Zeros(60)}}),
          EWavError::BadBlockAlign},
@@ -211,7 +237,8 @@ TEST(WavReader, FailuresSayWhy)
         {"data claimed past the end", MakeChunkedWav("RIFF", {{"fmt ", kFmt16}, {"data", Zeros(8), 12}}),
          EWavError::Truncated},
         {"a ds64 size past the end",
-         MakeChunkedWav("RF64", {{"ds64", Ds64Body(uint64_t(1) << 40)}, {"fmt ", kFmt16}, {"data", Zeros(8), 0xFFFFFFFF}}),
+         MakeChunkedWav("RF64",
+                        {{"ds64", Ds64Body(uint64_t(1) << 40)}, {"fmt ", kFmt16}, {"data", Zeros(8), 0xFFFFFFFF}}),
          EWavError::Truncated},
         {"a ds64 size that would wrap",
          MakeChunkedWav("RF64", {{"ds64", Ds64Body(~uint64_t(0))}, {"fmt ", kFmt16}, {"data", Zeros(8), 0xFFFFFFFF}}),
@@ -249,7 +276,8 @@ TEST(WavReader, ReadsOnlyTheHeaderChunks)
     for (const Bytes& bytes : files) {
         SCOPED_TRACE(bytes.size());
         const std::string path = folder.File("a.wav");
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
         CFile f;
         ASSERT_EQ(1, f.OpenRead(path));
         CWavFileSource fileSource(f);
@@ -276,7 +304,8 @@ TEST(WavBlockReader, ReadingAheadChangesNothingItReads)
     const std::string longFile = folder.File("long.wav"), shortFile = folder.File("short.wav");
     const auto write = [](const std::string& path, const Bytes& data) {
         const Bytes file = MakeChunkedWav("RIFF", {{"fmt ", kFmt16}, {"data", data}});
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
     };
     write(longFile, longData);
     write(shortFile, shortData);
@@ -328,35 +357,72 @@ TEST(WavReader, ConversionsOfEveryEncoding)
         return b;
     };
     const uint64_t f32 = std::bit_cast<uint32_t>(-0.75f), f64 = std::bit_cast<uint64_t>(0.125);
-    struct SCase { const char* what; EWavEncoding encoding; uint16_t bits; Bytes mono; std::vector<double> values; };
+    struct SCase
+    {
+        const char* what;
+        EWavEncoding encoding;
+        uint16_t bits;
+        Bytes mono;
+        std::vector<double> values;
+    };
     const SCase cases[] = {
         {"unsigned 8", EWavEncoding::Unsigned8, 8, {0, 128, 255}, {-128 / 127.0, 0.0, 1.0}},
-        {"16", EWavEncoding::Int16, 16, cat({le(0x8000, 2), le(1, 2), le(32767, 2)}), {-32768 / 32767.0, 1 / 32767.0, 1.0}},
-        {"24", EWavEncoding::Int24, 24, cat({le(0x800000, 3), le(0x7FFFFF, 3), le(0x400000, 3), le(0xFFFFFF, 3)}),
+        {"16",
+         EWavEncoding::Int16,
+         16,
+         cat({le(0x8000, 2), le(1, 2), le(32767, 2)}),
+         {-32768 / 32767.0, 1 / 32767.0, 1.0}},
+        {"24",
+         EWavEncoding::Int24,
+         24,
+         cat({le(0x800000, 3), le(0x7FFFFF, 3), le(0x400000, 3), le(0xFFFFFF, 3)}),
          {-8388608 / 8388607.0, 1.0, 4194304 / 8388607.0, -1 / 8388607.0}},
-        {"32", EWavEncoding::Int32, 32, cat({le(0x80000000, 4), le(0x7FFFFFFF, 4), le(0x40000000, 4)}),
+        {"32",
+         EWavEncoding::Int32,
+         32,
+         cat({le(0x80000000, 4), le(0x7FFFFFFF, 4), le(0x40000000, 4)}),
          {-2147483648.0 / 2147483647.0, 1.0, 1073741824 / 2147483647.0}},
         // wider containers: the most negative code, full scale, a middle value, -1
-        {"40", EWavEncoding::Int40, 40, cat({le(uint64_t(1) << 39, 5), le((uint64_t(1) << 39) - 1, 5), le(3, 5),
-                                             le(0xFFFFFFFFFF, 5)}),
+        {"40",
+         EWavEncoding::Int40,
+         40,
+         cat({le(uint64_t(1) << 39, 5), le((uint64_t(1) << 39) - 1, 5), le(3, 5), le(0xFFFFFFFFFF, 5)}),
          {-549755813888.0 / 549755813887.0, 1.0, 3 / 549755813887.0, -1 / 549755813887.0}},
-        {"48", EWavEncoding::Int48, 48, cat({le(uint64_t(1) << 47, 6), le((uint64_t(1) << 46), 6)}),
+        {"48",
+         EWavEncoding::Int48,
+         48,
+         cat({le(uint64_t(1) << 47, 6), le((uint64_t(1) << 46), 6)}),
          {double(-140737488355328.0L / 140737488355327.0L), double(70368744177664.0L / 140737488355327.0L)}},
-        {"56", EWavEncoding::Int56, 56, cat({le((uint64_t(1) << 55) - 1, 7), le(0xFFFFFFFFFFFFFE, 7)}),
+        {"56",
+         EWavEncoding::Int56,
+         56,
+         cat({le((uint64_t(1) << 55) - 1, 7), le(0xFFFFFFFFFFFFFE, 7)}),
          {1.0, double(-2.0L / 36028797018963967.0L)}},
-        {"64", EWavEncoding::Int64, 64, cat({le(uint64_t(1) << 63, 8), le(~uint64_t(0) >> 1, 8), le(uint64_t(1) << 62, 8)}),
+        {"64",
+         EWavEncoding::Int64,
+         64,
+         cat({le(uint64_t(1) << 63, 8), le(~uint64_t(0) >> 1, 8), le(uint64_t(1) << 62, 8)}),
          {double(-9223372036854775808.0L / 9223372036854775807.0L), 1.0,
           double(4611686018427387904.0L / 9223372036854775807.0L)}},
         {"float 32", EWavEncoding::Float32, 32, le(f32, 4), {-0.75}},
         {"float 64", EWavEncoding::Float64, 64, le(f64, 8), {0.125}},
-        {"classic 32", EWavEncoding::Float32At32767, 32, le(std::bit_cast<uint32_t>(-16383.5f), 4),
+        {"classic 32",
+         EWavEncoding::Float32At32767,
+         32,
+         le(std::bit_cast<uint32_t>(-16383.5f), 4),
          {-16383.5 * double(3.0518509447574615e-05f)}},
         {"classic 64", EWavEncoding::Float64At32767, 64, le(std::bit_cast<uint64_t>(-16383.5), 8), {-0.5}},
         // G.711 codes with their linear values from the standard's tables
-        {"A-law", EWavEncoding::ALaw, 8, {0xD5, 0x55, 0xAA, 0x2A, 0x80}, {8 / 32767.0, -8 / 32767.0, 32256 / 32767.0,
-                                                                          -32256 / 32767.0, 5504 / 32767.0}},
-        {"mu-law", EWavEncoding::MuLaw, 8, {0xFF, 0x7F, 0x80, 0x00, 0xF0}, {0.0, 0.0, 32124 / 32767.0, -32124 / 32767.0,
-                                                                            120 / 32767.0}},
+        {"A-law",
+         EWavEncoding::ALaw,
+         8,
+         {0xD5, 0x55, 0xAA, 0x2A, 0x80},
+         {8 / 32767.0, -8 / 32767.0, 32256 / 32767.0, -32256 / 32767.0, 5504 / 32767.0}},
+        {"mu-law",
+         EWavEncoding::MuLaw,
+         8,
+         {0xFF, 0x7F, 0x80, 0x00, 0xF0},
+         {0.0, 0.0, 32124 / 32767.0, -32124 / 32767.0, 120 / 32767.0}},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -365,7 +431,8 @@ TEST(WavReader, ConversionsOfEveryEncoding)
         Bytes stereo;
         for (size_t i = 0; i < c.values.size(); ++i) {
             stereo.insert(stereo.end(), width, 0xEE);
-            stereo.insert(stereo.end(), c.mono.begin() + ptrdiff_t(i * width), c.mono.begin() + ptrdiff_t((i + 1) * width));
+            stereo.insert(stereo.end(), c.mono.begin() + ptrdiff_t(i * width),
+                          c.mono.begin() + ptrdiff_t((i + 1) * width));
         }
         SWavLayout layout;
         layout.encoding = c.encoding;
@@ -426,14 +493,14 @@ Bytes RifxTwin(const Bytes& fmtBody, uint16_t bits, const Bytes& frames, bool gu
     fmt = fmt + BigEndian(ReadU16(fmtBody.data() + 12), 2) + BigEndian(ReadU16(fmtBody.data() + 14), 2);
     if (fmtBody.size() == 40)   // extensible: cbSize, valid bits, channel mask, the GUID's first field
         fmt = fmt + BigEndian(22, 2) + BigEndian(bits, 2) + BigEndian(0, 4) +
-              (guidAsInRiff ? Bytes(fmtBody.begin() + 24, fmtBody.end())
-                            : BigEndian(ReadU16(fmtBody.data() + 24), 4) + Bytes(fmtBody.begin() + 28, fmtBody.end()));
+            (guidAsInRiff ? Bytes(fmtBody.begin() + 24, fmtBody.end())
+                          : BigEndian(ReadU16(fmtBody.data() + 24), 4) + Bytes(fmtBody.begin() + 28, fmtBody.end()));
     Bytes data = frames;
     const size_t width = (bits + 7) / 8;
     for (size_t at = 0; at + width <= data.size(); at += width)
         std::reverse(data.begin() + ptrdiff_t(at), data.begin() + ptrdiff_t(at + width));
     const Bytes body = Bytes{'W', 'A', 'V', 'E'} + RifxChunk("fmt ", fmt) + RifxChunk("LIST", kList + Bytes{'x'}) +
-                       RifxChunk("data", data);
+        RifxChunk("data", data);
     return Bytes{'R', 'I', 'F', 'X'} + BigEndian(body.size(), 4) + body;
 }
 
@@ -447,13 +514,19 @@ std::vector<std::vector<double>> Channels(const CWaveSound& sound)
     return channels;
 }
 
-}  // namespace
+}   // namespace
 
 // A RIFX file reads as the RIFF file with the same samples, from memory and from a file
 // (whose blocks are turned little-endian as they are read).
 TEST(WavReader, RifxReadsAsItsRiffTwin)
 {
-    struct SCase { const char* what; Bytes fmt; uint16_t bits; bool guidAsInRiff = false; };
+    struct SCase
+    {
+        const char* what;
+        Bytes fmt;
+        uint16_t bits;
+        bool guidAsInRiff = false;
+    };
     const SCase cases[] = {
         {"8-bit", FmtBody(1, 1, 8000, 8), 8},
         {"16-bit stereo", FmtBody(1, 2, 8000, 16), 16},
@@ -487,7 +560,8 @@ TEST(WavReader, RifxReadsAsItsRiffTwin)
         ToBuffer(rifx, buffer);
         ASSERT_EQ(1, fromRifx.LoadFromBuffer(&buffer));
         const std::string path = folder.File("x.wav");
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(rifx.data()), std::streamsize(rifx.size()));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(rifx.data()), std::streamsize(rifx.size()));
         ASSERT_EQ(1, fromRifxFile.LoadFromFile(path));
         EXPECT_EQ(Channels(fromRiff), Channels(fromRifx));
         EXPECT_EQ(Channels(fromRiff), Channels(fromRifxFile));

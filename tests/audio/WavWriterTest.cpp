@@ -23,10 +23,7 @@ Bytes ReadAll(const std::string& path)
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-void WriteText(const std::string& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
+void WriteText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 std::vector<std::string> Names(const std::string& folder)
 {
@@ -86,34 +83,51 @@ int StreamChannel(const CWaveSound& sound, const std::string& path, const SWavOu
     return writer.WriteData(nullptr, 0) && writer.Finish();
 }
 
-}  // namespace
+}   // namespace
 
 // ---- Bytes ---------------------------------------------------------------------------------
 
 TEST(WavWriter, WritesTheBytesOfTheWholeFileImage)
 {
     CTempFolder folder;
-    struct SCase { uint32_t frames; uint16_t bits; };
+    struct SCase
+    {
+        uint32_t frames;
+        uint16_t bits;
+    };
     const SCase cases[] = {
         // the job's outputs: 16-bit mono, around the block sizes of the job and of SaveToFile
-        {1, 16}, {2, 16}, {3, 16}, {97, 16}, {4097, 16}, {65535, 16}, {65536, 16}, {65537, 16}, {200003, 16},
+        {1, 16},
+        {2, 16},
+        {3, 16},
+        {97, 16},
+        {4097, 16},
+        {65535, 16},
+        {65536, 16},
+        {65537, 16},
+        {200003, 16},
         // odd data: the pad byte comes before the LIST chunk
-        {1, 8}, {3, 8}, {4097, 8},
-        {5, 32}, {5, 64},
+        {1, 8},
+        {3, 8},
+        {4097, 8},
+        {5, 32},
+        {5, 64},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.frames << " frames of " << c.bits << " bits");
         CWaveSound sound;
         FillChannel(sound, c.frames, c.frames);
         CByteBuffer image;
-        ASSERT_EQ(1, sound.SaveToBuffer(&image, 0, int(c.frames), c.bits, 44100, 0, 1, kJobTexts.icop,
-                                        kJobTexts.icrd, kJobTexts.ieng, kJobTexts.isft, kJobTexts.fact));
+        ASSERT_EQ(1,
+                  sound.SaveToBuffer(&image, 0, int(c.frames), c.bits, 44100, 0, 1, kJobTexts.icop, kJobTexts.icrd,
+                                     kJobTexts.ieng, kJobTexts.isft, kJobTexts.fact));
         const std::string streamed = folder.File("streamed.WAV");
         ASSERT_EQ(1, StreamChannel(sound, streamed, {1, c.bits, 44100, c.frames}, kJobTexts));
         EXPECT_EQ(FromBuffer(image), ReadAll(streamed));
         const std::string saved = folder.File("saved.WAV");
-        ASSERT_EQ(1, sound.SaveToFile(saved, 0, int(c.frames), c.bits, 44100, 0, 1, kJobTexts.icop, kJobTexts.icrd,
-                                      kJobTexts.ieng, kJobTexts.isft, kJobTexts.fact));
+        ASSERT_EQ(1,
+                  sound.SaveToFile(saved, 0, int(c.frames), c.bits, 44100, 0, 1, kJobTexts.icop, kJobTexts.icrd,
+                                   kJobTexts.ieng, kJobTexts.isft, kJobTexts.fact));
         EXPECT_EQ(FromBuffer(image), ReadAll(saved));
     }
 }
@@ -169,8 +183,9 @@ TEST(WavWriter, PastTheClassicLimitTheFileIsRF64)
 
     // From "fmt " on, the file is the classic one shifted by the ds64 chunk.
     CByteBuffer image;
-    ASSERT_EQ(1, sound.SaveToBuffer(&image, 0, 1001, 16, 48000, 0, 1, kJobTexts.icop, kJobTexts.icrd, kJobTexts.ieng,
-                                    kJobTexts.isft, kJobTexts.fact));
+    ASSERT_EQ(1,
+              sound.SaveToBuffer(&image, 0, 1001, 16, 48000, 0, 1, kJobTexts.icop, kJobTexts.icrd, kJobTexts.ieng,
+                                 kJobTexts.isft, kJobTexts.fact));
     const Bytes classicBytes = FromBuffer(image);
     EXPECT_EQ(Bytes(classicBytes.begin() + 12, classicBytes.begin() + 40), Bytes(file.begin() + 48, file.begin() + 76));
     EXPECT_EQ(Bytes(classicBytes.begin() + 44, classicBytes.end()), Bytes(file.begin() + 80, file.end()));

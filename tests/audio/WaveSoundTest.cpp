@@ -32,9 +32,9 @@ Bytes Cat(std::initializer_list<SPiece> pieces)
 Bytes Header(uint32_t riffSize, uint16_t channels, uint32_t rate, uint16_t bits, uint32_t dataSize)
 {
     const uint16_t blockAlign = uint16_t(channels * bits / 8);
-    return Cat({"RIFF", SPiece::U32(riffSize), "WAVE", "fmt ", SPiece::U32(16), SPiece::U16(1),
-                SPiece::U16(channels), SPiece::U32(rate), SPiece::U32(rate * blockAlign), SPiece::U16(blockAlign),
-                SPiece::U16(bits), "data", SPiece::U32(dataSize)});
+    return Cat({"RIFF", SPiece::U32(riffSize), "WAVE", "fmt ", SPiece::U32(16), SPiece::U16(1), SPiece::U16(channels),
+                SPiece::U32(rate), SPiece::U32(rate * blockAlign), SPiece::U16(blockAlign), SPiece::U16(bits), "data",
+                SPiece::U32(dataSize)});
 }
 
 void AddChannel(CWaveSound& sound, std::vector<double> samples)
@@ -86,7 +86,7 @@ Bytes Le16(std::initializer_list<int> values)
 
 constexpr double k16 = 3.051850947599719e-05;
 
-}  // namespace
+}   // namespace
 
 // ---- Writing: exact bytes ---------------------------------------------------------------
 
@@ -94,10 +94,19 @@ TEST(WaveSoundSave, ThreeFramesOfMonoWithTwoTexts)
 {
     CWaveSound s;
     AddChannel(s, {0.0, 1.0, -0.5});
-    const Bytes expected = Cat({Header(86, 1, 44100, 16, 6), {0x00, 0x00, 0xFF, 0x7F, 0x00, 0xC0},
-                                "LIST", SPiece::U32(36), "INFO",
-                                "ICRD", SPiece::U32(4), "abc", {0},
-                                "fact", SPiece::U32(12), "Dsplit_V10", {0, 0}});
+    const Bytes expected = Cat({Header(86, 1, 44100, 16, 6),
+                                {0x00, 0x00, 0xFF, 0x7F, 0x00, 0xC0},
+                                "LIST",
+                                SPiece::U32(36),
+                                "INFO",
+                                "ICRD",
+                                SPiece::U32(4),
+                                "abc",
+                                {0},
+                                "fact",
+                                SPiece::U32(12),
+                                "Dsplit_V10",
+                                {0, 0}});
     ASSERT_EQ(94u, expected.size());
     EXPECT_EQ(expected, Save(s, 0, 3, 16, 0, 1, {"", "abc", "", "", "Dsplit_V10"}));
 }
@@ -110,11 +119,23 @@ TEST(WaveSoundSave, OddDataGetsAPadByteAndTextsArePaddedToFour)
               Save(s, 0, 3, 8, 0, 1));
 
     const Bytes withTexts = Save(s, 0, 3, 8, 0, 1, {"abcd", "", "abcde", "x", ""});
-    EXPECT_EQ(Cat({Header(44 + 4 + 4 + 12 + 16 + 12, 1, 44100, 8, 3), {128, 255, 1}, {0},
-                   "LIST", SPiece::U32(4 + 12 + 16 + 12), "INFO",
-                   "ICOP", SPiece::U32(4), "abcd",
-                   "IENG", SPiece::U32(8), "abcde", {0, 0, 0},
-                   "ISFT", SPiece::U32(4), "x", {0, 0, 0}}),
+    EXPECT_EQ(Cat({Header(44 + 4 + 4 + 12 + 16 + 12, 1, 44100, 8, 3),
+                   {128, 255, 1},
+                   {0},
+                   "LIST",
+                   SPiece::U32(4 + 12 + 16 + 12),
+                   "INFO",
+                   "ICOP",
+                   SPiece::U32(4),
+                   "abcd",
+                   "IENG",
+                   SPiece::U32(8),
+                   "abcde",
+                   {0, 0, 0},
+                   "ISFT",
+                   SPiece::U32(4),
+                   "x",
+                   {0, 0, 0}}),
               withTexts);
 }
 
@@ -123,22 +144,28 @@ TEST(WaveSoundSave, StereoInterleavesAndFloatsKeepTheIntegerScale)
     CWaveSound s;
     AddChannel(s, {0.5, -0.5});
     AddChannel(s, {1.0, 0.0});
-    EXPECT_EQ(Cat({Header(44 + 8 + 4, 2, 44100, 16, 8), Le16({16384, 32767, -16384, 0}), "LIST", SPiece::U32(4),
-                   "INFO"}),
-              Save(s, 0, 2, 16, 0, 2));
-    const Bytes floats = Save(s, 1, 1, 32, 0, 2);  // frame 1 only, tag 1 even for 32 bits
+    EXPECT_EQ(
+        Cat({Header(44 + 8 + 4, 2, 44100, 16, 8), Le16({16384, 32767, -16384, 0}), "LIST", SPiece::U32(4), "INFO"}),
+        Save(s, 0, 2, 16, 0, 2));
+    const Bytes floats = Save(s, 1, 1, 32, 0, 2);   // frame 1 only, tag 1 even for 32 bits
     ASSERT_EQ(44u + 8 + 12, floats.size());
     EXPECT_EQ(Header(44 + 8 + 4, 2, 44100, 32, 8), Bytes(floats.begin(), floats.begin() + 44));
-    EXPECT_EQ(-16383.5f, std::bit_cast<float>(uint32_t(floats[44] | floats[45] << 8 | floats[46] << 16 | floats[47] << 24)));
+    EXPECT_EQ(-16383.5f,
+              std::bit_cast<float>(uint32_t(floats[44] | floats[45] << 8 | floats[46] << 16 | floats[47] << 24)));
 }
 
 TEST(WaveSoundSave, ChannelRunAndFramesAreClipped)
 {
     CWaveSound s;
     AddChannel(s, {0.25, 0.5, 0.75});
-    AddChannel(s, {-0.25});  // shorter: its missing positions are zero
+    AddChannel(s, {-0.25});   // shorter: its missing positions are zero
     const auto data = [](const Bytes& file) { return Bytes(file.begin() + 44, file.end() - 12); };
-    struct SCase { const char* what; int start, frames, first, count; Bytes samples; };
+    struct SCase
+    {
+        const char* what;
+        int start, frames, first, count;
+        Bytes samples;
+    };
     const SCase cases[] = {
         {"first channel past the end writes the last one", 0, 1, 5, 1, Le16({-8192})},
         {"a count past the end writes every channel from first", 0, 1, 0, 5, Le16({8192, -8192})},
@@ -157,13 +184,20 @@ TEST(WaveSoundSave, Failures)
 {
     CWaveSound none;
     CByteBuffer b;
-    EXPECT_EQ(0, none.SaveToBuffer(&b, 0, 1, 16, 44100, 0, 1, "", "", "", "", ""));  // no channels
+    EXPECT_EQ(0, none.SaveToBuffer(&b, 0, 1, 16, 44100, 0, 1, "", "", "", "", ""));   // no channels
     CWaveSound s;
     AddChannel(s, {0.1, 0.2});
-    struct SCase { const char* what; int start, frames, bits, count; };
+    struct SCase
+    {
+        const char* what;
+        int start, frames, bits, count;
+    };
     const SCase cases[] = {
-        {"start at the longest length", 2, 1, 16, 1}, {"negative start", -1, 1, 16, 1},
-        {"no frames", 0, 0, 16, 1}, {"24 bits", 0, 1, 24, 1}, {"no channels asked", 0, 1, 16, 0},
+        {"start at the longest length", 2, 1, 16, 1},
+        {"negative start", -1, 1, 16, 1},
+        {"no frames", 0, 0, 16, 1},
+        {"24 bits", 0, 1, 24, 1},
+        {"no channels asked", 0, 1, 16, 0},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -204,7 +238,15 @@ TEST(WaveSoundLoad, StereoSixteenBits)
 TEST(WaveSoundLoad, HeaderVariants)
 {
     using enum EWavError;
-    struct SCase { const char* what; SWavHeader h; Bytes payload; EWavError error; int channels; uint32_t frames; };
+    struct SCase
+    {
+        const char* what;
+        SWavHeader h;
+        Bytes payload;
+        EWavError error;
+        int channels;
+        uint32_t frames;
+    };
     const SCase cases[] = {
         {"an 18-byte format chunk", {1, 8000, 16, 2, 1, 18}, Le16({5, 6}), None, 1, 2},
         {"8-bit stereo", {2, 8000, 8, 2, 1, 16}, {128, 255, 1, 128}, None, 2, 2},
@@ -240,14 +282,19 @@ TEST(WaveSoundLoad, HeaderVariants)
     EXPECT_EQ((std::vector<double>{0.0, -1.0}), Samples(eight, 0));
     CWaveSound wide;
     ASSERT_EQ(1, Load(wide, MakeWav({1, 8000, 16, 4, 1, 16}, Le16({1, 2, 3, 4}))));
-    EXPECT_EQ((std::vector<double>{k16, 2 * k16}), Samples(wide, 0));  // the layout's own stride
+    EXPECT_EQ((std::vector<double>{k16, 2 * k16}), Samples(wide, 0));   // the layout's own stride
 }
 
 // The sizes read only lately must state the byte rate their rate and block align make; the
 // classic sizes keep being read whatever byte rate they carry.
 TEST(WaveSoundLoad, ByteRateMustFitTheNewSizesOnly)
 {
-    struct SCase { const char* what; SWavHeader h; EWavError error; };
+    struct SCase
+    {
+        const char* what;
+        SWavHeader h;
+        EWavError error;
+    };
     const SCase cases[] = {
         {"12 bits", {1, 8000, 12, 2, 1, 16}, EWavError::BadByteRate},
         {"20 bits in stereo", {2, 8000, 20, 6, 1, 16}, EWavError::BadByteRate},
@@ -269,10 +316,18 @@ TEST(WaveSoundLoad, ByteRateMustFitTheNewSizesOnly)
 TEST(WaveSoundLoad, TagsAndChunkOrder)
 {
     const Bytes good = MakeWav({}, Le16({1, 2}));
-    struct SCase { const char* what; size_t at; const char* tag; EWavError error; };
+    struct SCase
+    {
+        const char* what;
+        size_t at;
+        const char* tag;
+        EWavError error;
+    };
     const SCase cases[] = {
-        {"RIFS", 0, "RIFS", EWavError::NotWave}, {"lower-case wave", 8, "wave", EWavError::NotWave},
-        {"no fmt", 12, "fmt_", EWavError::NoFormat}, {"no data", 36, "DATA", EWavError::NoData},
+        {"RIFS", 0, "RIFS", EWavError::NotWave},
+        {"lower-case wave", 8, "wave", EWavError::NotWave},
+        {"no fmt", 12, "fmt_", EWavError::NoFormat},
+        {"no data", 36, "DATA", EWavError::NoData},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -302,7 +357,13 @@ TEST(WaveSoundLoad, TruncatedOrLyingFilesFailWithoutReadingPastTheEnd)
         EXPECT_EQ(0, Load(s, Bytes(good.begin(), good.begin() + n)));
         EXPECT_NE(EWavError::None, s.GetLoadError());
     }
-    struct SCase { const char* what; SWavHeader h; int64_t dataSize; EWavError error; };
+    struct SCase
+    {
+        const char* what;
+        SWavHeader h;
+        int64_t dataSize;
+        EWavError error;
+    };
     const SCase cases[] = {
         {"4 GiB of data claimed", {2, 44100, 16, 4, 1, 16}, 0xFFFFFFFE, EWavError::Truncated},
         // a frame this wide has no block align that 16 bits can state
@@ -314,13 +375,13 @@ TEST(WaveSoundLoad, TruncatedOrLyingFilesFailWithoutReadingPastTheEnd)
         CWaveSound s;
         EXPECT_EQ(0, Load(s, MakeWav(c.h, Le16({1, 2}), c.dataSize)));
         EXPECT_EQ(c.error, s.GetLoadError());
-        EXPECT_EQ(0, s.GetChannelCount());  // refused before any channel was sized
+        EXPECT_EQ(0, s.GetChannelCount());   // refused before any channel was sized
     }
     // A data size of 0xFFFFFFFF (a writer that could not seek back) runs to the end.
     CWaveSound open;
     ASSERT_EQ(1, Load(open, MakeWav({1, 44100, 16, 2, 1, 16}, Le16({7, 8, 9}), 0xFFFFFFFF)));
     EXPECT_EQ((std::vector<double>{7 * k16, 8 * k16, 9 * k16}), Samples(open, 0));
-    for (uint32_t fmtSize : {0xFFFFFFF0u, 0xFFFFFFFFu, 100u}) {  // "data" would lie past the end
+    for (uint32_t fmtSize : {0xFFFFFFF0u, 0xFFFFFFFFu, 100u}) {   // "data" would lie past the end
         SCOPED_TRACE(fmtSize);
         Bytes bad = good;
         PutU32(bad, 16, fmtSize);
@@ -331,8 +392,18 @@ TEST(WaveSoundLoad, TruncatedOrLyingFilesFailWithoutReadingPastTheEnd)
 
 TEST(WaveSoundLoad, FloatFilesReadAtFullScaleOne)
 {
-    const auto f32 = [](float f) { const uint32_t u = std::bit_cast<uint32_t>(f); return Bytes{uint8_t(u), uint8_t(u >> 8), uint8_t(u >> 16), uint8_t(u >> 24)}; };
-    struct SCase { const char* what; uint16_t tag; uint32_t fmtSize; uint8_t sub0, sub1; double value; };
+    const auto f32 = [](float f) {
+        const uint32_t u = std::bit_cast<uint32_t>(f);
+        return Bytes{uint8_t(u), uint8_t(u >> 8), uint8_t(u >> 16), uint8_t(u >> 24)};
+    };
+    struct SCase
+    {
+        const char* what;
+        uint16_t tag;
+        uint32_t fmtSize;
+        uint8_t sub0, sub1;
+        double value;
+    };
     const SCase cases[] = {
         {"tag 3", 3, 16, 0, 0, 0.5},
         {"extensible with a float sub-format", 0xFFFE, 40, 3, 0, 0.5},
@@ -371,7 +442,11 @@ TEST(WaveSound, ChannelsAndLongestLength)
     AddChannel(s, {1, 2});
     AddChannel(s, {1, 2, 3, 4});
     AddChannel(s, {1});
-    struct SCase { int first, count; uint32_t longest; };
+    struct SCase
+    {
+        int first, count;
+        uint32_t longest;
+    };
     const SCase cases[] = {{0, 3, 4}, {2, 1, 1}, {-4, 1, 2}, {9, 9, 1}, {0, 0, 0}, {0, -1, 0}, {2, 5, 1}};
     for (const SCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.first << ", " << c.count);
@@ -395,10 +470,10 @@ TEST(WaveSound, FilesRoundTrip)
     const std::string path = folder.File("out.wav");
     ASSERT_EQ(1, s.SaveToFile(path, 0, 3, 16, 22050, 0, 2, "", "", "", "", "Dsplit_V10"));
     CWaveSound back;
-    ASSERT_EQ(1, back.LoadFromFile(path));  // the LIST chunk after the data is not read
+    ASSERT_EQ(1, back.LoadFromFile(path));   // the LIST chunk after the data is not read
     EXPECT_EQ(22050.0, back.SampleRate);
     ASSERT_EQ(2, back.GetChannelCount());
-    EXPECT_EQ(Save(s, 0, 3, 16, 0, 2), Save(back, 0, 3, 16, 0, 2));  // 16-bit values survive exactly
+    EXPECT_EQ(Save(s, 0, 3, 16, 0, 2), Save(back, 0, 3, 16, 0, 2));   // 16-bit values survive exactly
 
     EXPECT_EQ(0, s.SaveToFile(folder.Path(), 0, 3, 16, 22050, 0, 2, "", "", "", "", ""));
     EXPECT_EQ(0, s.SaveToFile(path, 3, 1, 16, 22050, 0, 2, "", "", "", "", ""));
@@ -418,17 +493,22 @@ TEST(WaveSound, FilesPastFourGiBAreRefusedUnread)
 {
     CTempFolder folder;
     const uint64_t dataSize = (uint64_t(1) << 32) + 4000;
-    Bytes rf64 = MakeChunkedWav("RF64", {{"ds64", Ds64Body(dataSize)}, {"fmt ", FmtBody(1, 2, 48000, 16)},
-                                         {"data", {}, 0xFFFFFFFF}});
+    Bytes rf64 = MakeChunkedWav(
+        "RF64", {{"ds64", Ds64Body(dataSize)}, {"fmt ", FmtBody(1, 2, 48000, 16)}, {"data", {}, 0xFFFFFFFF}});
     Bytes notWave = rf64;
     PutTag(notWave, 8, "AVI ");
-    struct SCase { const char* name; Bytes header; EWavError error; };
+    struct SCase
+    {
+        const char* name;
+        Bytes header;
+        EWavError error;
+    };
     const SCase cases[] = {{"big.wav", rf64, EWavError::TooLarge}, {"big.avi", notWave, EWavError::NotWave}};
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = folder.File(c.name);
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(c.header.data()),
-                                                    std::streamsize(c.header.size()));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(c.header.data()), std::streamsize(c.header.size()));
         std::filesystem::resize_file(path, c.header.size() + dataSize);
         CWaveSound s;
         EXPECT_EQ(0, s.LoadFromFile(path));

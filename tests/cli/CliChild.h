@@ -32,8 +32,7 @@ namespace fs = std::filesystem;
 class CChild
 {
 public:
-    CChild(const std::vector<std::string>& args, const std::string& cwd,
-           const std::function<void()>& setUp = {})
+    CChild(const std::vector<std::string>& args, const std::string& cwd, const std::function<void()>& setUp = {})
     {
         int outPipe[2], errPipe[2];
         if (pipe(outPipe) != 0 || pipe(errPipe) != 0)

@@ -50,7 +50,11 @@ TEST_F(CliLockedLog, TheSaveGivesUpAfterItsWaitAndKeepsTheOldLog)
 TEST_F(CliLockedLog, ASignalEndsTheWaitAtOnceWithItsStatus)
 {
     const std::string before = Log();
-    const struct { int signal; int status; } cases[] = {{SIGTERM, 143}, {SIGINT, 130}, {SIGHUP, 129}};
+    const struct
+    {
+        int signal;
+        int status;
+    } cases[] = {{SIGTERM, 143}, {SIGINT, 130}, {SIGHUP, 129}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.signal);
         CChild child({"--log", "runs.log", "-d", "out/", Wav("mo.wav", 1)}, folder.Path());

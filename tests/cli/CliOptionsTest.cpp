@@ -12,7 +12,7 @@ namespace {
 
 using Args = std::vector<std::string>;
 
-}  // namespace
+}   // namespace
 
 TEST(ParseCliOptions, ModesAndSplitOptions)
 {
@@ -28,11 +28,11 @@ TEST(ParseCliOptions, ModesAndSplitOptions)
         {{"a.wav", "b.wav"}, ECliMode::Split, {"a.wav", "b.wav"}, "", "", false},
         {{"-d", "out", "--log", "x.log", "-q", "a.wav"}, ECliMode::Split, {"a.wav"}, "out", "x.log", true},
         {{"a.wav", "-dout/", "--log=x.log", "b.wav"}, ECliMode::Split, {"a.wav", "b.wav"}, "out/", "x.log", false},
-        {{"--", "-q", "-"}, ECliMode::Split, {"-q", "-"}, "", "", false},  // after "--" all are files
+        {{"--", "-q", "-"}, ECliMode::Split, {"-q", "-"}, "", "", false},   // after "--" all are files
         {{"--partial", "a.wav"}, ECliMode::Split, {"a.wav"}, "", "", false},
         {{"--info", "a.wav", "b.wav"}, ECliMode::Info, {"a.wav", "b.wav"}, "", "", false},
         {{"a.wav", "--info"}, ECliMode::Info, {"a.wav"}, "", "", false},
-        {{"a.wav", "--help", "-x"}, ECliMode::Help, {}, "", "", false},  // acts as soon as met
+        {{"a.wav", "--help", "-x"}, ECliMode::Help, {}, "", "", false},   // acts as soon as met
         {{"--version"}, ECliMode::Version, {}, "", "", false},
     };
     for (const SCase& c : cases) {
@@ -53,7 +53,11 @@ TEST(ParseCliOptions, ModesAndSplitOptions)
 // Metadata is carried and outputs are numbered unless asked otherwise.
 TEST(ParseCliOptions, OutputOptions)
 {
-    struct SCase { Args args; bool metadata, trackNames; };
+    struct SCase
+    {
+        Args args;
+        bool metadata, trackNames;
+    };
     const SCase cases[] = {
         {{"a.wav"}, true, false},
         {{"--no-metadata", "a.wav"}, false, false},
@@ -72,7 +76,11 @@ TEST(ParseCliOptions, OutputOptions)
 
 TEST(ParseCliOptions, UsageErrors)
 {
-    struct SCase { Args args; std::string error; };
+    struct SCase
+    {
+        Args args;
+        std::string error;
+    };
     const SCase cases[] = {
         {{}, "no file given"},
         {{"-q", "-d", "out"}, "no file given"},
@@ -105,7 +113,12 @@ TEST(ParseCliOptions, UsageErrors)
 
 TEST(ParseCliOptions, OutputFormatAndDither)
 {
-    struct SCase { Args args; EOutputDepth depth; bool dither; };
+    struct SCase
+    {
+        Args args;
+        EOutputDepth depth;
+        bool dither;
+    };
     const SCase cases[] = {
         {{"a.wav"}, EOutputDepth::Pcm16, false},
         {{"--depth", "16", "a.wav"}, EOutputDepth::Pcm16, false},
@@ -132,11 +145,11 @@ TEST(RunInfo, OneLinePerFileAndStatusOneOnAnyErrorText)
     std::string header(44, '\0');
     header.replace(0, 4, "RIFF");
     const auto put16 = [&header](size_t at, int v) { header[at] = char(v & 0xFF), header[at + 1] = char(v >> 8); };
-    put16(22, 1);     // mono
-    put16(24, 8000);  // Hz
-    put16(32, 1);     // block align
-    put16(34, 8);     // bits
-    put16(40, 8000);  // data bytes
+    put16(22, 1);      // mono
+    put16(24, 8000);   // Hz
+    put16(32, 1);      // block align
+    put16(34, 8);      // bits
+    put16(40, 8000);   // data bytes
     std::ofstream(good, std::ios::binary) << header;
     const std::string missing = (folder / "missing.wav").string();
 
@@ -153,7 +166,8 @@ TEST(RunInfo, OneLinePerFileAndStatusOneOnAnyErrorText)
     EXPECT_EQ(0, run({good}, text));
     EXPECT_EQ(good + ": 8 Bits, 1 Channels, 8000 Hz, 8 000 Samples, Time 0:01.000\n", text);
     EXPECT_EQ(1, run({missing, good}, text));
-    EXPECT_EQ(missing + ": Can't open filename\n" + good + ": 8 Bits, 1 Channels, 8000 Hz, 8 000 Samples, Time 0:01.000\n",
+    EXPECT_EQ(missing + ": Can't open filename\n" + good +
+                  ": 8 Bits, 1 Channels, 8000 Hz, 8 000 Samples, Time 0:01.000\n",
               text);
     std::filesystem::remove_all(folder);
 }

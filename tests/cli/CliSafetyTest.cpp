@@ -46,7 +46,11 @@ TEST_F(CliSplit, LogThatIsAFileOfTheRunOrAWavIsAUsageError)
     WriteFileBytes(folder.File("image.png"), std::string("\x89PNG\r\n\x1A\n", 8) + std::string(5000, '\0'));
     ASSERT_EQ(0, link(folder.File(st).c_str(), folder.File("hard.wav").c_str()));
     fs::create_symlink(folder.File(st), folder.File("sym.log"));
-    const struct { const char* log; const char* why; } cases[] = {
+    const struct
+    {
+        const char* log;
+        const char* why;
+    } cases[] = {
         // a source, however it is named
         {"st.wav", "is a source file of this run"},
         {"./st.wav", "is a source file of this run"},
@@ -72,8 +76,7 @@ TEST_F(CliSplit, LogThatIsAFileOfTheRunOrAWavIsAUsageError)
         const std::string before = ReadFileBytes(folder.File(c.log));
         CChild child({"-d", "out", "--log", c.log, st}, folder.Path());
         EXPECT_EQ(2, child.Wait());
-        EXPECT_EQ("duosplit-cli: --log file '" + std::string(c.log) + "' " + c.why +
-                      " (try 'duosplit-cli --help')\n",
+        EXPECT_EQ("duosplit-cli: --log file '" + std::string(c.log) + "' " + c.why + " (try 'duosplit-cli --help')\n",
                   child.err);
         EXPECT_EQ("", child.out);
         EXPECT_EQ(before, ReadFileBytes(folder.File(c.log)));
@@ -133,23 +136,35 @@ TEST_F(CliSplit, EveryFailureSaysWhyOnStderr)
     Wav("st_L.WAV", 1);
     const std::string longTitle(250, 'n');
     Wav(longTitle + ".wav", 1);
-    const struct { const char* what; std::vector<std::string> args; std::string err; } cases[] = {
+    const struct
+    {
+        const char* what;
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
         {"a missing file", {"nothing.wav"}, "duosplit-cli: nothing.wav: No such file or directory\n"},
-        {"-q hides the progress, not the reasons", {"-q", "-d", "out/", "none.wav"},
+        {"-q hides the progress, not the reasons",
+         {"-q", "-d", "out/", "none.wav"},
          "duosplit-cli: none.wav: 0 channels: nothing to split\n"},
-        {"a missing destination", {"-d", "missing/folder/", mo},
+        {"a missing destination",
+         {"-d", "missing/folder/", mo},
          "duosplit-cli: missing/folder/: no such folder\n"
          "duosplit-cli: missing/folder/mo_M.WAV: No such file or directory\n"},
-        {"an output name too long", {"-d", "out/", longTitle + ".wav"},
+        {"an output name too long",
+         {"-d", "out/", longTitle + ".wav"},
          "duosplit-cli: out/" + longTitle + "_M.WAV: File name too long\n"},
-        {"an output that is a source of the run", {st, "st_L.WAV"},
+        {"an output that is a source of the run",
+         {st, "st_L.WAV"},
          "duosplit-cli: st_L.WAV: a source file of this run\n"},
         // outputs of a text that is no folder go into its folder part: said once
-        {"a destination that is no folder", {"-d", "newdir", mo},
+        {"a destination that is no folder",
+         {"-d", "newdir", mo},
          "duosplit-cli: newdir: no such folder; the outputs go into the current folder\n"},
-        {"a destination inside a folder", {"-d", "out/sub", mo},
+        {"a destination inside a folder",
+         {"-d", "out/sub", mo},
          "duosplit-cli: out/sub: no such folder; the outputs go into out/\n"},
-        {"a file as the destination", {"-d", "mo.wav", "none.wav"},
+        {"a file as the destination",
+         {"-d", "mo.wav", "none.wav"},
          "duosplit-cli: mo.wav: not a folder; the outputs go into the current folder\n"
          "duosplit-cli: none.wav: 0 channels: nothing to split\n"},
     };
@@ -197,7 +212,12 @@ TEST_F(CliSplit, ControlCharactersInNamesShowAsQuestionMarks)
     EXPECT_TRUE(fs::exists(folder.File("out/a\nProcessed b_M.WAV")));   // the file keeps its name
 
     // the summaries, and a usage error that quotes an argument
-    const struct { std::vector<std::string> args; std::string out, err; int status; } cases[] = {
+    const struct
+    {
+        std::vector<std::string> args;
+        std::string out, err;
+        int status;
+    } cases[] = {
         {{"--info", crafted}, "a?Processed b.wav: 16 Bits, 1 Channels, 8000 Hz, 4 Samples, Time 0:00.001\n", "", 0},
         {{"--info", "\x1b]0;x\a.wav"}, "?]0;x?.wav: Can't open filename\n", "", 1},
         {{"-\x1b[2J", crafted}, "", "duosplit-cli: unknown option '-?[2J' (try 'duosplit-cli --help')\n", 2},
@@ -216,7 +236,11 @@ TEST_F(CliSplit, OneTitleTwiceKeepsTheEarlierOutputs)
 {
     fs::create_directories(folder.File("a"));
     fs::create_directories(folder.File("b"));
-    const struct { const char* first; const char* second; } cases[] = {
+    const struct
+    {
+        const char* first;
+        const char* second;
+    } cases[] = {
         {"a/x.wav", "b/x.wav"},   // two folders
         {"x.wav", "x.WAV"},       // one folder, the extension's case
     };
@@ -278,7 +302,11 @@ TEST_F(CliSplit, DestinationThatCannotBeTestedFailsTheWholeRun)
     fs::create_directory_symlink("loop", folder.File("loop"));
     fs::create_directories(folder.File("shut/in"));
     fs::permissions(folder.File("shut"), fs::perms::none);
-    const struct { std::string dest, reason; bool root; } cases[] = {
+    const struct
+    {
+        std::string dest, reason;
+        bool root;
+    } cases[] = {
         {deep, "File name too long", true},
         {deep.substr(0, deep.size() - 1), "File name too long", true},   // without its '/'
         {deep + "new", "File name too long", true},
@@ -379,7 +407,13 @@ TEST_F(CliSplit, FailedLogSaveLeavesTheOldLogAndSaysWhy)
         const rlimit limit{20000, 20000};
         setrlimit(RLIMIT_FSIZE, &limit);
     };
-    const struct { const char* log; std::string reason; std::function<void()> setUp; bool root; } cases[] = {
+    const struct
+    {
+        const char* log;
+        std::string reason;
+        std::function<void()> setUp;
+        bool root;
+    } cases[] = {
         {"logdir", "Is a directory", {}, true},
         {"full.log", "File too large", fullDisk, true},
         {"locked/runs.log", "Permission denied", {}, false},

@@ -11,7 +11,12 @@ TEST_F(CliSplit, ExitStatusesAndTheLogOnStdout)
     noChannels[22] = 0;   // a header of 0 channels, which loads with nothing to split
     WriteFileBytes(folder.File("none.wav"), noChannels);
     WriteFileBytes(folder.File("junk.wav"), "junk");
-    const struct { const char* what; std::vector<std::string> args; int status; } cases[] = {
+    const struct
+    {
+        const char* what;
+        std::vector<std::string> args;
+        int status;
+    } cases[] = {
         {"every file split", {"-d", "out", st, mo}, 0},
         {"a load error", {"-d", "out/", st, "junk.wav"}, 1},
         {"six channels split", {"-q", "-d", "out/", six}, 0},
@@ -36,12 +41,16 @@ TEST_F(CliSplit, ExitStatusesAndTheLogOnStdout)
     CChild child({"-d", "out/", st, "junk.wav"}, folder.Path());
     child.Wait();
     EXPECT_EQ("Extraction(s) Started at \n"
-              "        st.wav = " + std::to_string(fs::file_size(folder.File(st))) + " Bytes\n"
-              "        junk.wav = 4 Bytes\n"
-              "        -> Total = " + std::to_string(fs::file_size(folder.File(st)) + 4) + " Bytes\n"
-              "        Processed st.wav\n"
-              "        Error When Trying To Load junk.wav\n"
-              "Extraction(s) Ended at \n\n",
+              "        st.wav = " +
+                  std::to_string(fs::file_size(folder.File(st))) +
+                  " Bytes\n"
+                  "        junk.wav = 4 Bytes\n"
+                  "        -> Total = " +
+                  std::to_string(fs::file_size(folder.File(st)) + 4) +
+                  " Bytes\n"
+                  "        Processed st.wav\n"
+                  "        Error When Trying To Load junk.wav\n"
+                  "Extraction(s) Ended at \n\n",
               WithoutStamps(child.out));
 }
 
@@ -49,8 +58,11 @@ TEST_F(CliSplit, ExitStatusesAndTheLogOnStdout)
 TEST_F(CliSplit, DepthChoosesTheOutputsFormat)
 {
     const std::string mo = Wav("mo.wav", 1);
-    const struct { const char* depth; int tag, bits; } cases[] = {
-        {"16", 1, 16}, {"24", 1, 24}, {"float", 3, 32}, {"same", 1, 16}};
+    const struct
+    {
+        const char* depth;
+        int tag, bits;
+    } cases[] = {{"16", 1, 16}, {"24", 1, 24}, {"float", 3, 32}, {"same", 1, 16}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.depth);
         CChild child({"--depth", c.depth, "--dither", "-d", "out/", mo}, folder.Path());
@@ -116,7 +128,11 @@ TEST_F(CliSplit, SourceThatIsANamedPipeIsNoWaveFile)
 // exits as a shell expects for that signal.
 TEST_F(CliInterrupt, FirstSignalAbortsLikeTheAbortButtonAndSavesTheLog)
 {
-    const struct { int signal; int status; } cases[] = {{SIGINT, 130}, {SIGTERM, 143}, {SIGHUP, 129}};
+    const struct
+    {
+        int signal;
+        int status;
+    } cases[] = {{SIGINT, 130}, {SIGTERM, 143}, {SIGHUP, 129}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.signal);
         WithChildInsideBig({"--log", "runs.log", "-d", "out/", "a.wav", "big.wav", "b.wav"}, [&](CChild& child) {
@@ -175,8 +191,14 @@ TEST_F(CliInterrupt, TwoInterruptsWithin200MsAreOne)
 // the output it was writing: nothing but the finished a_M.WAV is left in out/.
 TEST_F(CliInterrupt, SecondSignalEndsAtOnce)
 {
-    const struct { int first, second, status; } cases[] = {
-        {SIGINT, SIGINT, 130}, {SIGTERM, SIGTERM, 143}, {SIGINT, SIGHUP, 129}, {SIGHUP, SIGINT, 130},
+    const struct
+    {
+        int first, second, status;
+    } cases[] = {
+        {SIGINT, SIGINT, 130},
+        {SIGTERM, SIGTERM, 143},
+        {SIGINT, SIGHUP, 129},
+        {SIGHUP, SIGINT, 130},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.first) + " then " + std::to_string(c.second));
@@ -229,13 +251,12 @@ TEST(ConsoleProgress, OneLineCutToTheTerminal)
 {
     STimeTexts times{"Time Remaining :   0h : 04m : 09s", "Elapsed Time :   0h : 01m : 23s",
                      "Total Time :   0h : 05m : 32s"};
-    const std::string full = CConsoleTaskView::ProgressLine(
-        "42.37 %", "Extracting Left && Right Audio Channels", "Loading a.wav", times, 200);
-    EXPECT_EQ("42.37 %  Extracting Left & Right Audio Channels: Loading a.wav  elapsed 0h01m23s  left 0h04m09s",
-              full);
+    const std::string full = CConsoleTaskView::ProgressLine("42.37 %", "Extracting Left && Right Audio Channels",
+                                                            "Loading a.wav", times, 200);
+    EXPECT_EQ("42.37 %  Extracting Left & Right Audio Channels: Loading a.wav  elapsed 0h01m23s  left 0h04m09s", full);
     // a narrow terminal keeps the times and cuts the step
-    const std::string narrow = CConsoleTaskView::ProgressLine(
-        "42.37 %", "Extracting Left && Right Audio Channels", "Loading a.wav", times, 60);
+    const std::string narrow = CConsoleTaskView::ProgressLine("42.37 %", "Extracting Left && Right Audio Channels",
+                                                              "Loading a.wav", times, 60);
     EXPECT_EQ(59u, narrow.size());
     EXPECT_EQ("42.37 %  Extracting Left &  elapsed 0h01m23s  left 0h04m09s", narrow);
     // no estimate yet: no remaining time
@@ -296,8 +317,9 @@ TEST_F(CliSplit, CutFileSplitInPartOnlyWhenAsked)
     CChild split({"--partial", "-d", "out/", "cut.wav"}, folder.Path());
     EXPECT_EQ(0, split.Wait());
     EXPECT_EQ("duosplit-cli: cut.wav: cut short: 4 of 8 frames split\n", split.err);
-    EXPECT_NE(std::string::npos, split.out.find("        Cut Short: 4 Of 8 Frames Split For cut.wav\n"
-                                                 "        Processed cut.wav\n"));
+    EXPECT_NE(std::string::npos,
+              split.out.find("        Cut Short: 4 Of 8 Frames Split For cut.wav\n"
+                             "        Processed cut.wav\n"));
     uint32_t rate = 0;
     EXPECT_EQ((std::vector<int>{1, 2, 3, 4}), MonoSamples(ReadFileBytes(folder.File("out/cut_L.WAV")), rate));
     EXPECT_EQ((std::vector<int>{-1, -2, -3, -4}), MonoSamples(ReadFileBytes(folder.File("out/cut_R.WAV")), rate));

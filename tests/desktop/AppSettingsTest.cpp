@@ -18,14 +18,14 @@ namespace {
 bool SameOptions(const SExtractOptions& a, const SExtractOptions& b)
 {
     return a.depth == b.depth && a.dither == b.dither && a.metadata == b.metadata && a.trackNames == b.trackNames &&
-           a.partial == b.partial;
+        a.partial == b.partial;
 }
 
 bool IsDefault(const CAppSettings& settings)
 {
     return settings.GetDestFolder().empty() && settings.GetWindowGeometry().isEmpty() &&
-           settings.GetColumnWidths().empty() && !settings.GetReplaceWithoutAsking() &&
-           SameOptions(SExtractOptions(), settings.GetExtractOptions());
+        settings.GetColumnWidths().empty() && !settings.GetReplaceWithoutAsking() &&
+        SameOptions(SExtractOptions(), settings.GetExtractOptions());
 }
 
 class AppSettingsTest : public DesktopRunTest
@@ -173,8 +173,9 @@ TEST_F(AppSettingsTest, OutputOptionsAreChosenByKeyboardAndRemembered)
         EXPECT_TRUE(QTest::qWaitForWindowActive(dlg.get()));
         Edit()->setFocus();
         QTest::keyClick(Edit(), Qt::Key_F10, Qt::ShiftModifier);
-        EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::activeModalWidget() == nullptr &&
-                                                QApplication::activePopupWidget() == nullptr; }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [] { return QApplication::activeModalWidget() == nullptr && QApplication::activePopupWidget() == nullptr; },
+            5000));
     };
 
     openOptions([](QWidget* options) {
@@ -184,10 +185,12 @@ TEST_F(AppSettingsTest, OutputOptionsAreChosenByKeyboardAndRemembered)
         QTest::keyClick(options, Qt::Key_C, Qt::AltModifier);
         QTest::keyClick(options, Qt::Key_A, Qt::AltModifier);
         // An access key presses its check box as a click does, after a moment.
-        EXPECT_TRUE(QTest::qWaitFor([dialog] {
-            return dialog->GetCheckBox(kIdDither)->isChecked() && !dialog->GetCheckBox(kIdMetadata)->isChecked() &&
-                   dialog->GetCheckBox(kIdPartial)->isChecked() && !dialog->GetCheckBox(kIdAskReplace)->isChecked();
-        }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [dialog] {
+                return dialog->GetCheckBox(kIdDither)->isChecked() && !dialog->GetCheckBox(kIdMetadata)->isChecked() &&
+                    dialog->GetCheckBox(kIdPartial)->isChecked() && !dialog->GetCheckBox(kIdAskReplace)->isChecked();
+            },
+            5000));
         QTest::keyClick(options, Qt::Key_F, Qt::AltModifier);
         EXPECT_TRUE(dialog->GetFormatList()->hasFocus());
         QTest::keyClick(dialog->GetFormatList(), Qt::Key_Down);   // "Same as the source"
@@ -221,4 +224,4 @@ TEST_F(AppSettingsTest, OutputOptionsAreChosenByKeyboardAndRemembered)
     EXPECT_TRUE(SameOptions(chosen, dlg->GetExtractOptions()));
 }
 
-} // namespace
+}   // namespace

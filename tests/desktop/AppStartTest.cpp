@@ -33,7 +33,9 @@ const SLineCase kLineCases[] = {
     {"relative, in order", {"b.wav", "a.wav"}, EAppMode::Run, {"@/b.wav", "@/a.wav"}},
     {"absolute kept as given", {"/data/./x.wav", "y.wav"}, EAppMode::Run, {"/data/./x.wav", "@/y.wav"}},
     // the folder part as the system resolves it; the name part as given
-    {"./ and ..", {"./x.wav", ".//sub/y.wav", "sub/../z.wav", "sub/.."}, EAppMode::Run,
+    {"./ and ..",
+     {"./x.wav", ".//sub/y.wav", "sub/../z.wav", "sub/.."},
+     EAppMode::Run,
      {"@/x.wav", "@/sub/y.wav", "@/z.wav", "@/"}},
     {"folders", {".", "sub", "sub/", "sub/."}, EAppMode::Run, {"@/", "@/sub", "@/sub/", "@/sub/"}},
     {"a folder that is not there", {"gone/./x.wav"}, EAppMode::Run, {"@/gone/./x.wav"}},
@@ -67,7 +69,8 @@ TEST(AppCommandLine, NamesJoinInOrderAndOptionsAnswer)
     EXPECT_EQ((Paths{"/a.wav"}), ParseAppCommandLine({"a.wav"}, "/").paths);
     EXPECT_EQ("duosplit: unknown option '-x' (try 'duosplit --help')\n",
               AppUsageErrorText(ParseAppCommandLine({"-x", "-y"}, "/").error));
-    EXPECT_EQ("unknown option '-?[2J'", ParseAppCommandLine({"-\x1b[2J"}, "/").error);   // nothing reaches the terminal raw
+    EXPECT_EQ("unknown option '-?[2J'",
+              ParseAppCommandLine({"-\x1b[2J"}, "/").error);   // nothing reaches the terminal raw
     EXPECT_EQ(0u, AppVersionText().find("duosplit 1.1.0.1"));
 }
 
@@ -91,7 +94,7 @@ TEST(AppStart, CommandLineFilesJoinTheListInOrderAsDroppedOnes)
 
     // Names of files join as they are; a folder adds its WAV files, as in a drop (the empty
     // one none).
-    const Paths expected{"/earlier.wav", cwd + "/b.wav", cwd + "/folder/B.WAV", cwd + "/folder/sub/c.wav",
+    const Paths expected{"/earlier.wav",       cwd + "/b.wav", cwd + "/folder/B.WAV", cwd + "/folder/sub/c.wav",
                          cwd + "/missing.wav", cwd + "/a.wav"};
     Paths rows;
     for (int row = 0; row < dlg.GetSourceList().GetItemCount(); ++row)

@@ -31,11 +31,12 @@ public:
             qputenv("QT_QPA_PLATFORM", "offscreen");
         if (qEnvironmentVariableIsEmpty("SDL_AUDIODRIVER"))
             qputenv("SDL_AUDIODRIVER", "disk");
-        m_soundFile = (std::filesystem::temp_directory_path() /
-                       ("duosplit-app-sound-" + std::to_string(::getpid()) + ".raw")).string();
+        m_soundFile =
+            (std::filesystem::temp_directory_path() / ("duosplit-app-sound-" + std::to_string(::getpid()) + ".raw"))
+                .string();
         qputenv("SDL_DISKAUDIOFILE", QByteArray::fromStdString(m_soundFile));
-        m_configFolder = (std::filesystem::temp_directory_path() /
-                          ("duosplit-app-config-" + std::to_string(::getpid()))).string();
+        m_configFolder =
+            (std::filesystem::temp_directory_path() / ("duosplit-app-config-" + std::to_string(::getpid()))).string();
         qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(m_configFolder));
         SetQuestionHook([](const std::string&, const SQuestion&, bool&) { return 0; });
         m_app = new CSplitterApp(argc, argv);
@@ -72,4 +73,4 @@ const bool kFreshSettings = [] {
     return true;
 }();
 
-} // namespace
+}   // namespace

@@ -71,9 +71,8 @@ protected:
     void SetUp() override
     {
         std::remove(CAppSettings::FileName().c_str());
-        SetMessageBoxHook([this](const std::string&, const std::string& text, QMessageBox::Icon) {
-            messages.push_back(text);
-        });
+        SetMessageBoxHook(
+            [this](const std::string&, const std::string& text, QMessageBox::Icon) { messages.push_back(text); });
         SetQuestionHook([this](const std::string&, const SQuestion& question, bool& checked) {
             asked.push_back({question.text, question.buttons, question.checkText});
             if (answers.empty())

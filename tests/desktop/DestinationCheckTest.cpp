@@ -141,8 +141,8 @@ TEST_F(DestinationCheckTest, ExtractAsksBeforeTheRunAndStartsOnlyWhenTheAnswersA
         std::vector<std::optional<std::string>> chosen;   // folders the chooser answers with
         std::vector<SAnswer> answers;
         bool ran;
-        const char* outputFolder;   // where voice_M.WAV then is
-        const char* shown;          // the edit box afterwards
+        const char* outputFolder;             // where voice_M.WAV then is
+        const char* shown;                    // the edit box afterwards
         std::vector<const char*> questions;   // the start of each question asked
         const char* message;                  // the start of the one message box, if any
     };
@@ -150,15 +150,42 @@ TEST_F(DestinationCheckTest, ExtractAsksBeforeTheRunAndStartsOnlyWhenTheAnswersA
         {"empty: the chooser is cancelled", "", {std::nullopt}, {}, false, "", "", {}, ""},
         {"empty: a folder is chosen", "", {"out"}, {}, true, "out/", "out/", {}, ""},
         {"an existing folder gets its separator", "out", {}, {}, true, "out/", "out/", {}, ""},
-        {"a missing folder, not made", "new/", {}, {{1}}, false, "", "new/",
-         {"The destination folder "}, ""},
-        {"a missing folder, made", "new/sub/", {}, {{0}}, true, "new/sub/", "new/sub/",
-         {"The destination folder "}, ""},
-        {"no folder: the outputs go into its folder part", "out/name", {}, {{0}}, true, "out/", "out/name",
-         {"out/name: no such folder; the outputs go into "}, ""},
-        {"no folder, cancelled", "file.txt", {}, {{1}}, false, "", "file.txt",
-         {"file.txt: not a folder; the outputs go into "}, ""},
-        {"a file in the way", "file.txt/sub/", {}, {}, false, "", "file.txt/sub/", {},
+        {"a missing folder, not made", "new/", {}, {{1}}, false, "", "new/", {"The destination folder "}, ""},
+        {"a missing folder, made",
+         "new/sub/",
+         {},
+         {{0}},
+         true,
+         "new/sub/",
+         "new/sub/",
+         {"The destination folder "},
+         ""},
+        {"no folder: the outputs go into its folder part",
+         "out/name",
+         {},
+         {{0}},
+         true,
+         "out/",
+         "out/name",
+         {"out/name: no such folder; the outputs go into "},
+         ""},
+        {"no folder, cancelled",
+         "file.txt",
+         {},
+         {{1}},
+         false,
+         "",
+         "file.txt",
+         {"file.txt: not a folder; the outputs go into "},
+         ""},
+        {"a file in the way",
+         "file.txt/sub/",
+         {},
+         {},
+         false,
+         "",
+         "file.txt/sub/",
+         {},
          "Can't use the destination folder "},
     };
     for (const SCase& c : cases) {
@@ -230,4 +257,4 @@ TEST_F(DestinationCheckTest, ReplacingFilesAndOneTitleTwiceAreAskedAbout)
     EXPECT_EQ((std::vector<std::string>{"&Extract Anyway", "Cancel"}), asked[0].buttons);
 }
 
-} // namespace
+}   // namespace

@@ -45,7 +45,7 @@ protected:
     std::unique_ptr<CMainDlg> m_dlg;
 };
 
-} // namespace
+}   // namespace
 
 // At the designed size every control stands where the template puts it and the list's
 // columns keep their widths; larger, the list takes the room and the last column widens
@@ -57,24 +57,36 @@ TEST_F(MainDlgLayoutTest, ControlsKeepTheirEdgesAndTheListTakesTheExtraRoom)
     EXPECT_EQ(designed, m_dlg->minimumSize());
     EXPECT_GT(m_dlg->maximumWidth(), designed.width());
     CSourceFileList& list = m_dlg->GetSourceList();
-    const int ids[] = {kIdListFrame, kIdAddFiles, kIdRemoveFiles, kIdPlay, kIdStop,
-                       kIdDestFolder, kIdBrowseFolder, kIdExtract, kIdAppAbout, kIdCancel};
+    const int ids[] = {kIdListFrame,  kIdAddFiles,     kIdRemoveFiles, kIdPlay,     kIdStop,
+                       kIdDestFolder, kIdBrowseFolder, kIdExtract,     kIdAppAbout, kIdCancel};
     for (int id : ids)
         EXPECT_EQ(Designed(id), m_dlg->GetItem(id)->geometry()) << id;
     const int lastWidth = list.GetHeader()->sectionSize(3);
     EXPECT_EQ(lastWidth, list.GetNaturalColumnWidth(3));
     const QImage before = m_dlg->grab().toImage();
 
-    struct SMove { int id; int dx; int dy; int dw; int dh; };
+    struct SMove
+    {
+        int id;
+        int dx;
+        int dy;
+        int dw;
+        int dh;
+    };
     const int dx = 700, dy = 150;
     const SMove moves[] = {
         // the list (and its frame) grows both ways
         {kIdListFrame, 0, 0, dx, dy},
         // below the list on the left: down only
-        {kIdAddFiles, 0, dy, 0, 0}, {kIdRemoveFiles, 0, dy, 0, 0}, {kIdExtract, 0, dy, 0, 0},
+        {kIdAddFiles, 0, dy, 0, 0},
+        {kIdRemoveFiles, 0, dy, 0, 0},
+        {kIdExtract, 0, dy, 0, 0},
         // below the list on the right: down and right
-        {kIdPlay, dx, dy, 0, 0}, {kIdStop, dx, dy, 0, 0}, {kIdBrowseFolder, dx, dy, 0, 0},
-        {kIdAppAbout, dx, dy, 0, 0}, {kIdCancel, dx, dy, 0, 0},
+        {kIdPlay, dx, dy, 0, 0},
+        {kIdStop, dx, dy, 0, 0},
+        {kIdBrowseFolder, dx, dy, 0, 0},
+        {kIdAppAbout, dx, dy, 0, 0},
+        {kIdCancel, dx, dy, 0, 0},
         // the destination edit box widens between its label and the chooser button
         {kIdDestFolder, 0, dy, dx, 0},
     };
@@ -126,7 +138,11 @@ TEST_F(MainDlgLayoutTest, AltSMovesTheFocusToTheList)
 // The controls whose text says little or nothing have a name of their own.
 TEST_F(MainDlgLayoutTest, ControlsHaveAccessibleNames)
 {
-    struct SName { QObject* control; const char* name; };
+    struct SName
+    {
+        QObject* control;
+        const char* name;
+    };
     const SName names[] = {
         {&m_dlg->GetSourceList(), "Source Files List"},
         {m_dlg->GetItem(kIdDestFolder), "Destination Folder"},

@@ -50,10 +50,7 @@ public:
     {
         return Answer(request, answer);
     }
-    bool ChoosePath(const SChooserRequest& request, SChooserAnswer& answer) override
-    {
-        return Answer(request, answer);
-    }
+    bool ChoosePath(const SChooserRequest& request, SChooserAnswer& answer) override { return Answer(request, answer); }
     void ReportError(const std::string&) override { ++reportedErrors; }
 
 private:
@@ -79,10 +76,7 @@ struct SMessage
     QMessageBox::Icon icon;
 };
 
-bool WaitFor(const std::function<bool()>& done)
-{
-    return QTest::qWaitFor(done, 20000);
-}
+bool WaitFor(const std::function<bool()>& done) { return QTest::qWaitFor(done, 20000); }
 
 // What a run of the progress window showed while it was open.
 struct SRunSeen
@@ -190,8 +184,7 @@ protected:
         seen.opened = true;
         seen.playerClosed = m_dlg->GetPlayer().GetDeviceId() == 0;
         seen.controlsDisabled = !Button(kIdAddFiles)->isEnabled() && !Button(kIdCancel)->isEnabled() &&
-                                !Edit()->isEnabled() && !m_dlg->GetSourceList().isEnabled() &&
-                                window->isEnabled() && window->isModal();
+            !Edit()->isEnabled() && !m_dlg->GetSourceList().isEnabled() && window->isEnabled() && window->isModal();
         const Paths rows = Rows();
         seen.dropRefused = !Drop({m_temp.File("late.wav")}) && Rows() == rows;
         m_dlg->close();
@@ -223,7 +216,7 @@ protected:
     std::vector<SMessage> m_messages;
 };
 
-} // namespace
+}   // namespace
 
 TEST_F(MainDlgTest, ShowsDialog102WithTheListOverItsPlaceholderAndNoDefaultButton)
 {
@@ -260,8 +253,11 @@ TEST_F(MainDlgTest, AddAppendsTheChosenFilesAndRemembersTheirFolderUnlessNothing
     };
     const SCase cases[] = {
         {"one file", Paths{"/data/one.wav"}, {"/data/one.wav"}, "/data/", false},
-        {"several in the chooser's order", Paths{"/d/b.wav", "/d/a.wav", "/d/b.wav"},
-         {"/d/b.wav", "/d/a.wav", "/d/b.wav"}, "/d/", false},
+        {"several in the chooser's order",
+         Paths{"/d/b.wav", "/d/a.wav", "/d/b.wav"},
+         {"/d/b.wav", "/d/a.wav", "/d/b.wav"},
+         "/d/",
+         false},
         {"root folder", Paths{"/x.wav", "/y.wav"}, {"/x.wav", "/y.wav"}, "/", false},
         {"a name with a percent sign", Paths{"/p/100%s.wav"}, {"/p/100%s.wav"}, "/p/", false},
         {"cancelled", std::nullopt, {}, "/keep/", false},
@@ -375,7 +371,12 @@ TEST_F(MainDlgTest, DroppedFoldersAddTheirWavFilesAndFilesJoinAsTheyAre)
 
 TEST_F(MainDlgTest, EnterNeverClosesTheWindowAndPressesOnlyAFocusedButton)
 {
-    struct SCase { const char* what; QWidget* focus; size_t chooserCalls; };
+    struct SCase
+    {
+        const char* what;
+        QWidget* focus;
+        size_t chooserCalls;
+    };
     const SCase cases[] = {
         {"destination edit box", Edit(), 0},
         {"source list", &m_dlg->GetSourceList(), 0},
@@ -396,10 +397,19 @@ TEST_F(MainDlgTest, EnterNeverClosesTheWindowAndPressesOnlyAFocusedButton)
 
 TEST_F(MainDlgTest, ExitEscapeAndTheCloseBoxEndTheWindow)
 {
-    const struct { const char* what; std::function<void()> act; } cases[] = {
+    const struct
+    {
+        const char* what;
+        std::function<void()> act;
+    } cases[] = {
         {"Exit", [&] { Click(kIdCancel); }},
-        {"Escape in the edit box", [&] { Edit()->setFocus(); QTest::keyClick(Edit(), Qt::Key_Escape); }},
-        {"Escape in the list", [&] {
+        {"Escape in the edit box",
+         [&] {
+             Edit()->setFocus();
+             QTest::keyClick(Edit(), Qt::Key_Escape);
+         }},
+        {"Escape in the list",
+         [&] {
              m_dlg->GetSourceList().setFocus();
              QTest::keyClick(&m_dlg->GetSourceList(), Qt::Key_Escape);
          }},
@@ -425,7 +435,7 @@ TEST_F(MainDlgTest, PlayShowsWhichFilePlaysUntilStopOrItsEnd)
     const auto shows = [&](const std::string& path) {
         const QString tip = QString::fromStdString(path);
         return Button(kIdPlay)->text() == (path.empty() ? "&Play" : "&Playing") && Button(kIdPlay)->toolTip() == tip &&
-               Button(kIdStop)->toolTip() == tip && list.GetPlayingPath() == path;
+            Button(kIdStop)->toolTip() == tip && list.GetPlayingPath() == path;
     };
     EXPECT_TRUE(shows(""));
 
@@ -464,16 +474,33 @@ TEST_F(MainDlgTest, PlayTakesTheFileAtTheCursorRowAndStopClosesTheDevice)
     m_dlg->GetSourceList().AddFile(wav);
     CSourceFileList& list = m_dlg->GetSourceList();
 
-    const struct { const char* what; std::function<void()> act; bool open; } steps[] = {
-        {"cursor on a file that cannot be read", [&] { list.SetCursorRow(0); Click(kIdPlay); }, false},
-        {"cursor on a WAV file, not selected", [&] { list.SetCursorRow(1); Click(kIdPlay); }, true},
+    const struct
+    {
+        const char* what;
+        std::function<void()> act;
+        bool open;
+    } steps[] = {
+        {"cursor on a file that cannot be read",
+         [&] {
+             list.SetCursorRow(0);
+             Click(kIdPlay);
+         },
+         false},
+        {"cursor on a WAV file, not selected",
+         [&] {
+             list.SetCursorRow(1);
+             Click(kIdPlay);
+         },
+         true},
         {"Stop", [&] { Click(kIdStop); }, false},
         {"Play again", [&] { Click(kIdPlay); }, true},
-        {"Extract with the rows removed stops first", [&] {
+        {"Extract with the rows removed stops first",
+         [&] {
              list.SelectAll();
              Click(kIdRemoveFiles);
              Click(kIdExtract);
-         }, false},
+         },
+         false},
     };
     for (const auto& s : steps) {
         SCOPED_TRACE(s.what);
@@ -536,7 +563,7 @@ int Count(const std::string& text, const std::string& part)
     return n;
 }
 
-} // namespace
+}   // namespace
 
 // The whole road: files added, the destination typed, Extract pressed, the progress window
 // run to its end and closed; then the program again, whose run continues the log file.
@@ -639,7 +666,7 @@ int CountColour(CSourceFileList& list, const QRect& area, QRgb colour)
     return count;
 }
 
-} // namespace
+}   // namespace
 
 // Tab and Shift+Tab reach the list as the last stop of the tab order; there it shows the
 // focus, with the red cursor cell, or in an empty list the red outline of that cell.
@@ -670,8 +697,8 @@ TEST_F(MainDlgTest, TabReachesTheListLastAndTheListShowsItsFocus)
         stops.push_back(QApplication::focusWidget());
     }
     const std::vector<QWidget*> expected = {
-        Button(kIdRemoveFiles), Button(kIdPlay), Button(kIdStop), Edit(), Button(kIdBrowseFolder),
-        Button(kIdExtract), Button(kIdAppAbout), Button(kIdCancel), &list};
+        Button(kIdRemoveFiles), Button(kIdPlay),     Button(kIdStop),   Edit(), Button(kIdBrowseFolder),
+        Button(kIdExtract),     Button(kIdAppAbout), Button(kIdCancel), &list};
     EXPECT_EQ(expected, stops);
     // The cursor cell is filled red while the list has the focus; keys reach the list.
     const QRect inside = firstCell.adjusted(0, 0, -1, -1);
@@ -710,25 +737,33 @@ TEST_F(MainDlgTest, ContextMenuAndF1OpenTheAboutBox)
     std::string menuText;
     int opened = 0;
     const auto acceptAbout = [&] {
-        WhenFound(m_dlg.get(), [] { return qobject_cast<CAboutDlg*>(QApplication::activeModalWidget()); },
-                  [&](QWidget* about) {
-                      ++opened;
-                      QTest::keyClick(about, Qt::Key_Return);
-                  });
+        WhenFound(
+            m_dlg.get(), [] { return qobject_cast<CAboutDlg*>(QApplication::activeModalWidget()); },
+            [&](QWidget* about) {
+                ++opened;
+                QTest::keyClick(about, Qt::Key_Return);
+            });
     };
-    const struct { const char* what; std::function<void()> act; } cases[] = {
-        {"right click beside the list", [&] {
-             WhenFound(m_dlg.get(), [] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); },
-                       [&](QWidget* menu) {
-                           menuText = menu->actions().value(0)->text().toStdString();
-                           acceptAbout();
-                           QTest::keyClick(menu, Qt::Key_Down);
-                           QTest::keyClick(menu, Qt::Key_Return);
-                       });
+    const struct
+    {
+        const char* what;
+        std::function<void()> act;
+    } cases[] = {
+        {"right click beside the list",
+         [&] {
+             WhenFound(
+                 m_dlg.get(), [] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); },
+                 [&](QWidget* menu) {
+                     menuText = menu->actions().value(0)->text().toStdString();
+                     acceptAbout();
+                     QTest::keyClick(menu, Qt::Key_Down);
+                     QTest::keyClick(menu, Qt::Key_Return);
+                 });
              // Through the window, as the platform delivers it: the press makes the menu event.
              QTest::mouseClick(m_dlg->windowHandle(), Qt::RightButton, {}, QPoint(5, m_dlg->height() - 5));
          }},
-        {"F1", [&] {
+        {"F1",
+         [&] {
              acceptAbout();
              QTest::keyClick(Edit(), Qt::Key_F1);
          }},

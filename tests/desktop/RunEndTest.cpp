@@ -84,8 +84,12 @@ TEST_F(RunEndTest, AnAbortedRunSaysSoAndLeavesTheBarWhereItStopped)
     SEnd end;
     CTaskRunner& runner = dlg->GetTaskDlg();
     // The worker waits for this thread at its first step text, so the pause meets it early.
-    ASSERT_TRUE(RunExtract([&](CTaskWindow&) { runner.OnPause(); runner.OnAbort(); },
-                           [&](CTaskWindow& window) { end = SeeEnd(window, runner); }));
+    ASSERT_TRUE(RunExtract(
+        [&](CTaskWindow&) {
+            runner.OnPause();
+            runner.OnAbort();
+        },
+        [&](CTaskWindow& window) { end = SeeEnd(window, runner); }));
     EXPECT_EQ("Extraction Aborted", end.heading);
     EXPECT_EQ("Aborted by the user", end.step);
     EXPECT_NE("100.00 %", end.percent);
@@ -118,4 +122,4 @@ TEST(RunOutcome, HeadingAndBoxFollowWhatWasReported)
     EXPECT_EQ("", outcome.Heading());
 }
 
-} // namespace
+}   // namespace

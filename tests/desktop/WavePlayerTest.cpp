@@ -27,7 +27,7 @@ namespace {
 
 struct SFormat
 {
-    uint16_t tag;        // 1 PCM, 3 IEEE float
+    uint16_t tag;   // 1 PCM, 3 IEEE float
     uint16_t channels;
     uint32_t rate;
     uint16_t bits;
@@ -40,10 +40,7 @@ void PutLE(std::vector<uint8_t>& out, uint64_t v, int bytes)
         out.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 
-void PutId(std::vector<uint8_t>& out, const char* id)
-{
-    out.insert(out.end(), id, id + 4);
-}
+void PutId(std::vector<uint8_t>& out, const char* id) { out.insert(out.end(), id, id + 4); }
 
 // A WAVE file's header for dataBytes bytes of audio, as RIFF or RF64.
 std::vector<uint8_t> WavHeader(const SFormat& f, uint64_t dataBytes)
@@ -192,8 +189,8 @@ protected:
     std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) const
     {
         const std::string path = (m_dir / name).string();
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                    static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         return path;
     }
 
@@ -211,11 +208,16 @@ std::size_t DataStart(const std::vector<uint8_t>& played, const std::vector<uint
     return static_cast<std::size_t>(at - played.begin());
 }
 
-} // namespace
+}   // namespace
 
 TEST_F(WavePlayerOnDisk, PlaysEveryFormatAsSixteenBitSamplesThenSilence)
 {
-    struct SCase { const char* what; SFormat format; std::vector<uint8_t> data; };
+    struct SCase
+    {
+        const char* what;
+        SFormat format;
+        std::vector<uint8_t> data;
+    };
     const SCase cases[] = {
         {"16-bit stereo", {1, 2, 8000, 16}, Pattern(4 * 6000, 1)},
         {"8-bit mono", {1, 1, 11025, 8}, Pattern(6000, 2)},
@@ -258,7 +260,7 @@ TEST_F(WavePlayerOnDisk, AHugeRf64FilePlaysAtOnceWithBoundedBuffers)
 {
     SetFastOutput(false);
     const SFormat format{1, 2, 48000, 24, true};
-    const uint64_t dataBytes = uint64_t(6) << 30;   // 6 GiB, more than 9 hours
+    const uint64_t dataBytes = uint64_t(6) << 30;              // 6 GiB, more than 9 hours
     const std::vector<uint8_t> start = Pattern(6 * 4800, 8);   // the first tenth of a second
     std::vector<uint8_t> head = WavHeader(format, dataBytes);
     head.insert(head.end(), start.begin(), start.end());
@@ -355,12 +357,9 @@ TEST_F(WavePlayerOnDisk, UnplayableFilesOpenNothing)
     std::vector<uint8_t> shortData = WavFile({1, 2, 8000, 16}, Pattern(4000, 6));
     shortData.resize(shortData.size() - 1000);   // the header promises more than there is
     const std::string cases[] = {
-        (m_dir / "missing.wav").string(),
-        Write("text.wav", {'h', 'e', 'l', 'l', 'o'}),
-        Write("empty.wav", {}),
-        Write("truncated.wav", truncated),
-        Write("short.wav", shortData),
-        m_dir.string(),
+        (m_dir / "missing.wav").string(), Write("text.wav", {'h', 'e', 'l', 'l', 'o'}),
+        Write("empty.wav", {}),           Write("truncated.wav", truncated),
+        Write("short.wav", shortData),    m_dir.string(),
     };
     CWavePlayer player;
     EXPECT_EQ(1, player.Stop());   // a new player has nothing open

@@ -38,10 +38,7 @@ SExtractOptions Options(bool metadata, bool trackNames)
     return options;
 }
 
-std::string Padded(const std::string& text)
-{
-    return text + std::string((4 - text.size() % 4) % 4, '\0');
-}
+std::string Padded(const std::string& text) { return text + std::string((4 - text.size() % 4) % 4, '\0'); }
 
 std::vector<std::string> IdsOf(const std::vector<std::pair<std::string, std::string>>& chunks)
 {
@@ -72,12 +69,16 @@ std::string StereoWith(const std::string& before, const std::string& after, bool
     return "RIFF" + Le(4 + body.size(), 4) + "WAVE" + body;
 }
 
-}  // namespace
+}   // namespace
 
 TEST(CarriedMetadata, EachOutputCarriesItsShareOfThePolyTake)
 {
     const SPolyTake take = MakePolyTake(kNamesXml);
-    const struct { std::string form; bool cueAfterData; } layouts[] = {
+    const struct
+    {
+        std::string form;
+        bool cueAfterData;
+    } layouts[] = {
         {"RIFF", false}, {"RIFF", true}, {"BW64", false}, {"BW64", true}, {"RF64", true},
     };
     for (const auto& layout : layouts) {
@@ -168,7 +169,8 @@ TEST(CarriedMetadata, ChunksThatCannotBeCarriedAsTheyAre)
                                   "<NAME>A</NAME></TRACK></BWFXML>";
     const std::string bigXml = "<BWFXML>" + std::string((1 << 20) - 16, ' ') + "</BWFXML>";
     const std::string cue = Le(1, 4) + Le(1, 4) + Le(0, 4) + "data" + Le(0, 12);
-    const struct {
+    const struct
+    {
         const char* what;
         std::string before, after;
         std::vector<std::string> carried;   // the IDs after the output's LIST/INFO
@@ -177,13 +179,19 @@ TEST(CarriedMetadata, ChunksThatCannotBeCarriedAsTheyAre)
         {"an iXML that does not parse is carried unchanged", Chunk("iXML", brokenXml), "", {"iXML"}},
         {"a bext shorter than its fixed fields is none", Chunk("bext", std::string(601, 'b')), "", {}},
         {"a chunk past 1 MiB is left out", Chunk("iXML", bigXml) + Chunk("cue ", cue), "", {"cue "}},
-        {"a chunk running past the end is left out", "", Chunk("LIST", "adtl") + "cue " + Le(cue.size() + 2, 4) + cue,
+        {"a chunk running past the end is left out",
+         "",
+         Chunk("LIST", "adtl") + "cue " + Le(cue.size() + 2, 4) + cue,
          {"LIST"}},
-        {"the source's LIST/INFO stays behind", Chunk("LIST", "INFO" + Chunk("INAM", "x")), Chunk("cue ", cue),
+        {"the source's LIST/INFO stays behind",
+         Chunk("LIST", "INFO" + Chunk("INAM", "x")),
+         Chunk("cue ", cue),
          {"cue "}},
         {"only the first of a kind counts", Chunk("cue ", cue), Chunk("cue ", cue + "more"), {"cue "}},
         {"no number of other chunks crowds one out",
-         Many(Chunk("LIST", "INFO")) + Chunk("cue ", cue) + Many(Chunk("cue ", "x")), "", {"cue "}},
+         Many(Chunk("LIST", "INFO")) + Chunk("cue ", cue) + Many(Chunk("cue ", "x")),
+         "",
+         {"cue "}},
         {"junk after the data ends the walk", "", "\x01\x02\x03\x04\x05\x06\x07\x08" + Chunk("cue ", cue), {}},
         {"an odd data chunk's pad byte may be missing", "", Chunk("cue ", cue), {"cue "}, true},
         {"or be there", "", std::string(1, '\0') + Chunk("cue ", cue), {"cue "}, true},
@@ -229,8 +237,14 @@ TEST(CarriedMetadata, ClashesByTrackNames)
 {
     CTempFolder folder;
     // one title in three folders
-    const struct { const char* folder; std::vector<std::string> names; } takes[] = {
-        {"a", {"MixL", "MixR"}}, {"b", {"Boom", "Lav"}}, {"c", {"Lav", "X"}},
+    const struct
+    {
+        const char* folder;
+        std::vector<std::string> names;
+    } takes[] = {
+        {"a", {"MixL", "MixR"}},
+        {"b", {"Boom", "Lav"}},
+        {"c", {"Lav", "X"}},
     };
     std::vector<std::string> sources;
     for (const auto& take : takes) {

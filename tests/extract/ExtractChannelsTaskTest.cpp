@@ -59,7 +59,12 @@ TEST_F(ExtractJob, WholeRunLogsEveryFileAndWritesTheChannels)
 
     const std::vector<std::string> expected = {
         "Extraction(s) Started at STAMP",
-        SizeLine(stereo), SizeLine(mono8), SizeLine(six), SizeLine(none), SizeLine(junk), kIndent + gone + " = 0 Bytes",
+        SizeLine(stereo),
+        SizeLine(mono8),
+        SizeLine(six),
+        SizeLine(none),
+        SizeLine(junk),
+        kIndent + gone + " = 0 Bytes",
         kIndent + "-> Total = " +
             std::to_string(fs::file_size(stereo) + fs::file_size(mono8) + fs::file_size(six) + fs::file_size(none) +
                            fs::file_size(junk)) +
@@ -81,8 +86,7 @@ TEST_F(ExtractJob, WholeRunLogsEveryFileAndWritesTheChannels)
     EXPECT_EQ(44100u, rate);
     EXPECT_EQ((std::vector<int>{-200, -400, -32767}), MonoSamples(ReadFileBytes(Out("take_R.WAV")), rate));
     // 8-bit samples go through doubles, (b - 128) / 127; byte 0 lies below full scale and clamps
-    EXPECT_EQ((std::vector<int>{0, 32767, -32767, -32767}),
-              MonoSamples(ReadFileBytes(Out("a.b_M.WAV")), rate));
+    EXPECT_EQ((std::vector<int>{0, 32767, -32767, -32767}), MonoSamples(ReadFileBytes(Out("a.b_M.WAV")), rate));
     EXPECT_EQ(22050u, rate);
     const std::string left = ReadFileBytes(Out("take_L.WAV"));
     for (const std::string text : {"ICRD", "STAMP", "ISFT", kExtractCreditText, "Dsplit_V10"})
@@ -108,10 +112,14 @@ TEST_F(ExtractJob, StepTextsNameEachFileAndOutput)
     const std::string mono = Add("m.wav", MakeWav(1, 16, 8000, {1}));
     run.Run(source);
     const std::vector<std::string> steps = {
-        "Getting " + stereo + " Infos", "Getting " + mono + " Infos",
-        "Loading " + stereo, "Saving Left Audio Part To " + Out("take_L.WAV"),
+        "Getting " + stereo + " Infos",
+        "Getting " + mono + " Infos",
+        "Loading " + stereo,
+        "Saving Left Audio Part To " + Out("take_L.WAV"),
         "Saving Right Audio Part To " + Out("take_R.WAV"),
-        "Loading " + mono, "Saving Mono Audio To " + Out("m_M.WAV"), "Done",
+        "Loading " + mono,
+        "Saving Mono Audio To " + Out("m_M.WAV"),
+        "Done",
     };
     EXPECT_EQ(steps, std::vector<std::string>(run.view.stepNames.end() - 8, run.view.stepNames.end()));
 }
@@ -127,16 +135,20 @@ TEST_F(ExtractJob, ControlCharactersInNamesShowAsQuestionMarks)
     const std::vector<std::string> logged = {kIndent + shown + " = " + size + " Bytes",
                                              kIndent + "-> Total = " + size + " Bytes", kIndent + "Processed " + shown};
     EXPECT_EQ(logged, std::vector<std::string>(lines.begin() + 1, lines.begin() + 4));
-    const std::vector<std::string> steps = {
-        "Getting " + shown + " Infos", "Loading " + shown, "Saving Left Audio Part To " + Out("a?[2J??b_L.WAV"),
-        "Saving Right Audio Part To " + Out("a?[2J??b_R.WAV"), "Done"};
+    const std::vector<std::string> steps = {"Getting " + shown + " Infos", "Loading " + shown,
+                                            "Saving Left Audio Part To " + Out("a?[2J??b_L.WAV"),
+                                            "Saving Right Audio Part To " + Out("a?[2J??b_R.WAV"), "Done"};
     EXPECT_EQ(steps, std::vector<std::string>(run.view.stepNames.end() - 5, run.view.stepNames.end()));
     EXPECT_TRUE(fs::exists(Out("a\x1b[2J\r\nb_L.WAV")));   // the file keeps its name
 }
 
 TEST_F(ExtractJob, MoreThanTwoChannelsGoToNumberedFiles)
 {
-    struct SCase { int channels; std::vector<std::string> names; };
+    struct SCase
+    {
+        int channels;
+        std::vector<std::string> names;
+    };
     const SCase cases[] = {
         {3, {"_1", "_2", "_3"}},
         {12, {"_01", "_02", "_03", "_04", "_05", "_06", "_07", "_08", "_09", "_10", "_11", "_12"}},
@@ -176,9 +188,12 @@ TEST_F(ExtractJob, AbortInPassOneLogsTheTotalSoFarAndWritesNothing)
             run.runner.AbortRequested = 1;   // pressed while b's size is being read
     };
     const std::vector<std::string> expected = {
-        "Extraction(s) Started at STAMP", SizeLine(a), SizeLine(b),
+        "Extraction(s) Started at STAMP",
+        SizeLine(a),
+        SizeLine(b),
         kIndent + "-> Total = " + std::to_string(fs::file_size(a) + fs::file_size(b)) + " Bytes",
-        "*** Extraction(s) Aborted at STAMP", "",
+        "*** Extraction(s) Aborted at STAMP",
+        "",
     };
     EXPECT_EQ(expected, run.Run(source));
     EXPECT_TRUE(fs::is_empty(folder.File("out")));
@@ -195,9 +210,13 @@ TEST_F(ExtractJob, AbortInPassTwoFinishesTheFileInHandAndKeepsItsOutputs)
             run.runner.AbortRequested = 1;   // pressed while a is being split
     };
     const std::vector<std::string> expected = {
-        "Extraction(s) Started at STAMP", SizeLine(a), SizeLine(b),
+        "Extraction(s) Started at STAMP",
+        SizeLine(a),
+        SizeLine(b),
         kIndent + "-> Total = " + std::to_string(fs::file_size(a) + fs::file_size(b)) + " Bytes",
-        kIndent + "Processed " + a, "*** Extraction(s) Aborted at STAMP", "",
+        kIndent + "Processed " + a,
+        "*** Extraction(s) Aborted at STAMP",
+        "",
     };
     EXPECT_EQ(expected, run.Run(source));
     EXPECT_TRUE(fs::exists(Out("a_M.WAV")));
@@ -225,7 +244,10 @@ TEST_F(ExtractJob, DestinationTexts)
     const std::string cwd = fs::current_path();
     fs::create_directories(folder.File("cwd"));
     fs::current_path(folder.File("cwd"));
-    const struct { std::string dest, output; } cases[] = {
+    const struct
+    {
+        std::string dest, output;
+    } cases[] = {
         {folder.File("out/"), folder.File("out/t_M.WAV")},
         // an existing folder without its trailing separator still receives the outputs
         {folder.File("out"), folder.File("out/t_M.WAV")},
@@ -284,7 +306,11 @@ TEST_F(ExtractJob, FindOutputClashesByOutputNames)
     const std::string three = Add("x.3.wav", MakeWav(3, 16, 8000, {1, 2, 3}));
     const std::string other = Add("y.wav", MakeWav(2, 16, 8000, {1, 2}));
     const std::string junk = Add("b/y.wav", "no WAV file");
-    const struct { std::vector<std::string> sources; std::vector<int> clashes; } cases[] = {
+    const struct
+    {
+        std::vector<std::string> sources;
+        std::vector<int> clashes;
+    } cases[] = {
         {{stereo, stereoElsewhere}, {-1, 0}},
         {{stereo, stereoUpper, stereoElsewhere}, {-1, 0, 0}},
         // other channel counts give other names; a file that cannot be read gives none
@@ -327,8 +353,9 @@ TEST_F(ExtractJob, OneEmptyFileShowsNoNonsense)
 {
     const std::string empty = Add("empty.wav", "");
     const std::vector<std::string> expected = {
-        "Extraction(s) Started at STAMP", kIndent + empty + " = 0 Bytes", kIndent + "-> Total = 0 Bytes",
-        kIndent + "Error When Trying To Load " + empty, "Extraction(s) Ended at STAMP", "",
+        "Extraction(s) Started at STAMP", kIndent + empty + " = 0 Bytes",
+        kIndent + "-> Total = 0 Bytes",   kIndent + "Error When Trying To Load " + empty,
+        "Extraction(s) Ended at STAMP",   "",
     };
     EXPECT_EQ(expected, run.Run(source));
     EXPECT_EQ("100.00 %", run.runner.PercentText());
@@ -449,9 +476,9 @@ TEST_F(ExtractJob, DestinationThatCannotBeTestedWritesNothing)
 {
     const std::string mono = Add("t.wav", MakeWav(1, 16, 8000, {7}));
     source.dest = mono + "/sub/";
-    const std::vector<std::string> expected = {
-        "Extraction(s) Started at STAMP", kIndent + "Error When Trying To Save " + source.dest,
-        "Extraction(s) Ended at STAMP", ""};
+    const std::vector<std::string> expected = {"Extraction(s) Started at STAMP",
+                                               kIndent + "Error When Trying To Save " + source.dest,
+                                               "Extraction(s) Ended at STAMP", ""};
     EXPECT_EQ(expected, run.Run(source));
     EXPECT_EQ((std::vector<EExtractEvent>{EExtractEvent::SaveFailed}), source.events);
     EXPECT_EQ(ENOTDIR, TestDestFolder(source.dest));
@@ -466,7 +493,8 @@ TEST_F(ExtractJob, AWriteThatFailsPartWayLeavesNothing)
     const std::string big = Add("big.wav", MakeWav(2, 16, 44100, Ramp(2 * 100000)));
     const std::string small = Add("small.wav", MakeWav(1, 16, 8000, {1, 2}));
     WriteFileBytes(Out("big_R.WAV"), "an older output");
-    struct rlimit old {};
+    struct rlimit old
+    {};
     ASSERT_EQ(0, getrlimit(RLIMIT_FSIZE, &old));
     struct rlimit limit = old;
     limit.rlim_cur = 100000;   // each output needs 200 KB

@@ -159,7 +159,7 @@ Bytes ExtremeThenRandom(uint16_t channels, uint16_t bits, size_t frames)
     return payload;
 }
 
-}  // namespace
+}   // namespace
 
 // Lossless: every sample is the source channel's bytes, whatever the encoding, under the
 // source's own plain tag.
@@ -171,8 +171,9 @@ TEST(OutputFormat, SameKeepsEveryEncodingsBytes)
         const size_t width = c.bits / 8u, frames = 65536 + 301;
         const Bytes payload = ExtremeThenRandom(c.channels, c.bits, frames);
         const std::string source = folder.File("source.wav");
-        WriteBytes(source, MakeChunkedWav("RIFF", {{"fmt ", FmtBody(c.tag, c.channels, 32000, c.bits, c.subTag)},
-                                                   {"data", payload}}));
+        WriteBytes(
+            source,
+            MakeChunkedWav("RIFF", {{"fmt ", FmtBody(c.tag, c.channels, 32000, c.bits, c.subTag)}, {"data", payload}}));
         const std::vector<Bytes> outputs = Split(source, folder, EOutputDepth::Same, true);
         ASSERT_EQ(size_t(c.channels), outputs.size());
         for (size_t k = 0; k < outputs.size(); ++k) {
@@ -199,8 +200,10 @@ TEST(OutputFormat, TwentyFourBitAndFloatFollowTheirDefinitions)
         SCOPED_TRACE(c.what);
         const size_t frames = 65536 + 301;
         const std::string source = folder.File("source.wav");
-        WriteBytes(source, MakeChunkedWav("RIFF", {{"fmt ", FmtBody(c.tag, c.channels, 32000, c.bits, c.subTag)},
-                                                   {"data", ExtremeThenRandom(c.channels, c.bits, frames)}}));
+        WriteBytes(source,
+                   MakeChunkedWav("RIFF",
+                                  {{"fmt ", FmtBody(c.tag, c.channels, 32000, c.bits, c.subTag)},
+                                   {"data", ExtremeThenRandom(c.channels, c.bits, frames)}}));
         const std::vector<Bytes> pcm24 = Split(source, folder, EOutputDepth::Pcm24, false);
         const std::vector<Bytes> float32 = Split(source, folder, EOutputDepth::Float32, false);
         ASSERT_EQ(size_t(c.channels), pcm24.size());
@@ -239,7 +242,8 @@ TEST(OutputFormat, FloatPastTheClassicLimitIsRF64)
                   Bytes(rf64[k].begin(), rf64[k].begin() + 16));
         EXPECT_EQ(rf64[k].size() - 8, Le(rf64[k], 20, 4) | uint64_t(Le(rf64[k], 24, 4)) << 32);
         // From "fmt " to the data's size field, then on from the data, as the classic file.
-        EXPECT_EQ(Bytes(classic[k].begin() + 12, classic[k].begin() + 54), Bytes(rf64[k].begin() + 48, rf64[k].begin() + 90));
+        EXPECT_EQ(Bytes(classic[k].begin() + 12, classic[k].begin() + 54),
+                  Bytes(rf64[k].begin() + 48, rf64[k].begin() + 90));
         EXPECT_EQ(0xFFFFFFFFu, Le(rf64[k], 90, 4));
         EXPECT_EQ(Bytes(classic[k].begin() + 58, classic[k].end()), Bytes(rf64[k].begin() + 94, rf64[k].end()));
     }
@@ -280,7 +284,7 @@ SErrorStats Stats(const std::vector<double>& errors)
     return s;
 }
 
-}  // namespace
+}   // namespace
 
 // TPDF dither: the error against the exact scaled value averages 0 and spreads with a
 // standard deviation of 1/2 step (1/6 of the noise, 1/12 of the rounding), also where plain
@@ -318,14 +322,23 @@ TEST(OutputFormat, DitherIsTriangularNoiseAndReproducible)
 TEST(OutputFormat, NoDitherWithoutReduction)
 {
     CTempFolder folder;
-    struct SCase { uint16_t bits; EOutputDepth depth; };
-    const SCase cases[] = {{16, EOutputDepth::Pcm16}, {16, EOutputDepth::Pcm24}, {24, EOutputDepth::Pcm24},
-                           {8, EOutputDepth::Pcm16}, {24, EOutputDepth::Float32}};
+    struct SCase
+    {
+        uint16_t bits;
+        EOutputDepth depth;
+    };
+    const SCase cases[] = {{16, EOutputDepth::Pcm16},
+                           {16, EOutputDepth::Pcm24},
+                           {24, EOutputDepth::Pcm24},
+                           {8, EOutputDepth::Pcm16},
+                           {24, EOutputDepth::Float32}};
     for (const SCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.bits << " bits to " << int(c.depth));
         const std::string source = folder.File("source.wav");
-        WriteBytes(source, MakeChunkedWav("RIFF", {{"fmt ", FmtBody(1, 2, 8000, c.bits)},
-                                                   {"data", Random(size_t(c.bits) / 4 * 5000, c.bits)}}));
+        WriteBytes(
+            source,
+            MakeChunkedWav(
+                "RIFF", {{"fmt ", FmtBody(1, 2, 8000, c.bits)}, {"data", Random(size_t(c.bits) / 4 * 5000, c.bits)}}));
         const std::vector<Bytes> plain = Split(source, folder, c.depth, false);
         ASSERT_EQ(2u, plain.size());
         EXPECT_EQ(plain, Split(source, folder, c.depth, true));

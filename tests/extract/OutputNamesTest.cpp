@@ -33,15 +33,16 @@ const SNamesCase kNamesCases[] = {
     {{"r", "x"}, {"_L.WAV", "_x.WAV"}},
     {{"L", "R"}, {"_L.WAV", "_R.WAV"}},
     {{"3", "2", ""}, {"_1.WAV", "_2.WAV", "_3.WAV"}},
-    {{"1", "", "", "", "", "", "", "", "", "", ""}, {"_1.WAV", "_02.WAV", "_03.WAV", "_04.WAV", "_05.WAV", "_06.WAV",
-                                                     "_07.WAV", "_08.WAV", "_09.WAV", "_10.WAV", "_11.WAV"}},
+    {{"1", "", "", "", "", "", "", "", "", "", ""},
+     {"_1.WAV", "_02.WAV", "_03.WAV", "_04.WAV", "_05.WAV", "_06.WAV", "_07.WAV", "_08.WAV", "_09.WAV", "_10.WAV",
+      "_11.WAV"}},
     // a name that cannot stand in a file name
     {{"Lav/2", ".hidden", ".."}, {"_1.WAV", "_2.WAV", "_3.WAV"}},
     {{"tab\there", "line\nend", "del\x7F"}, {"_1.WAV", "_2.WAV", "_3.WAV"}},
     {{kLongest + "n", kLongest}, {"_L.WAV", "_" + kLongest + ".WAV"}},
 };
 
-}  // namespace
+}   // namespace
 
 TEST(OutputNames, TracksNameTheOutputsAsFarAsTheRulesAllow)
 {

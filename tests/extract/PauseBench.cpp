@@ -123,10 +123,10 @@ private:
 
 struct SLatency
 {
-    std::vector<double> holds;        // ms from Pause to the worker held
-    double longestGap = 0;            // ms without a gate pass while running
+    std::vector<double> holds;   // ms from Pause to the worker held
+    double longestGap = 0;       // ms without a gate pass while running
     std::string gapStep;
-    int stillFailures = 0;            // pauses during which something moved
+    int stillFailures = 0;   // pauses during which something moved
 };
 
 // One pause: press, wait for the hold while serving the worker, watch for 100 ms, continue.
@@ -148,7 +148,7 @@ void PauseOnce(CTaskRunner& runner, const std::string& dir, SLatency& out)
     while (MillisecondsSince(held) < 100) {
         runner.WaitAndServe(5);
         still = still && pos == runner.ProgressPos.Get() && passes == runner.GetPauseGate().GetPassCount() &&
-                written == FolderBytes(dir);
+            written == FolderBytes(dir);
     }
     out.stillFailures += still ? 0 : 1;
     runner.OnContinue();
@@ -197,7 +197,7 @@ double Median(std::vector<double> values)
     return values.empty() ? 0 : values[values.size() / 2];
 }
 
-}  // namespace
+}   // namespace
 
 int main(int argc, char** argv)
 {

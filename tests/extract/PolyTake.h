@@ -36,12 +36,13 @@ inline std::string IxmlDocument(const std::vector<SPolyTrack>& tracks, int count
                       "  <SCENE>12A</SCENE>\n  <TAKE>3</TAKE>\n  <!-- <TRACK_LIST> in a comment -->\n"
                       "  <SPEED>\n    <TIMECODE_RATE>25/1</TIMECODE_RATE>\n"
                       "    <TIMESTAMP_SAMPLES_SINCE_MIDNIGHT_LO>1234567</TIMESTAMP_SAMPLES_SINCE_MIDNIGHT_LO>\n"
-                      "  </SPEED>\n  <TRACK_LIST>\n    <TRACK_COUNT>" + std::to_string(count) + "</TRACK_COUNT>";
+                      "  </SPEED>\n  <TRACK_LIST>\n    <TRACK_COUNT>" +
+        std::to_string(count) + "</TRACK_COUNT>";
     for (const SPolyTrack& t : tracks)
         doc += "\n    <TRACK>\n      <CHANNEL_INDEX>" + std::to_string(t.channelIndex) +
-               "</CHANNEL_INDEX>\n      <INTERLEAVE_INDEX>" + std::to_string(t.interleave) +
-               "</INTERLEAVE_INDEX>\n      <NAME>" + t.nameXml + "</NAME>\n      <FUNCTION>" + "mic" +
-               "</FUNCTION>\n    </TRACK>";
+            "</CHANNEL_INDEX>\n      <INTERLEAVE_INDEX>" + std::to_string(t.interleave) +
+            "</INTERLEAVE_INDEX>\n      <NAME>" + t.nameXml + "</NAME>\n      <FUNCTION>" + "mic" +
+            "</FUNCTION>\n    </TRACK>";
     return doc + "\n  </TRACK_LIST>\n  <USER><![CDATA[a <b> c]]></USER>\n</BWFXML>\n";
 }
 
@@ -57,16 +58,17 @@ struct SPolyTake
     std::string File(bool wide64, bool cueAfterData, const std::string& id64 = "BW64") const
     {
         const uint16_t channels = static_cast<uint16_t>(tracks.size());
-        const std::string fmt = Le(1, 2) + Le(channels, 2) + Le(rate, 4) + Le(rate * channels * 3, 4) +
-                                Le(channels * 3, 2) + Le(24, 2);
+        const std::string fmt =
+            Le(1, 2) + Le(channels, 2) + Le(rate, 4) + Le(rate * channels * 3, 4) + Le(channels * 3, 2) + Le(24, 2);
         const std::string cues = Chunk("cue ", cue) + Chunk("LIST", adtl);
         std::string body = Chunk("fmt ", fmt) + Chunk("bext", bext) + Chunk("JUNK", std::string(7, '\0')) +
-                           Chunk("iXML", ixml) + (cueAfterData ? "" : cues);
+            Chunk("iXML", ixml) + (cueAfterData ? "" : cues);
         body += wide64 ? "data" + Le(0xFFFFFFFF, 4) + data + std::string(data.size() & 1, '\0') : Chunk("data", data);
         body += cueAfterData ? cues : "";
         if (!wide64)
             return "RIFF" + Le(4 + body.size(), 4) + "WAVE" + body;
-        const std::string ds64 = Chunk("ds64", Le(4 + 36 + body.size(), 8) + Le(data.size(), 8) + Le(frames, 8) + Le(0, 4));
+        const std::string ds64 =
+            Chunk("ds64", Le(4 + 36 + body.size(), 8) + Le(data.size(), 8) + Le(frames, 8) + Le(0, 4));
         return id64 + Le(0xFFFFFFFF, 4) + "WAVE" + ds64 + body;
     }
 };
@@ -75,10 +77,10 @@ struct SPolyTake
 inline std::string BextFixed(uint64_t timeReference)
 {
     auto field = [](const std::string& text, size_t size) { return text + std::string(size - text.size(), '\0'); };
-    std::string fixed = field("Scene 12A take 3", 256) + field("Recorder", 32) + field("REF0001", 32) +
-                        "2026-12-17" + "09:30:00" + Le(timeReference, 8) + Le(2, 2);
+    std::string fixed = field("Scene 12A take 3", 256) + field("Recorder", 32) + field("REF0001", 32) + "2026-12-17" +
+        "09:30:00" + Le(timeReference, 8) + Le(2, 2);
     for (int i = 0; i < 64; ++i)
-        fixed += static_cast<char>(i * 5 + 1);   // UMID
+        fixed += static_cast<char>(i * 5 + 1);                                                // UMID
     fixed += Le(0xFFE9, 2) + Le(0x0010, 2) + Le(0xFFF7, 2) + Le(0x0100, 2) + Le(0x0120, 2);   // loudness
     return fixed + std::string(180, '\0');
 }
@@ -89,10 +91,11 @@ inline SPolyTake MakePolyTake(const std::vector<std::string>& namesXml)
     const int channels = static_cast<int>(namesXml.size());
     for (int k = 0; k < channels; ++k)
         take.tracks.push_back({channels - k + 4, k + 1, namesXml[k]});   // inputs need not follow the order
-    take.bext = BextFixed(uint64_t(48000) * 3600 * 9 + 5) + "A=PCM,F=48000,W=24,M=poly,T=Recorder\r\n" + std::string(3, '\0');
+    take.bext =
+        BextFixed(uint64_t(48000) * 3600 * 9 + 5) + "A=PCM,F=48000,W=24,M=poly,T=Recorder\r\n" + std::string(3, '\0');
     take.ixml = IxmlDocument(take.tracks, channels) + std::string(2, '\0');
     take.cue = Le(2, 4) + Le(1, 4) + Le(0, 4) + "data" + Le(0, 4) + Le(0, 4) + Le(0, 4) + Le(2, 4) + Le(480, 4) +
-               "data" + Le(0, 4) + Le(0, 4) + Le(480, 4);
+        "data" + Le(0, 4) + Le(0, 4) + Le(480, 4);
     take.adtl = "adtl" + Chunk("labl", Le(1, 4) + "slate") + Chunk("labl", Le(2, 4) + "action");
     for (uint32_t i = 0; i < take.frames * channels; ++i)
         take.data += Le(i * 2654435761u >> 8, 3);

@@ -22,14 +22,22 @@ namespace {
 
 // How a file stores its samples, which says how to get the stored value back from a
 // decoder's normalised double (exact: every scale is a power of two).
-enum class EKind { U8, I16, I24, I32, G711, Float };
+enum class EKind
+{
+    U8,
+    I16,
+    I24,
+    I32,
+    G711,
+    Float
+};
 
 struct SToolFile
 {
-    const char* name;     // the file's name in the input folder
-    const char* command;  // {m}: the master file, {o}: this file, {d}: the folder
+    const char* name;      // the file's name in the input folder
+    const char* command;   // {m}: the master file, {o}: this file, {d}: the folder
     EKind kind;
-    bool sndfileReads = true;  // libsndfile reads no BW64, nor an odd chunk before "fmt " in RF64
+    bool sndfileReads = true;   // libsndfile reads no BW64, nor an odd chunk before "fmt " in RF64
 };
 
 // A 3-channel float master (two tones and white noise reaching full scale) is converted by
@@ -228,7 +236,7 @@ std::string OutputSuffix(int channel, int channels)
     return "_" + std::string(std::to_string(channels).size() - number.size(), '0') + number;
 }
 
-}  // namespace
+}   // namespace
 
 TEST(RealToolFiles, SplitSampleBySampleAsFfmpegAndLibsndfileDecodeThem)
 {
@@ -266,7 +274,7 @@ TEST(RealToolFiles, SplitSampleBySampleAsFfmpegAndLibsndfileDecodeThem)
             ASSERT_GT(channels, 0) << "libsndfile cannot read it";
             ASSERT_EQ(byFfmpeg, bySndfile) << "the two decoders disagree";
         } else {
-            channels = 2;  // ffmpeg's raw output has no channel count; both such layouts hold two
+            channels = 2;   // ffmpeg's raw output has no channel count; both such layouts hold two
         }
         const size_t frames = byFfmpeg.size() / size_t(channels);
 
@@ -282,7 +290,8 @@ TEST(RealToolFiles, SplitSampleBySampleAsFfmpegAndLibsndfileDecodeThem)
             for (size_t i = 0; i < frames; ++i)
                 expected.push_back(Sixteen(RuleValue(byFfmpeg[i * size_t(channels) + size_t(c)], f.kind)));
             uint32_t rate = 0;
-            EXPECT_EQ(expected, MonoSamples(ReadFileBytes(out + "/" + title + OutputSuffix(c, channels) + ".WAV"), rate));
+            EXPECT_EQ(expected,
+                      MonoSamples(ReadFileBytes(out + "/" + title + OutputSuffix(c, channels) + ".WAV"), rate));
         }
     }
 }
@@ -306,7 +315,7 @@ struct SDepthSource
     const char* name;
     const char* command;   // {m}: the master file, {o}: this file
     EKind kind;
-    const char* codec;     // ffprobe's name for the source's own encoding
+    const char* codec;   // ffprobe's name for the source's own encoding
 };
 
 const SDepthSource kDepthSources[] = {
@@ -356,7 +365,7 @@ double ExpectedDecoded(EOutputDepth depth, double x)
     return double(float(x));
 }
 
-}  // namespace
+}   // namespace
 
 // The outputs of a poly take, named after its tracks and carrying its metadata after their
 // LIST/INFO, read back by both decoders: the same samples as without the metadata, the
@@ -400,7 +409,8 @@ TEST(RealToolFiles, OutputsWithMetadataReadBackByLibsndfileAndFfprobe)
 
         const std::string probed = CommandOutput(
             "ffprobe -v error -show_entries stream=channels,sample_rate,duration_ts:format_tags=title,time_reference "
-            "-of default=nw=1 '" + path + "'");
+            "-of default=nw=1 '" +
+            path + "'");
         EXPECT_EQ("sample_rate=48000\nchannels=1\nduration_ts=" + std::to_string(take.frames) + "\nTAG:title=" + name +
                       "\nTAG:time_reference=" + std::to_string(timeReference) + "\n",
                   probed);
@@ -437,10 +447,12 @@ TEST(RealToolFiles, OutputFormatsReadBackByLibsndfileAndFfprobe)
         // ffprobe on each source's first output (the others share its format), side by
         // side in one script: "name,codec,channels,frames" lines.
         const std::string probe = out + "/probe.txt";
-        const std::string script = "for f in '" + out + "'/*_[LM1].WAV; do ( printf '%s,' \"$(basename \"$f\")\"; "
-                                   "ffprobe -v error -select_streams a:0 -show_entries "
-                                   "stream=codec_name,channels,duration_ts -of csv=p=0 \"$f\" ) > \"$f.probe\" & done; wait; "
-                                   "cat '" + out + "'/*.probe > '" + probe + "'";
+        const std::string script = "for f in '" + out +
+            "'/*_[LM1].WAV; do ( printf '%s,' \"$(basename \"$f\")\"; "
+            "ffprobe -v error -select_streams a:0 -show_entries "
+            "stream=codec_name,channels,duration_ts -of csv=p=0 \"$f\" ) > \"$f.probe\" & done; wait; "
+            "cat '" +
+            out + "'/*.probe > '" + probe + "'";
         ASSERT_EQ(0, std::system(script.c_str())) << "ffprobe is needed";
         const std::string probed = ReadFileBytes(probe);
         for (size_t i = 0; i < sources.size(); ++i) {

@@ -109,34 +109,36 @@ const SFormatCase kFormats[] = {
     {"16-bit, five channels", 1, 5, 16, 0},
 };
 
-}  // namespace
+}   // namespace
 
 TEST(SourceSplit, EveryFormatGivesTheWholeFileBytes)
 {
     CTempFolder folder;
     for (bool ssse3 : {true, false})
-    for (const SFormatCase& c : kFormats) {
-        SCOPED_TRACE(testing::Message() << c.what << (ssse3 ? "" : ", scalar only"));
-        const CSsse3Choice choice(ssse3);
-        const size_t frameBytes = size_t(c.channels) * c.bits / 8;
-        const size_t frames = 2 * 65536 + 77;   // past two whole blocks of the widest kind
-        const Bytes payload = EveryCodeThenRandom(c.bits == 16 ? 2 : c.bits == 8 ? 1 : 0, frameBytes, frames);
-        const std::string source = folder.File("source.wav");
-        // A LIST chunk before the data, as ffmpeg writes it: the frames start off the classic offset.
-        WriteBytes(source, MakeChunkedWav("RIFF", {{"fmt ", FmtBody(c.tag, c.channels, 44100, c.bits, c.subTag)},
-                                                   {"LIST", Bytes(9, 'x')},
-                                                   {"data", payload}}));
-        std::vector<SSplitOutput> outputs;
-        ASSERT_TRUE(Split(source, folder, outputs));
-        ASSERT_EQ(size_t(c.channels), outputs.size());
-        for (size_t k = 0; k < outputs.size(); ++k) {
-            SCOPED_TRACE(k);
-            EXPECT_TRUE(outputs[k].saved);
-            const Bytes expected = WholeFileOutput(source, int(k));
-            ASSERT_FALSE(expected.empty());
-            EXPECT_TRUE(expected == ReadBytes(outputs[k].path));
+        for (const SFormatCase& c : kFormats) {
+            SCOPED_TRACE(testing::Message() << c.what << (ssse3 ? "" : ", scalar only"));
+            const CSsse3Choice choice(ssse3);
+            const size_t frameBytes = size_t(c.channels) * c.bits / 8;
+            const size_t frames = 2 * 65536 + 77;   // past two whole blocks of the widest kind
+            const Bytes payload = EveryCodeThenRandom(c.bits == 16 ? 2 : c.bits == 8 ? 1 : 0, frameBytes, frames);
+            const std::string source = folder.File("source.wav");
+            // A LIST chunk before the data, as ffmpeg writes it: the frames start off the classic offset.
+            WriteBytes(source,
+                       MakeChunkedWav("RIFF",
+                                      {{"fmt ", FmtBody(c.tag, c.channels, 44100, c.bits, c.subTag)},
+                                       {"LIST", Bytes(9, 'x')},
+                                       {"data", payload}}));
+            std::vector<SSplitOutput> outputs;
+            ASSERT_TRUE(Split(source, folder, outputs));
+            ASSERT_EQ(size_t(c.channels), outputs.size());
+            for (size_t k = 0; k < outputs.size(); ++k) {
+                SCOPED_TRACE(k);
+                EXPECT_TRUE(outputs[k].saved);
+                const Bytes expected = WholeFileOutput(source, int(k));
+                ASSERT_FALSE(expected.empty());
+                EXPECT_TRUE(expected == ReadBytes(outputs[k].path));
+            }
         }
-    }
 }
 
 // Past the classic sizes (here a limit forced down) an output is RF64: its "ds64" chunk,
@@ -167,12 +169,15 @@ TEST(SourceSplit, MoreChannelsThanOpenOutputs)
     CTempFolder folder;
     const uint16_t channels = uint16_t(CSourceSplit::kMaxOpenOutputs + 3);
     const std::string source = folder.File("source.wav");
-    WriteBytes(source, MakeChunkedWav("RIFF", {{"fmt ", FmtBody(1, channels, 8000, 16)},
-                                               {"data", Random(size_t(channels) * 2 * 1500, 2)}}));
+    WriteBytes(
+        source,
+        MakeChunkedWav("RIFF",
+                       {{"fmt ", FmtBody(1, channels, 8000, 16)}, {"data", Random(size_t(channels) * 2 * 1500, 2)}}));
     std::vector<SSplitOutput> outputs;
     ASSERT_TRUE(Split(source, folder, outputs));
     ASSERT_EQ(size_t(channels), outputs.size());
-    for (size_t k : {size_t(0), CSourceSplit::kMaxOpenOutputs - 1, CSourceSplit::kMaxOpenOutputs, size_t(channels) - 1}) {
+    for (size_t k :
+         {size_t(0), CSourceSplit::kMaxOpenOutputs - 1, CSourceSplit::kMaxOpenOutputs, size_t(channels) - 1}) {
         SCOPED_TRACE(k);
         EXPECT_TRUE(outputs[k].saved);
         EXPECT_TRUE(WholeFileOutput(source, int(k)) == ReadBytes(outputs[k].path));
@@ -187,42 +192,45 @@ TEST(SourceSplit, EveryTwentyFourBitCode)
 {
     CTempFolder folder;
     for (bool ssse3 : {true, false}) {
-    SCOPED_TRACE(ssse3 ? "SSSE3 allowed" : "scalar only");
-    const CSsse3Choice choice(ssse3);
-    constexpr uint32_t kCodes = 1u << 24;
-    Bytes payload(size_t(kCodes) * 3 + 9);   // whole frames of three channels too
-    for (uint32_t code = 0; code < kCodes; ++code) {
-        payload[size_t(code) * 3] = uint8_t(code);
-        payload[size_t(code) * 3 + 1] = uint8_t(code >> 8);
-        payload[size_t(code) * 3 + 2] = uint8_t(code >> 16);
-    }
-    for (uint16_t channels : {1, 2, 3}) {
-        SCOPED_TRACE(channels);
-        const size_t bytes = size_t(kCodes) * 3 / (channels * 3) * (channels * 3) + (channels == 3 ? 9 : 0);
-        const std::string source = folder.File("codes.wav");
-        WriteBytes(source, MakeChunkedWav("RIFF", {{"fmt ", FmtBody(1, channels, 48000, 24)},
-                                                   {"data", Bytes(payload.begin(), payload.begin() + long(bytes))}}));
-        std::vector<SSplitOutput> outputs;
-        ASSERT_TRUE(Split(source, folder, outputs));
-        for (uint16_t k = 0; k < channels; ++k) {
-            ASSERT_TRUE(outputs[k].saved);
-            const Bytes output = ReadBytes(outputs[k].path);
-            CWavBlockReader reader;
-            ASSERT_TRUE(reader.Open(source));
-            ASSERT_GE(output.size(), 44 + size_t(reader.GetLayout().frames) * 2);
-            CSampleChannel samples;
-            ASSERT_TRUE(samples.Resize(reader.GetBlockFrames(), 0));
-            Bytes expected(size_t(reader.GetBlockFrames()) * 2);
-            uint64_t mismatches = 0;
-            while (reader.ReadBlock() && reader.GetCount() > 0) {
-                const uint32_t n = reader.GetCount();
-                ASSERT_TRUE(reader.ConvertBlock(k, samples.GetSamples()));
-                ASSERT_TRUE(samples.ToPCM(expected.data(), 0, 0, n, 16, 0, 1));
-                const size_t at = 44 + size_t(reader.GetFramesDone() - n) * 2;
-                mismatches += !std::equal(expected.begin(), expected.begin() + long(n) * 2, output.begin() + long(at));
-            }
-            EXPECT_EQ(0u, mismatches) << "channel " << k;
+        SCOPED_TRACE(ssse3 ? "SSSE3 allowed" : "scalar only");
+        const CSsse3Choice choice(ssse3);
+        constexpr uint32_t kCodes = 1u << 24;
+        Bytes payload(size_t(kCodes) * 3 + 9);   // whole frames of three channels too
+        for (uint32_t code = 0; code < kCodes; ++code) {
+            payload[size_t(code) * 3] = uint8_t(code);
+            payload[size_t(code) * 3 + 1] = uint8_t(code >> 8);
+            payload[size_t(code) * 3 + 2] = uint8_t(code >> 16);
         }
-    }
+        for (uint16_t channels : {1, 2, 3}) {
+            SCOPED_TRACE(channels);
+            const size_t bytes = size_t(kCodes) * 3 / (channels * 3) * (channels * 3) + (channels == 3 ? 9 : 0);
+            const std::string source = folder.File("codes.wav");
+            WriteBytes(source,
+                       MakeChunkedWav("RIFF",
+                                      {{"fmt ", FmtBody(1, channels, 48000, 24)},
+                                       {"data", Bytes(payload.begin(), payload.begin() + long(bytes))}}));
+            std::vector<SSplitOutput> outputs;
+            ASSERT_TRUE(Split(source, folder, outputs));
+            for (uint16_t k = 0; k < channels; ++k) {
+                ASSERT_TRUE(outputs[k].saved);
+                const Bytes output = ReadBytes(outputs[k].path);
+                CWavBlockReader reader;
+                ASSERT_TRUE(reader.Open(source));
+                ASSERT_GE(output.size(), 44 + size_t(reader.GetLayout().frames) * 2);
+                CSampleChannel samples;
+                ASSERT_TRUE(samples.Resize(reader.GetBlockFrames(), 0));
+                Bytes expected(size_t(reader.GetBlockFrames()) * 2);
+                uint64_t mismatches = 0;
+                while (reader.ReadBlock() && reader.GetCount() > 0) {
+                    const uint32_t n = reader.GetCount();
+                    ASSERT_TRUE(reader.ConvertBlock(k, samples.GetSamples()));
+                    ASSERT_TRUE(samples.ToPCM(expected.data(), 0, 0, n, 16, 0, 1));
+                    const size_t at = 44 + size_t(reader.GetFramesDone() - n) * 2;
+                    mismatches +=
+                        !std::equal(expected.begin(), expected.begin() + long(n) * 2, output.begin() + long(at));
+                }
+                EXPECT_EQ(0u, mismatches) << "channel " << k;
+            }
+        }
     }
 }

@@ -21,16 +21,21 @@ namespace fs = std::filesystem;
 
 namespace {
 
-enum class ETool { None, Ffmpeg, Sox };
+enum class ETool
+{
+    None,
+    Ffmpeg,
+    Sox
+};
 
 struct SOddFile
 {
     const char* name;
-    uint16_t tag;        // 1 PCM, 3 float
-    uint16_t bits;       // as the format chunk states them
+    uint16_t tag;    // 1 PCM, 3 float
+    uint16_t bits;   // as the format chunk states them
     uint16_t channels;
     bool rifx;
-    ETool tool;          // the decoder the outputs are checked against as well
+    ETool tool;                // the decoder the outputs are checked against as well
     uint32_t heldFrames = 0;   // a cut file: the whole frames it holds of kFrames (0: all)
 };
 
@@ -127,7 +132,7 @@ std::string MakeFile(const SOddFile& f, std::string frames)
     if (f.heldFrames > 0)
         frames.resize(size_t(f.heldFrames) * align + align / 2);
     std::string body = "WAVEfmt " + Field(16, 4, big) + Field(f.tag, 2, big) + Field(f.channels, 2, big) +
-                       Field(8000, 4, big) + Field(8000 * align, 4, big) + Field(align, 2, big) + Field(f.bits, 2, big);
+        Field(8000, 4, big) + Field(8000 * align, 4, big) + Field(align, 2, big) + Field(f.bits, 2, big);
     body += "data" + Field(dataSize, 4, big) + frames;
     return (big ? "RIFX" : "RIFF") + Field(body.size(), 4, big) + body;
 }
@@ -145,7 +150,8 @@ std::vector<int> ExactSamples(const SOddFile& f, const std::string& frames, int 
         for (int k = int(c) - 1; k >= 0; --k)
             raw = raw << 8 | uint8_t(p[k]);
         if (f.tag == 3) {
-            samples.push_back(Sixteen(c == 4 ? double(std::bit_cast<float>(uint32_t(raw))) : std::bit_cast<double>(raw)));
+            samples.push_back(
+                Sixteen(c == 4 ? double(std::bit_cast<float>(uint32_t(raw))) : std::bit_cast<double>(raw)));
             continue;
         }
         const Exact s = c == 1 ? Exact(raw) - 128 : Exact(int64_t(raw << (64 - 8 * c)) >> (64 - 8 * c));
@@ -191,7 +197,7 @@ public:
     }
 };
 
-}  // namespace
+}   // namespace
 
 TEST(UnusualWavFiles, SplitByTheReadingRulesAndAsFfmpegOrSoxDecodeThem)
 {
@@ -231,8 +237,9 @@ TEST(UnusualWavFiles, SplitByTheReadingRulesAndAsFfmpegOrSoxDecodeThem)
         const uint32_t frames = f.heldFrames > 0 ? f.heldFrames : kFrames;
         // The summary shows the format chunk's bits and the frames the header states.
         const std::string summary = GetWavSummary(path);
-        EXPECT_EQ(0u, summary.find(std::to_string(f.bits) + " Bits, " + std::to_string(f.channels) + " Channels, 8000 Hz, " +
-                                   FormatGroupedCount(kFrames) + " Samples"))
+        EXPECT_EQ(0u,
+                  summary.find(std::to_string(f.bits) + " Bits, " + std::to_string(f.channels) +
+                               " Channels, 8000 Hz, " + FormatGroupedCount(kFrames) + " Samples"))
             << summary;
         std::vector<double> decoded;
         if (f.tool != ETool::None) {

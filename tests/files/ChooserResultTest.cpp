@@ -60,16 +60,20 @@ std::vector<std::string> SelectionOfLength(const std::string& folder, int count,
     return paths;
 }
 
-} // namespace
+}   // namespace
 
 TEST(ChosenNamesLength, CountsFolderNamesAndNuls)
 {
-    struct SCase { std::vector<std::string> paths; std::size_t length; };
+    struct SCase
+    {
+        std::vector<std::string> paths;
+        std::size_t length;
+    };
     const SCase cases[] = {
         {{}, 0},
-        {{"/d/a.wav"}, 9},                     // "/d/a.wav" NUL
-        {{"/d/a.wav", "/d/bb.wav"}, 17},       // "/d" NUL "a.wav" NUL "bb.wav" NUL NUL
-        {{"/a.wav", "/b.wav"}, 15},            // the root keeps its separator: "/" NUL ...
+        {{"/d/a.wav"}, 9},                 // "/d/a.wav" NUL
+        {{"/d/a.wav", "/d/bb.wav"}, 17},   // "/d" NUL "a.wav" NUL "bb.wav" NUL NUL
+        {{"/a.wav", "/b.wav"}, 15},        // the root keeps its separator: "/" NUL ...
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.paths));
@@ -130,7 +134,11 @@ TEST(SelectFiles, CancelChangesNothing)
 
 TEST(SelectFiles, OverfullSelectionReportsOnceAndAppendsNothing)
 {
-    struct SCase { std::size_t length; bool fits; };
+    struct SCase
+    {
+        std::size_t length;
+        bool fits;
+    };
     const SCase cases[] = {{kChosenNamesRoom, true}, {kChosenNamesRoom + 1, false}};
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.length);

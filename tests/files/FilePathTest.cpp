@@ -53,8 +53,8 @@ std::string ToSlashes(std::string s)
     return s;
 }
 
-void ExpectSplit(const CFilePath& p, const CFilePath::SStyle& style, const std::string& dir,
-                 const std::string& name, const std::string& title)
+void ExpectSplit(const CFilePath& p, const CFilePath::SStyle& style, const std::string& dir, const std::string& name,
+                 const std::string& title)
 {
     EXPECT_EQ(dir, p.GetDirectory(style));
     EXPECT_EQ(name, p.GetFileName(style));
@@ -62,7 +62,7 @@ void ExpectSplit(const CFilePath& p, const CFilePath::SStyle& style, const std::
     EXPECT_EQ(p.m_strPath, p.GetDirectory(style) + p.GetFileName(style));
 }
 
-} // namespace
+}   // namespace
 
 TEST(FilePath, SplitsAtLastSeparatorInBothForms)
 {
@@ -170,10 +170,15 @@ TEST_F(FilePathOnDisk, FileLengthIsZeroForAnythingButAReadableFile)
 
 TEST_F(FilePathOnDisk, FolderTestAndTrailingSeparatorDemand)
 {
-    struct SCase { std::string path; bool demand; int folder; };
+    struct SCase
+    {
+        std::string path;
+        bool demand;
+        int folder;
+    };
     const SCase cases[] = {
         {At("sub"), false, 1},
-        {At("sub"), true, 0},    // not asked without the separator
+        {At("sub"), true, 0},   // not asked without the separator
         {At("sub/"), true, 1},
         {At("sub/"), false, 1},
         {At("five.wav"), false, 0},
@@ -206,7 +211,7 @@ CFilePathArray Make(const std::vector<std::string>& texts)
     return a;
 }
 
-} // namespace
+}   // namespace
 
 TEST(FilePathArray, AddKeepsOrderAcrossGrowth)
 {
@@ -221,7 +226,12 @@ TEST(FilePathArray, AddKeepsOrderAcrossGrowth)
 
 TEST(FilePathArray, SortsIgnoringCase)
 {
-    struct SCase { std::vector<std::string> in; bool ascending; std::vector<std::string> out; };
+    struct SCase
+    {
+        std::vector<std::string> in;
+        bool ascending;
+        std::vector<std::string> out;
+    };
     const SCase cases[] = {
         {{"b", "A", "c"}, true, {"A", "b", "c"}},
         {{"b", "A", "c"}, false, {"c", "b", "A"}},
@@ -244,14 +254,23 @@ TEST(FilePathArray, SortsIgnoringCase)
 
 TEST(PrintablePath, ControlCharactersShowAsQuestionMarks)
 {
-    const struct { std::string path, shown; } cases[] = {
+    const struct
+    {
+        std::string path, shown;
+    } cases[] = {
         // names without control characters are shown as they are, UTF-8 included
-        {"/in/take 1.wav", "/in/take 1.wav"}, {"caf\xC3\xA9.wav", "caf\xC3\xA9.wav"}, {"", ""},
+        {"/in/take 1.wav", "/in/take 1.wav"},
+        {"caf\xC3\xA9.wav", "caf\xC3\xA9.wav"},
+        {"", ""},
         // line ends, tabs, escapes, DEL and NUL: one '?' each
-        {"a\r\nProcessed b.wav", "a??Processed b.wav"}, {"\t\x1b[2J\x7f", "??[2J?"},
+        {"a\r\nProcessed b.wav", "a??Processed b.wav"},
+        {"\t\x1b[2J\x7f", "??[2J?"},
         {std::string("a\0b", 3), "a?b"},
         // the C1 controls in UTF-8 (CSI is U+009B), not the characters beside them
-        {"a\xC2\x9B" "2Jb", "a?2Jb"}, {"\xC2\x80\xC2\x9F\xC2\xA0\xC2", "??\xC2\xA0\xC2"},
+        {"a\xC2\x9B"
+         "2Jb",
+         "a?2Jb"},
+        {"\xC2\x80\xC2\x9F\xC2\xA0\xC2", "??\xC2\xA0\xC2"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);

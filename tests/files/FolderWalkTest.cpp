@@ -59,7 +59,7 @@ Paths Texts(const CFilePathArray& files)
     return texts;
 }
 
-} // namespace
+}   // namespace
 
 TEST_F(FolderWalkTest, FindsWavFilesOfEveryCaseInEverySubFolderSortedByPath)
 {
@@ -79,11 +79,11 @@ TEST_F(FolderWalkTest, FindsWavFilesOfEveryCaseInEverySubFolderSortedByPath)
 TEST_F(FolderWalkTest, FollowsLinksButReadsEveryFolderOnce)
 {
     Make({"top/a.wav", "top/sub/b.wav", "other/c.wav"});
-    fs::create_directory_symlink(m_dir / "top", m_dir / "top/sub/loop");     // back up the tree
-    fs::create_directory_symlink(m_dir / "top/sub", m_dir / "top/sub/self");  // itself
-    fs::create_directory_symlink(m_dir / "other", m_dir / "top/linked");      // outside, once
-    fs::create_symlink(m_dir / "other/c.wav", m_dir / "top/d.wav");           // a link to a file counts
-    fs::create_symlink(m_dir / "gone.wav", m_dir / "top/dangling.wav");       // a link to nothing does not
+    fs::create_directory_symlink(m_dir / "top", m_dir / "top/sub/loop");       // back up the tree
+    fs::create_directory_symlink(m_dir / "top/sub", m_dir / "top/sub/self");   // itself
+    fs::create_directory_symlink(m_dir / "other", m_dir / "top/linked");       // outside, once
+    fs::create_symlink(m_dir / "other/c.wav", m_dir / "top/d.wav");            // a link to a file counts
+    fs::create_symlink(m_dir / "gone.wav", m_dir / "top/dangling.wav");        // a link to nothing does not
     const SFolderWalk walk = FindWavFiles(P("top"));
     EXPECT_EQ(0, walk.error);
     EXPECT_EQ((Paths{P("top/a.wav"), P("top/d.wav"), P("top/linked/c.wav"), P("top/sub/b.wav")}), walk.files);
@@ -117,9 +117,9 @@ TEST_F(FolderWalkTest, DroppedFoldersStandForTheirWavFilesInTheDropsOrder)
     Make({"b.wav", "folder/y.wav", "folder/X.WAV", "folder/notes.txt", "nothing/notes.txt", "hollow/"});
     CFilePathArray files;
     std::vector<SFolderNotAdded> notAdded;
-    EXPECT_EQ(1, files.AddDroppedFiles({P("b.wav"), P("folder"), "", P("nothing") + "/", P("missing"), P("hollow"),
-                                        P("a.txt")},
-                                       &notAdded));
+    EXPECT_EQ(1,
+              files.AddDroppedFiles(
+                  {P("b.wav"), P("folder"), "", P("nothing") + "/", P("missing"), P("hollow"), P("a.txt")}, &notAdded));
     // Names that are no folder join as they are, existing or not, WAV or not.
     EXPECT_EQ((Paths{P("b.wav"), P("folder/X.WAV"), P("folder/y.wav"), P("missing"), P("a.txt")}), Texts(files));
     ASSERT_EQ(2u, notAdded.size());
@@ -129,7 +129,7 @@ TEST_F(FolderWalkTest, DroppedFoldersStandForTheirWavFilesInTheDropsOrder)
 
     CFilePathArray none;
     EXPECT_EQ(0, none.AddDroppedFiles({}));
-    EXPECT_EQ(1, none.AddDroppedFiles({""}));   // a name of length 0 is skipped, the drop still held one
+    EXPECT_EQ(1, none.AddDroppedFiles({""}));            // a name of length 0 is skipped, the drop still held one
     EXPECT_EQ(1, none.AddDroppedFiles({P("hollow")}));   // no report asked for
     EXPECT_EQ(0, none.GetSize());
 }

@@ -104,11 +104,16 @@ void TypeAndAccept(QFileDialog* dialog, const QString& text)
     QTest::keyClick(edit, Qt::Key_Return);
 }
 
-} // namespace
+}   // namespace
 
 TEST_F(QtFiles, FilesChooserShowsTitleFolderAndFilters)
 {
-    struct SCase { int filterIndex; QStringList listed; int answeredIndex; };
+    struct SCase
+    {
+        int filterIndex;
+        QStringList listed;
+        int answeredIndex;
+    };
     const SCase cases[] = {
         // WAV files in any case of the extension
         {0, {"100%.wav", "B.WAV", "a.wav", "folder"}, 1},
@@ -218,7 +223,7 @@ int Drop(CDropTarget& target, const QList<QUrl>& urls)
     return target.result;
 }
 
-} // namespace
+}   // namespace
 
 TEST_F(QtFiles, DroppedFilesAndFoldersJoinInDropOrder)
 {
@@ -227,8 +232,10 @@ TEST_F(QtFiles, DroppedFilesAndFoldersJoinInDropOrder)
     const auto local = [&](const std::string& rel) { return QUrl::fromLocalFile(QString::fromStdString(Dir() + rel)); };
     // The empty folder adds nothing, the whole folder its WAV files; a URL of no local file
     // is no name.
-    EXPECT_EQ(1, Drop(target, {local("/c.txt"), local("/folder"), QUrl("https://example.org/x.wav"),
-                               local("/100%.wav"), local("/")}));
+    EXPECT_EQ(
+        1,
+        Drop(target,
+             {local("/c.txt"), local("/folder"), QUrl("https://example.org/x.wav"), local("/100%.wav"), local("/")}));
     std::vector<std::string> texts;
     for (int i = 0; i < target.files.GetSize(); ++i)
         texts.push_back(target.files.GetAt(i).m_strPath);
@@ -280,7 +287,10 @@ TEST_F(QtFiles, ChoosersOpenLargeAndKeepTheirSize)
 TEST_F(QtFiles, ATypedFolderOpensItWithoutAPopupAndTheFolderChooserAcceptsIt)
 {
     const QString folder = QString::fromStdString(Dir() + "/folder");
-    struct SCase { bool folderChooser; };
+    struct SCase
+    {
+        bool folderChooser;
+    };
     for (const SCase c : {SCase{false}, SCase{true}}) {
         SCOPED_TRACE(c.folderChooser);
         bool popupLeft = true;

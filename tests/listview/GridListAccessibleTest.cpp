@@ -85,7 +85,7 @@ protected:
     QAccessibleInterface* m_table = nullptr;
 };
 
-} // namespace
+}   // namespace
 
 // Rows, columns in display order with their headings, whole cell texts, the cursor cell as
 // the focused one, and the selection both ways: read from the flags, set through the table.
@@ -102,9 +102,9 @@ TEST_F(GridListAccessibleTest, ATableOfTheRowsWithTheCursorCellAndTheSelection)
     EXPECT_EQ("a.wav", Cell(1, 1).toStdString());
     EXPECT_EQ(QString::fromStdString(m_dir.string() + "/"), Cell(1, 0));
     EXPECT_EQ("1 234", Cell(2, 3).toStdString());   // no blank at the end
-    EXPECT_EQ(m_table->tableInterface()->cellAt(2, 1), m_table->childAt(
-        m_table->tableInterface()->cellAt(2, 1)->rect().center().x(),
-        m_table->tableInterface()->cellAt(2, 1)->rect().center().y()));
+    EXPECT_EQ(m_table->tableInterface()->cellAt(2, 1),
+              m_table->childAt(m_table->tableInterface()->cellAt(2, 1)->rect().center().x(),
+                               m_table->tableInterface()->cellAt(2, 1)->rect().center().y()));
 
     m_list.clearFocus();
     EXPECT_EQ("", Focused());   // no focus, no focused cell
@@ -171,8 +171,9 @@ TEST_F(GridListAccessibleTest, TellsOfTheCursorTheSelectionAndTheRows)
     EXPECT_TRUE(saw(QAccessible::SelectionWithin, -1));
     heard.clear();
     QTest::keyClick(&m_list, Qt::Key_A);   // every row: told once
-    EXPECT_EQ(1, std::count_if(heard.begin(), heard.end(),
-                               [](const SHeard& h) { return h.type == QAccessible::SelectionWithin; }));
+    EXPECT_EQ(1, std::count_if(heard.begin(), heard.end(), [](const SHeard& h) {
+                  return h.type == QAccessible::SelectionWithin;
+              }));
     heard.clear();
     m_list.AddFile((m_dir / "a.wav").string());
     EXPECT_TRUE(saw(QAccessible::TableModelChanged, -1));

@@ -52,9 +52,8 @@ public:
     int CompareRows(int a, int b, int /*column*/) override
     {
         ++m_compares;
-        m_waitCursorSeen = m_waitCursorSeen || (QApplication::overrideCursor() &&
-                                                QApplication::overrideCursor()->shape() ==
-                                                    Qt::WaitCursor);
+        m_waitCursorSeen = m_waitCursorSeen ||
+            (QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor);
         if (m_values[a].first != m_values[b].first)
             return m_values[a].first < m_values[b].first ? 1 : 3;
         return 2;
@@ -93,7 +92,7 @@ public:
     std::vector<int> m_widths;
     int m_initResult = 1;
     std::vector<int> m_flags;
-    std::vector<std::pair<int, char>> m_values;  // sort value, tag
+    std::vector<std::pair<int, char>> m_values;   // sort value, tag
     std::vector<std::pair<int, int>> m_swaps;
     std::vector<int> m_painted;
     int m_compares = 0;
@@ -141,10 +140,7 @@ protected:
 
     QImage Grab() const { return m_grid->viewport()->grab().toImage(); }
     QColor PixelAt(const QImage& image, QPoint point) const { return image.pixelColor(point); }
-    QPoint CellCentre(int row, int position) const
-    {
-        return m_grid->GetCellRect(row, position).center();
-    }
+    QPoint CellCentre(int row, int position) const { return m_grid->GetCellRect(row, position).center(); }
 
     QWidget m_window;
     std::unique_ptr<QLineEdit> m_other;
@@ -155,10 +151,19 @@ TEST_F(GridListCtrlTest, EveryKeyIsHarmlessInAnEmptyControl)
 {
     Make({}, 0, 300, 3.5);
     const std::pair<Qt::Key, Qt::KeyboardModifiers> keys[] = {
-        {Qt::Key_Down, {}}, {Qt::Key_Up, {}}, {Qt::Key_PageDown, {}}, {Qt::Key_PageUp, {}},
-        {Qt::Key_Right, {}}, {Qt::Key_Left, {}}, {Qt::Key_Home, {}}, {Qt::Key_End, {}},
-        {Qt::Key_Home, Qt::ControlModifier}, {Qt::Key_End, Qt::ControlModifier},
-        {Qt::Key_Space, {}}, {Qt::Key_A, Qt::ControlModifier}, {Qt::Key_0, Qt::ControlModifier},
+        {Qt::Key_Down, {}},
+        {Qt::Key_Up, {}},
+        {Qt::Key_PageDown, {}},
+        {Qt::Key_PageUp, {}},
+        {Qt::Key_Right, {}},
+        {Qt::Key_Left, {}},
+        {Qt::Key_Home, {}},
+        {Qt::Key_End, {}},
+        {Qt::Key_Home, Qt::ControlModifier},
+        {Qt::Key_End, Qt::ControlModifier},
+        {Qt::Key_Space, {}},
+        {Qt::Key_A, Qt::ControlModifier},
+        {Qt::Key_0, Qt::ControlModifier},
         {Qt::Key_I, Qt::ControlModifier},
     };
     for (const auto& [key, modifiers] : keys) {
@@ -178,7 +183,7 @@ struct SKeyCase
     Qt::KeyboardModifiers modifiers;
     int expectedRow, expectedColumn;
     const char* expectedFlags;
-    int expectedTop = -1;  // -1: not checked
+    int expectedTop = -1;   // -1: not checked
 };
 
 const Qt::KeyboardModifiers kNone;
@@ -251,7 +256,14 @@ TEST_F(GridListCtrlTest, KeysMoveTheCursorAndChangeTheSelection)
 TEST_F(GridListCtrlTest, TheZeroKeyIsKnownByItsPlaceWhateverTheLayoutCallsIt)
 {
     Make({80, 80, 80}, 5, 300, 3.5);
-    struct SCase { const char* name; int key; Qt::KeyboardModifiers modifiers; quint32 keycode; const char* expectedFlags; };
+    struct SCase
+    {
+        const char* name;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        quint32 keycode;
+        const char* expectedFlags;
+    };
     const SCase cases[] = {
         {"Ctrl+Shift+0 read as ')'", Qt::Key_ParenRight, kCtrl | Qt::ShiftModifier, 19, "00000"},
         {"Ctrl+0 read as a letter", Qt::Key_Agrave, kCtrl, 19, "00000"},
@@ -325,7 +337,7 @@ TEST_F(GridListCtrlTest, GridLinesFrameEveryCellAndTheRedFillLeavesThemAlone)
     Make({80, 80, 80}, 2, 300, 6.5);
     Place(0, 0);
     const QImage image = Grab();
-    const QRect cell = m_grid->GetCellRect(0, 0);  // the cursor cell, with the focus
+    const QRect cell = m_grid->GetCellRect(0, 0);   // the cursor cell, with the focus
     const int right = cell.x() + cell.width();
     const int bottom = cell.y() + cell.height();
     const int middle = cell.center().y();
@@ -350,7 +362,7 @@ TEST_F(GridListCtrlTest, TheBaseControlDrawsAPlaceholderCentredInEachCell)
 {
     Make({240}, 1, 300, 3.5);
     m_grid->m_placeholder = true;
-    m_other->setFocus();  // grey row, white text
+    m_other->setFocus();   // grey row, white text
     const QImage image = Grab();
     const QRect cell = m_grid->GetCellRect(0, 0);
     int first = -1;
@@ -363,8 +375,7 @@ TEST_F(GridListCtrlTest, TheBaseControlDrawsAPlaceholderCentredInEachCell)
             }
         }
     }
-    const int expectedWidth =
-        m_grid->viewport()->fontMetrics().horizontalAdvance("Override DrawItemColumn !");
+    const int expectedWidth = m_grid->viewport()->fontMetrics().horizontalAdvance("Override DrawItemColumn !");
     ASSERT_GE(first, 0);
     EXPECT_NEAR(expectedWidth, last - first + 1, 4);
     EXPECT_NEAR(cell.x() + cell.width() / 2, (first + last) / 2, 3);
@@ -392,7 +403,7 @@ struct SMouseCase
     const char* name;
     Qt::MouseButton button;
     bool doubleClick;
-    QPoint point;  // in rows (y) and pixels from the left (x); row 9: below the last row
+    QPoint point;   // in rows (y) and pixels from the left (x); row 9: below the last row
     int expectedRow, expectedColumn;
     const char* expectedFlags;
     bool expectedFocus;
@@ -482,9 +493,8 @@ TEST_F(GridListCtrlTest, DraggedColumnsCountInTheirDisplayOrder)
     EXPECT_EQ(2, m_grid->GetColumnIndex(0));
     QImage image = Grab();
     const int rowY = m_grid->GetCellRect(1, 0).center().y();
-    EXPECT_EQ(kRed, PixelAt(image, {100, rowY}));  // inside the 200 pixels of column 2
-    EXPECT_EQ(QRect(200, m_grid->GetCellRect(1, 0).y(), 50, m_grid->GetRowHeight()),
-              m_grid->GetCellRect(1, 1));
+    EXPECT_EQ(kRed, PixelAt(image, {100, rowY}));   // inside the 200 pixels of column 2
+    EXPECT_EQ(QRect(200, m_grid->GetCellRect(1, 0).y(), 50, m_grid->GetRowHeight()), m_grid->GetCellRect(1, 1));
 
     // moving right to column 0, now second, scrolls by the width of column 2
     QTest::keyClick(m_grid.get(), Qt::Key_Right);
@@ -598,8 +608,7 @@ struct SSortCase
 const SSortCase kSortCases[] = {
     {"ascending swaps only rows that sort before", 1, {{1, 0}}, "bac"},
     // descending swaps every pair that does not sort before, each row with itself and equal rows
-    {"descending swaps equal rows and a row with itself", 0,
-     {{2, 2}, {2, 1}, {1, 1}, {1, 0}, {0, 0}}, "cab"},
+    {"descending swaps equal rows and a row with itself", 0, {{2, 2}, {2, 1}, {1, 1}, {1, 0}, {0, 0}}, "cab"},
 };
 
 TEST_F(GridListCtrlTest, SortRowsFollowsTheExchangeOrder)
@@ -638,7 +647,7 @@ TEST_F(GridListCtrlTest, AHeaderClickOnTheBaseControlShowsTheColumnIndex)
 {
     Make({80, 90, 100}, 2, 400, 3.5);
     QHeaderView* header = m_grid->GetHeader();
-    header->moveSection(1, 0);  // the column inserted at 1 now shows first
+    header->moveSection(1, 0);   // the column inserted at 1 now shows first
     QString text;
     QTimer::singleShot(0, [&text] {
         if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
@@ -650,4 +659,4 @@ TEST_F(GridListCtrlTest, AHeaderClickOnTheBaseControlShowsTheColumnIndex)
     EXPECT_EQ("Sort on column no 1 !", text);
 }
 
-} // namespace
+}   // namespace

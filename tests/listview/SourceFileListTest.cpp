@@ -104,8 +104,7 @@ TEST_F(SourceFileListTest, ColumnWidthsFollowTheFontAndHoldTheWidestTexts)
 {
     const char* const headings[] = {"File Folder", "Filename", "WAV Format", "Nb Bytes"};
     const int designed[] = {180, 200, 330, 70};
-    const char* const widest[] = {nullptr, nullptr,
-                                  "16 Bits, 2 Channels, 44100 Hz, 26 460 000 Samples, Time 10:00.000",
+    const char* const widest[] = {nullptr, nullptr, "16 Bits, 2 Channels, 44100 Hz, 26 460 000 Samples, Time 10:00.000",
                                   "105 840 044 "};
     for (const char* family : {"DejaVu Sans Condensed", "DejaVu Sans", "DejaVu Sans Mono"}) {
         for (int points : {8, 12}) {
@@ -115,8 +114,8 @@ TEST_F(SourceFileListTest, ColumnWidthsFollowTheFontAndHoldTheWidestTexts)
             CSourceFileList list;
             ASSERT_EQ(1, list.Create(&window, QRect(0, 0, 600, 200)));
             const QFontMetrics metrics(list.viewport()->font());
-            const int charWidth = int(std::lround(
-                metrics.horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") / 52.0));
+            const int charWidth = int(
+                std::lround(metrics.horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") / 52.0));
             QHeaderView* header = list.GetHeader();
             ASSERT_EQ(4, list.GetColumnCount());
             for (int column = 0; column < 4; ++column) {
@@ -153,7 +152,7 @@ TEST_F(SourceFileListTest, AddFileWorksOutSummaryAndSizeOnceAndAppends)
     const std::string wav = Add("in/stereo.wav", SilentWav(2, 44100, 4000));
     const std::string missing = (m_dir / "gone" / "missing.wav").string();
     EXPECT_EQ(1, m_list->AddFile(missing));
-    EXPECT_EQ(1, m_list->AddFile(wav));  // a second time: listed again
+    EXPECT_EQ(1, m_list->AddFile(wav));   // a second time: listed again
     ASSERT_EQ(3, m_list->GetItemCount());
 
     // the file changes on disk: the list keeps what it saw when the file was added
@@ -200,10 +199,7 @@ public:
     bool m_refuse = false;
 
 protected:
-    bool InsertListItem(int row) override
-    {
-        return !m_refuse && CSourceFileList::InsertListItem(row);
-    }
+    bool InsertListItem(int row) override { return !m_refuse && CSourceFileList::InsertListItem(row); }
 };
 
 TEST_F(SourceFileListTest, ARefusedRowTakesItsEntryBack)
@@ -223,7 +219,7 @@ TEST_F(SourceFileListTest, ARefusedRowTakesItsEntryBack)
 struct SRemoveCase
 {
     const char* name;
-    const char* selected;  // one flag per row a.wav to e.wav
+    const char* selected;   // one flag per row a.wav to e.wav
     int cursor;
     const char* expectedNames;
     int expectedCursor;
@@ -267,7 +263,7 @@ struct SSelectKeyCase
     int key;
     Qt::KeyboardModifiers modifiers;
     const char* expected;
-    quint32 keycode = 0;  // nonzero: the key's xkb keycode, as the desktop reports it
+    quint32 keycode = 0;   // nonzero: the key's xkb keycode, as the desktop reports it
 };
 
 // Rows a, b, c with b selected: the keys act once, with or without Ctrl.
@@ -279,8 +275,8 @@ const SSelectKeyCase kSelectKeyCases[] = {
     {Qt::Key_I, {}, "a* b c*"},
     {Qt::Key_I, Qt::ControlModifier, "a* b c*"},
     {Qt::Key_0, Qt::KeypadModifier, "a b* c"},
-    {Qt::Key_ParenRight, Qt::ShiftModifier, "a b c", 19},  // the 0 key with Shift
-    {Qt::Key_Space, {}, "a* b* c"},  // the grid's own keys still work (cursor on row 0)
+    {Qt::Key_ParenRight, Qt::ShiftModifier, "a b c", 19},   // the 0 key with Shift
+    {Qt::Key_Space, {}, "a* b* c"},                         // the grid's own keys still work (cursor on row 0)
 };
 
 TEST_F(SourceFileListTest, SelectionKeysActOnceWithOrWithoutCtrl)
@@ -339,7 +335,7 @@ TEST_F(SourceFileListTest, TextColumnsCompareByTheLocaleWithCaseCounted)
         m_list->AddFile(std::string("/dir/") + c.a);
         m_list->AddFile(std::string("/dir/") + c.b);
         EXPECT_EQ(c.expected, m_list->CompareRows(0, 1, 1));
-        EXPECT_EQ(2, m_list->CompareRows(0, 1, 0));  // the same folder
+        EXPECT_EQ(2, m_list->CompareRows(0, 1, 0));   // the same folder
     }
     EXPECT_EQ(0, m_list->CompareRows(0, 1, 4));
     EXPECT_EQ(0, m_list->CompareRows(0, 2, 1));
@@ -348,7 +344,7 @@ TEST_F(SourceFileListTest, TextColumnsCompareByTheLocaleWithCaseCounted)
 struct SClickCase
 {
     const char* name;
-    int column;  // -1: add a file instead of a click
+    int column;   // -1: add a file instead of a click
     const char* expected;
 };
 
@@ -394,8 +390,7 @@ TEST_F(SourceFileListTest, HeaderSortsGiveWhatTheExchangeSortGivesRowByRow)
     const char* const folders[] = {"b", "A", "a", "B"};
     const char* const names[] = {"x.wav", "X.wav", "y-1.wav", "y1.wav", "x.wav"};
     for (int i = 0; i < 24; ++i) {
-        const std::string path = Write(std::string(folders[i % 4]) + "/" + std::to_string(i) +
-                                           "/" + names[(i * 3) % 5],
+        const std::string path = Write(std::string(folders[i % 4]) + "/" + std::to_string(i) + "/" + names[(i * 3) % 5],
                                        std::string(size_t((i * 7) % 5), 'x'));
         m_list->AddFile(path);
         plain.AddFile(path);
@@ -407,8 +402,7 @@ TEST_F(SourceFileListTest, HeaderSortsGiveWhatTheExchangeSortGivesRowByRow)
             m_list->SortByColumn(column);
             plain.SortRows(column, ascending);
             for (int row = 0; row < 24; ++row)
-                ASSERT_EQ(plain.GetItemPath(row).m_strPath, m_list->GetItemPath(row).m_strPath)
-                    << "row " << row;
+                ASSERT_EQ(plain.GetItemPath(row).m_strPath, m_list->GetItemPath(row).m_strPath) << "row " << row;
         }
     }
 }
@@ -421,14 +415,17 @@ TEST_F(SourceFileListTest, AColumnItDoesNotKnowKeepsTheOrder)
     Add("d/b.wav", "22");
     Add("d/c.wav", "333");
     m_list->SetSelected(1, 1);
-    struct SStep { int column; const char* names; };
+    struct SStep
+    {
+        int column;
+        const char* names;
+    };
     const SStep steps[] = {
-        {7, "a.wav b.wav* c.wav"},    // ascending
-        {7, "a.wav b.wav* c.wav"},    // descending
-        {7, "a.wav b.wav* c.wav"},    // ascending again
-        {-1, "a.wav b.wav* c.wav"},
-        {-1, "a.wav b.wav* c.wav"},
-        {1, "a.wav b.wav* c.wav"},    // a known column after them sorts as before
+        {7, "a.wav b.wav* c.wav"},   // ascending
+        {7, "a.wav b.wav* c.wav"},   // descending
+        {7, "a.wav b.wav* c.wav"},   // ascending again
+        {-1, "a.wav b.wav* c.wav"}, {-1, "a.wav b.wav* c.wav"},
+        {1, "a.wav b.wav* c.wav"},   // a known column after them sorts as before
         {1, "c.wav b.wav* a.wav"},
     };
     for (const SStep& s : steps) {
@@ -457,20 +454,18 @@ struct SCellCase
     const char* relativePath;
     uint32_t dataSize;
     int column;
-    Qt::TextElideMode mode;  // how the expected text is cut to the cell
+    Qt::TextElideMode mode;   // how the expected text is cut to the cell
     bool right;
 };
 
 const SCellCase kCellCases[] = {
-    {"a long folder loses its middle",
-     "a-rather-long-first-folder/and-a-second-one-as-long/third/last-folder/x.wav", 0, 0,
-     Qt::ElideMiddle, false},
-    {"a long name loses its end", "f/a-file-name-far-too-long-for-its-column-in-the-list.wav", 0,
-     1, Qt::ElideRight, false},
+    {"a long folder loses its middle", "a-rather-long-first-folder/and-a-second-one-as-long/third/last-folder/x.wav", 0,
+     0, Qt::ElideMiddle, false},
+    {"a long name loses its end", "f/a-file-name-far-too-long-for-its-column-in-the-list.wav", 0, 1, Qt::ElideRight,
+     false},
     {"an ampersand shows as it is", "f/Rock & Roll.wav", 0, 1, Qt::ElideRight, false},
     {"the summary", "f/s.wav", 400, 2, Qt::ElideRight, false},
-    {"the size stands right, one blank from the edge", "f/s.wav", 1234522, 3, Qt::ElideRight,
-     true},
+    {"the size stands right, one blank from the edge", "f/s.wav", 1234522, 3, Qt::ElideRight, true},
 };
 
 TEST_F(SourceFileListTest, CellsShowTheirTextsCutToFit)
@@ -478,17 +473,16 @@ TEST_F(SourceFileListTest, CellsShowTheirTextsCutToFit)
     for (const SCellCase& c : kCellCases) {
         SCOPED_TRACE(c.name);
         Clear();
-        m_list->AddFile("/nowhere/cursor.wav");  // row 0 holds the cursor
+        m_list->AddFile("/nowhere/cursor.wav");   // row 0 holds the cursor
         m_list->AddFile(Write(c.relativePath, SilentWav(1, 8000, c.dataSize)));
         m_list->SetCursorRow(0);
 
         const CSourceFileEntry entry = m_list->GetItemEntry(1);
-        const std::string texts[] = {entry.m_path.GetDirectory(), entry.m_path.GetFileName(),
-                                     entry.m_summary, entry.GetSizeText()};
+        const std::string texts[] = {entry.m_path.GetDirectory(), entry.m_path.GetFileName(), entry.m_summary,
+                                     entry.GetSizeText()};
         const QRect cell = m_list->GetCellRect(1, c.column);
         const QFontMetrics metrics = m_list->viewport()->fontMetrics();
-        const QString shown =
-            metrics.elidedText(QString::fromStdString(texts[c.column]), c.mode, cell.width());
+        const QString shown = metrics.elidedText(QString::fromStdString(texts[c.column]), c.mode, cell.width());
         const int x = c.right ? cell.width() - metrics.horizontalAdvance(shown) : 0;
         QImage expected(cell.size(), QImage::Format_RGB32);
         expected.fill(Qt::black);
@@ -532,4 +526,4 @@ TEST(SourceFileEntry, SizeTextGroupsDigitsAndEndsWithABlank)
     }
 }
 
-} // namespace
+}   // namespace

@@ -36,8 +36,8 @@ double MillisecondsSince(Clock::time_point start)
 // Names, folders, formats and sizes in no particular order, the same on every run.
 std::vector<std::string> MakeFiles(const fs::path& dir, int count)
 {
-    static const char* const kWords[] = {"Take", "mix", "Rock & Roll", "bass", "Voice",
-                                         "drums", "Intro", "outro", "Live", "demo"};
+    static const char* const kWords[] = {"Take",  "mix",   "Rock & Roll", "bass", "Voice",
+                                         "drums", "Intro", "outro",       "Live", "demo"};
     static const uint32_t kRates[] = {8000, 22050, 44100, 48000, 96000};
     uint32_t seed = 12345;
     auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
@@ -45,8 +45,7 @@ std::vector<std::string> MakeFiles(const fs::path& dir, int count)
     for (int i = 0; i < count; ++i) {
         const fs::path folder = dir / ("Session " + std::to_string(next() % 40));
         fs::create_directories(folder);
-        const std::string name = std::string(kWords[next() % 10]) + " " +
-                                 std::to_string(next() % 100000) + ".wav";
+        const std::string name = std::string(kWords[next() % 10]) + " " + std::to_string(next() % 100000) + ".wav";
         const uint16_t channels = uint16_t(1 + next() % 2);
         const uint32_t data = (next() % 1000) * 4;
         const fs::path path = folder / name;
@@ -58,8 +57,7 @@ std::vector<std::string> MakeFiles(const fs::path& dir, int count)
 
 void Run(int rows)
 {
-    const fs::path dir =
-        fs::temp_directory_path() / ("duosplit-bench-" + std::to_string(::getpid()));
+    const fs::path dir = fs::temp_directory_path() / ("duosplit-bench-" + std::to_string(::getpid()));
     fs::remove_all(dir);
     const std::vector<std::string> paths = MakeFiles(dir, rows);
 
@@ -86,7 +84,7 @@ void Run(int rows)
     fs::remove_all(dir);
 }
 
-} // namespace
+}   // namespace
 
 int main(int argc, char** argv)
 {

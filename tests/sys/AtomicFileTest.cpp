@@ -15,10 +15,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void WriteText(const std::string& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
+void WriteText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 std::string ReadText(const std::string& path)
 {
@@ -71,8 +68,7 @@ TEST(AtomicFile, DiscardAndDestructionLeaveNothing)
         CAtomicFile discarded;
         ASSERT_EQ(1, discarded.Create(folder.File("b")));
         discarded.Discard();
-        EXPECT_EQ(std::set<std::string>{fs::path(dropped.GetTempPath()).filename().string()},
-                  Names(folder.Path()));
+        EXPECT_EQ(std::set<std::string>{fs::path(dropped.GetTempPath()).filename().string()}, Names(folder.Path()));
     }
     EXPECT_TRUE(Names(folder.Path()).empty());
 }
@@ -98,12 +94,12 @@ TEST(AtomicFile, CreateRemovesOnlyTheStaleTemporariesOfItsTarget)
         ".x_L.WAV.part-" + dead + "-17-3",
     };
     const std::string kept[] = {
-        ".x_L.WAV.part-" + live + "-0-0",      // its writer still runs
-        ".x_R.WAV.part-" + dead + "-0-0",      // another output's
-        ".x_L.WAV.part-" + dead + "-0-0.bak",  // not of the form
+        ".x_L.WAV.part-" + live + "-0-0",       // its writer still runs
+        ".x_R.WAV.part-" + dead + "-0-0",       // another output's
+        ".x_L.WAV.part-" + dead + "-0-0.bak",   // not of the form
         ".x_L.WAV.part-" + dead + "-0",
         ".x_L.WAV.part-abc-0-0",
-        "x_L.WAV.part-" + dead + "-0-0",       // not hidden
+        "x_L.WAV.part-" + dead + "-0-0",   // not hidden
         ".x_L.WAV." + dead,
     };
     for (const std::string& name : removed)

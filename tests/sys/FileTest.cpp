@@ -13,10 +13,7 @@
 
 namespace {
 
-void WriteText(const std::string& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
+void WriteText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 std::string ReadText(const std::string& path)
 {
@@ -70,8 +67,8 @@ TEST(File, WriteAllPartsWritesEveryPartInOrderSkippingEmptyOnes)
     CFile file;
     ASSERT_EQ(1, file.CreateNew(folder.File("f"), 0644));
     std::string head = "head", empty, body(3 << 20, 'x'), tail = "tail";
-    iovec parts[] = {{head.data(), head.size()}, {empty.data(), 0}, {body.data(), body.size()},
-                     {tail.data(), tail.size()}};
+    iovec parts[] = {
+        {head.data(), head.size()}, {empty.data(), 0}, {body.data(), body.size()}, {tail.data(), tail.size()}};
     EXPECT_EQ(1, file.WriteAllParts(parts, 4));
     EXPECT_EQ(1, file.WriteAll("!", 1));
     EXPECT_EQ(1, file.Close());

@@ -46,8 +46,8 @@ TEST(DemoTask, FullRunLogsStartTenStepsAndEnd)
 {
     SDemoRun demo;
     demo.Run();
-    const std::string expected = std::string("Job Started at ") + kStamp + "\r\n" + StepLines(10) +
-                                 "Job Ended at " + kStamp + "\r\n\r\n";
+    const std::string expected =
+        std::string("Job Started at ") + kStamp + "\r\n" + StepLines(10) + "Job Ended at " + kStamp + "\r\n\r\n";
     EXPECT_EQ(expected, demo.view.printed);
     EXPECT_EQ("Extract Left && Right Audio Channels", demo.view.taskName);
     EXPECT_EQ("Left of Filename", demo.view.stepName);
@@ -60,15 +60,19 @@ TEST(DemoTask, FullRunLogsStartTenStepsAndEnd)
 
 TEST(DemoTask, AbortSeenAtStepKFollowsTheStepLinesBelowK)
 {
-    const struct { int k; int stepLines; } cases[] = {
+    const struct
+    {
+        int k;
+        int stepLines;
+    } cases[] = {
         {0, 0}, {1, 1}, {100, 1}, {101, 2}, {900, 9}, {901, 10}, {999, 10},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.k);
         SDemoRun demo(c.k);
         demo.Run();
-        EXPECT_EQ(std::string("Job Started at ") + kStamp + "\r\n" + StepLines(c.stepLines) +
-                      "*** Job Aborted at " + kStamp + "\r\n\r\n",
+        EXPECT_EQ(std::string("Job Started at ") + kStamp + "\r\n" + StepLines(c.stepLines) + "*** Job Aborted at " +
+                      kStamp + "\r\n\r\n",
                   demo.view.printed);
     }
 }

@@ -21,10 +21,17 @@ public:
     int draws = 0, closeRequests = 0, titleRestores = 0, logShows = 0;
     std::atomic<int> wakeUps{0};
 
-    void ShowTaskName(const std::string& t) override { taskName = t; taskNames.push_back(t); }
-    void ShowStepName(const std::string& t) override { stepName = t; stepNames.push_back(t); }
-    void ShowLog(const std::string& box, const std::string& appended, bool extends,
-                 bool scroll) override
+    void ShowTaskName(const std::string& t) override
+    {
+        taskName = t;
+        taskNames.push_back(t);
+    }
+    void ShowStepName(const std::string& t) override
+    {
+        stepName = t;
+        stepNames.push_back(t);
+    }
+    void ShowLog(const std::string& box, const std::string& appended, bool extends, bool scroll) override
     {
         if (extends) {
             EXPECT_EQ(boxText + appended, box) << "a change said to extend the box does not";

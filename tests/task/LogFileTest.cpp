@@ -26,7 +26,11 @@ int Decode(const std::string& bytes, std::string& text)
 
 TEST(LogFile, LengthPrefixByTextLength)
 {
-    const struct { size_t length; std::string prefix; } cases[] = {
+    const struct
+    {
+        size_t length;
+        std::string prefix;
+    } cases[] = {
         {0, Bytes({0x00})},
         {200, Bytes({200})},
         {254, Bytes({0xFE})},
@@ -55,7 +59,12 @@ TEST(LogFile, LengthPrefixByTextLength)
 
 TEST(LogFile, SixteenBitFormIsConvertedToUtf8)
 {
-    const struct { const char* what; std::string bytes; std::string text; } cases[] = {
+    const struct
+    {
+        const char* what;
+        std::string bytes;
+        std::string text;
+    } cases[] = {
         {"short", Bytes({0xFF, 0xFE, 0xFF, 3, 'a', 0, 'b', 0, 0xE9, 0}), "ab\xC3\xA9"},
         {"16-bit count", Bytes({0xFF, 0xFE, 0xFF, 0xFF, 1, 0, 0x20, 0xAC}), "\xEA\xB0\xA0"},
         {"surrogate pair", Bytes({0xFF, 0xFE, 0xFF, 2, 0x3D, 0xD8, 0x00, 0xDE}), "\xF0\x9F\x98\x80"},
@@ -79,14 +88,22 @@ TEST(LogFile, SixteenBitFormIsConvertedToUtf8)
 // A damaged or foreign file gives what it holds and never more than its bytes.
 TEST(LogFile, ShortAndGarbageData)
 {
-    const struct { const char* what; std::string bytes; int result; std::string text; } cases[] = {
+    const struct
+    {
+        const char* what;
+        std::string bytes;
+        int result;
+        std::string text;
+    } cases[] = {
         {"empty file", "", 0, ""},
         {"cut 16-bit length", Bytes({0xFF, 0x10}), 0, ""},
         {"cut 32-bit length", Bytes({0xFF, 0xFF, 0xFF, 1, 2}), 0, ""},
         {"text ends early", Bytes({5, 'a', 'b'}), 0, "ab"},
         {"claims 4 GB", Bytes({0xFF, 0xFF, 0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 'h', 'i'}), 0, "hi"},
         {"64-bit count", Bytes({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 1, 0, 0, 0, 0, 0, 0, 0, 'k'}), 1, "k"},
-        {"wild 64-bit count", Bytes({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 'k'}), 0, "k"},
+        {"wild 64-bit count",
+         Bytes({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 'k'}), 0,
+         "k"},
         {"16-bit form cut mid-unit", Bytes({0xFF, 0xFE, 0xFF, 2, 'a', 0, 'b'}), 0, "a"},
         {"16-bit form without its count", Bytes({0xFF, 0xFE, 0xFF}), 0, ""},
         {"bytes after the string are ignored", Bytes({2, 'o', 'k', 'x', 'y'}), 1, "ok"},
@@ -126,7 +143,12 @@ TEST(LogFile, CanBeLogWhenTheStoredLengthReachesTheEnd)
 {
     CTempFolder folder;
     const std::string log300 = CLogFile::Encode(std::string(300, 'L'));
-    const struct { const char* what; std::string bytes; bool log; } cases[] = {
+    const struct
+    {
+        const char* what;
+        std::string bytes;
+        bool log;
+    } cases[] = {
         // what this program writes, and what is left of it when cut at its end
         {"empty", "", true},
         {"an empty log", Bytes({0}), true},
@@ -158,7 +180,15 @@ TEST(LogFile, ReadTailKeepsTheEndOfTheStoredString)
 {
     CTempFolder folder;
     const std::string path = folder.File("tail.log");
-    const struct { const char* what; std::string bytes; uint64_t keep; int result; std::string text; bool cut; } cases[] = {
+    const struct
+    {
+        const char* what;
+        std::string bytes;
+        uint64_t keep;
+        int result;
+        std::string text;
+        bool cut;
+    } cases[] = {
         {"shorter than kept", Bytes({6}) + "abcdef", 10, 1, "abcdef", false},
         {"exactly kept", Bytes({6}) + "abcdef", 6, 1, "abcdef", false},
         {"longer than kept", Bytes({6}) + "abcdef", 3, 1, "def", true},

@@ -58,7 +58,11 @@ TEST(LogPlace, WritableFolderIsOneThatTakesFilesOutsideUsr)
     const std::string readOnly = temp.File("ro");
     fs::create_directory(readOnly);
     chmod(readOnly.c_str(), 0555);
-    const struct { std::string folder; bool writable; } cases[] = {
+    const struct
+    {
+        std::string folder;
+        bool writable;
+    } cases[] = {
         {temp.Path(), true},
         {temp.Path() + "/", true},
         {temp.File("missing"), false},
@@ -108,7 +112,8 @@ TEST(LogPlace, PrepareMakesTheStateFolderPrivately)
     EXPECT_EQ(temp.File("home/.local/state/duosplit/"), folder);
     EXPECT_TRUE(fs::is_directory(folder));
     for (const std::string& made : {temp.File("home"), temp.File("home/.local/state/duosplit")}) {
-        struct stat info {};
+        struct stat info
+        {};
         ASSERT_EQ(0, stat(made.c_str(), &info)) << made;
         EXPECT_EQ(0700u, info.st_mode & 0777u) << made;
     }
@@ -133,11 +138,21 @@ TEST(LogPlace, PrepareSaysOnceWhenThereIsNoPlace)
 {
     CTempFolder temp;
     std::ofstream(temp.File("blocked")) << "a file where the folder should be";
-    const struct { const char* what; SLogPlaceFacts facts; std::string folder; std::string said; } cases[] = {
-        {"a file in the way", {"/usr/bin/", false, temp.File("blocked"), ""}, temp.File("blocked/duosplit/"),
+    const struct
+    {
+        const char* what;
+        SLogPlaceFacts facts;
+        std::string folder;
+        std::string said;
+    } cases[] = {
+        {"a file in the way",
+         {"/usr/bin/", false, temp.File("blocked"), ""},
+         temp.File("blocked/duosplit/"),
          "duosplit: cannot create the log folder " + temp.File("blocked/duosplit/") +
              ": Not a directory; the log will not be kept\n"},
-        {"no home", {"/usr/bin/", false, "", ""}, "/usr/bin/",
+        {"no home",
+         {"/usr/bin/", false, "", ""},
+         "/usr/bin/",
          "duosplit: no folder to keep the log in (no home folder); the log will not be kept\n"},
     };
     for (const auto& c : cases) {

@@ -56,7 +56,10 @@ protected:
 
 TEST_F(TaskLog, LimitIsAtLeast64)
 {
-    const struct { uint32_t asked, kept; } cases[] = {
+    const struct
+    {
+        uint32_t asked, kept;
+    } cases[] = {
         {0, 64}, {63, 64}, {64, 64}, {65, 65}, {64000, 64000}, {4294967295u, 4294967295u},
     };
     for (const auto& c : cases) {
@@ -69,7 +72,11 @@ TEST_F(TaskLog, LimitIsAtLeast64)
 
 TEST_F(TaskLog, SavedTextIsTruncatedPastTheLimit)
 {
-    const struct { size_t length; std::string saved; } cases[] = {
+    const struct
+    {
+        size_t length;
+        std::string saved;
+    } cases[] = {
         {64, std::string(63, 'a') + "z"},
         {65, "...Log Truncated..." + std::string(62, 'a') + "yz"},
         {0, ""},
@@ -197,7 +204,7 @@ TEST_F(TaskLog, SaveReplacesTheLinkedFileAndKeepsItsMode)
     runner.AppendLog("lost?\r\n");
     EXPECT_EQ(0, runner.SaveLogFile());
     EXPECT_EQ("Is a directory", runner.GetLogSaveError());
-    EXPECT_EQ("lost?\r\n", runner.GetLogText());   // kept for the next save
+    EXPECT_EQ("lost?\r\n", runner.GetLogText());                      // kept for the next save
     for (const auto& entry : fs::directory_iterator(folder.Path()))   // no temporary left
         EXPECT_NE('.', entry.path().filename().string()[0]) << entry.path();
 }

@@ -77,7 +77,8 @@ TEST(TaskRunner, ButtonsAndStateFollowTheTableThroughARun)
          Buttons(false, false, false, false, true), TaskFinished, 1},
         // once finished, the three buttons have no effect
         {"pause after the end", [&] { runner.OnPause(); }, Buttons(false, false, false, false, true), TaskFinished, 1},
-        {"continue after the end", [&] { runner.OnContinue(); }, Buttons(false, false, false, false, true), TaskFinished, 1},
+        {"continue after the end", [&] { runner.OnContinue(); }, Buttons(false, false, false, false, true),
+         TaskFinished, 1},
         {"abort after the end", [&] { runner.OnAbort(); }, Buttons(false, false, false, false, true), TaskFinished, 1},
     };
     for (const SStep& s : steps) {

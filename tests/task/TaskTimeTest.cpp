@@ -10,7 +10,11 @@ namespace {
 
 TEST(TaskTime, FormatHmsSplitsMilliseconds)
 {
-    const struct { uint32_t ms; const char* text; } cases[] = {
+    const struct
+    {
+        uint32_t ms;
+        const char* text;
+    } cases[] = {
         {0, "  0h : 00m : 00s"},
         {999, "  0h : 00m : 00s"},
         {83000, "  0h : 01m : 23s"},
@@ -91,7 +95,7 @@ TEST_F(TaskTimeRun, APauseOfAnyLengthIsNotCounted)
     Tick(30000, 10.0);
     runner.OnPause();
     EXPECT_EQ("Elapsed Time :   0h : 00m : 30s", view.times.elapsed);   // the moment of the pause
-    now = 30000 + 7200000;   // two hours paused
+    now = 30000 + 7200000;                                              // two hours paused
     runner.OnContinue();
     Tick(30000 + 7200000 + 5000, 10.0);
     EXPECT_EQ("Elapsed Time :   0h : 00m : 35s", view.times.elapsed);
@@ -103,7 +107,11 @@ TEST_F(TaskTimeRun, EstimatesForMeaninglessRatios)
     StartAt(0);
     Tick(10000, 50.0);
     const STimeTexts known = view.times;
-    const struct { const char* what; double min, max, pos; } keep[] = {
+    const struct
+    {
+        const char* what;
+        double min, max, pos;
+    } keep[] = {
         {"no progress yet", 0, 100, 0},
         {"before the start", 0, 100, -3},
         {"empty range", 7, 7, 7},
@@ -148,7 +156,12 @@ TEST_F(TaskTimeRun, EstimatesHiddenWhenShowEstimatesIsClear)
 
 TEST(TaskBar, RatioPercentAndSplit)
 {
-    const struct { double min, max, pos; const char* percent; int split; } cases[] = {
+    const struct
+    {
+        double min, max, pos;
+        const char* percent;
+        int split;
+    } cases[] = {
         {0, 100, 0, "0.00 %", 0},
         {0, 100, 25, "25.00 %", 50},   // 200 pixels at a quarter: 50 blue
         {0, 999, 423.25, "42.37 %", 85},

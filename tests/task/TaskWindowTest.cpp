@@ -45,20 +45,11 @@ void HeldProc(CTaskRunner* task, void* user)
         task->Sleep(1);
 }
 
-bool WaitFor(const std::function<bool()>& done)
-{
-    return QTest::qWaitFor(done, 10000);
-}
+bool WaitFor(const std::function<bool()>& done) { return QTest::qWaitFor(done, 10000); }
 
-QPushButton* Button(CTaskWindow* window, int id)
-{
-    return qobject_cast<QPushButton*>(window->GetItem(id));
-}
+QPushButton* Button(CTaskWindow* window, int id) { return qobject_cast<QPushButton*>(window->GetItem(id)); }
 
-void Click(CTaskWindow* window, int id)
-{
-    QTest::mouseClick(Button(window, id), Qt::LeftButton);
-}
+void Click(CTaskWindow* window, int id) { QTest::mouseClick(Button(window, id), Qt::LeftButton); }
 
 // Pixels of one colour along the bar's top row (the percentage sits lower, in the middle).
 int CountAlongBar(CTaskWindow* window, QRgb colour)
@@ -117,7 +108,7 @@ protected:
     std::unique_ptr<CTaskWindow> m_window;
 };
 
-} // namespace
+}   // namespace
 
 TEST_F(TaskWindowTest, BarSplitsTwoHundredPixelsAtTheRoundedPoint)
 {
@@ -128,7 +119,11 @@ TEST_F(TaskWindowTest, BarSplitsTwoHundredPixelsAtTheRoundedPoint)
     window.show();
     ASSERT_EQ(200, window.GetBarRect().width());
 
-    struct SCase { double pos; int blue; };
+    struct SCase
+    {
+        double pos;
+        int blue;
+    };
     const SCase cases[] = {{0, 0}, {25, 50}, {100.0 / 3, 67}, {100, 200}};
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.pos);
@@ -174,7 +169,12 @@ TEST_F(TaskWindowTest, AssistiveTechnologyReadsTheTaskTheBarsValueAndTheNames)
     ASSERT_NE(nullptr, value);
     EXPECT_EQ(0.0, value->minimumValue().toDouble());
     EXPECT_EQ(100.0, value->maximumValue().toDouble());
-    struct SCase { double pos; double percent; const char* text; };
+    struct SCase
+    {
+        double pos;
+        double percent;
+        const char* text;
+    };
     const SCase cases[] = {{0, 0, "0.00 %"}, {25, 25, "25.00 %"}, {200.0 / 3, 100.0 * 2 / 3, "66.67 %"}};
     m_task.ProgressMax = 100;
     for (const SCase& c : cases) {
@@ -184,7 +184,8 @@ TEST_F(TaskWindowTest, AssistiveTechnologyReadsTheTaskTheBarsValueAndTheNames)
         EXPECT_EQ(c.text, bar->text(QAccessible::Value).toStdString());
     }
     for (int id : {kIdLogBox, kIdTaskClip})
-        EXPECT_FALSE(QAccessible::queryAccessibleInterface(window->GetItem(id))->text(QAccessible::Name).isEmpty()) << id;
+        EXPECT_FALSE(QAccessible::queryAccessibleInterface(window->GetItem(id))->text(QAccessible::Name).isEmpty())
+            << id;
 }
 
 TEST_F(TaskWindowTest, ButtonsFollowPauseContinueAbortAndFinish)
@@ -224,15 +225,27 @@ TEST_F(TaskWindowTest, ButtonsFollowPauseContinueAbortAndFinish)
 // requests end it with the cancel result, Enter and the Close button with OK.
 TEST_F(TaskWindowTest, ClosesOnlyAfterTheTaskHasFinished)
 {
-    struct SCase { const char* what; std::function<void(CTaskWindow*)> act; int result; };
+    struct SCase
+    {
+        const char* what;
+        std::function<void(CTaskWindow*)> act;
+        int result;
+    };
     const SCase cases[] = {
         {"Escape", [](CTaskWindow* w) { QTest::keyClick(w, Qt::Key_Escape); }, kIdCancel},
-        {"Enter", [](CTaskWindow* w) {
+        {"Enter",
+         [](CTaskWindow* w) {
              w->GetLogBox()->setFocus();
              QTest::keyClick(w->GetLogBox(), Qt::Key_Return);
-         }, kIdOk},
+         },
+         kIdOk},
         {"close request", [](CTaskWindow* w) { w->close(); }, kIdCancel},
-        {"Close button", [](CTaskWindow* w) { if (Button(w, kIdOk)->isVisible()) Click(w, kIdOk); }, kIdOk},
+        {"Close button",
+         [](CTaskWindow* w) {
+             if (Button(w, kIdOk)->isVisible())
+                 Click(w, kIdOk);
+         },
+         kIdOk},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -280,7 +293,12 @@ TEST_F(TaskWindowTest, ClosesItselfWhenDoneAndModalRunReturnsCancel)
 // text the option chooses, added at the end when the box already holds the start of it.
 TEST_F(TaskWindowTest, LogBoxShowsTheOldLogAtStartThenFollowsTheOption)
 {
-    struct SCase { int showOld; const char* finalText; int replacements; };
+    struct SCase
+    {
+        int showOld;
+        const char* finalText;
+        int replacements;
+    };
     const SCase cases[] = {{1, "old\n1\n2\n", 0}, {0, "1\n2\n", 1}};
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.showOld);
@@ -324,7 +342,11 @@ TEST_F(TaskWindowTest, EachLineBringsTheEndOfTheLogIntoView)
 TEST_F(TaskWindowTest, MinimiseShowsThePercentageInTheMainWindowTitle)
 {
     QWidget main;
-    struct SRelease { SHeldTask& held; ~SRelease() { held.release = true; } } release{m_held};
+    struct SRelease
+    {
+        SHeldTask& held;
+        ~SRelease() { held.release = true; }
+    } release{m_held};
     main.setWindowTitle("Duosplit");
     main.show();
     CTaskDlg::SetAppMainWindow(&main);
@@ -350,12 +372,12 @@ TEST_F(TaskWindowTest, MinimiseShowsThePercentageInTheMainWindowTitle)
     m_task.ProgressPos = 50;
     m_task.RepaintProgress();
     EXPECT_EQ("50.00 % Duosplit", title());
-    main.showNormal();            // restored by the window manager, before any activation
+    main.showNormal();   // restored by the window manager, before any activation
     EXPECT_EQ("Duosplit", title());
     EXPECT_FALSE(window->isMinimized());
 
     Click(window, kIdMinimize);
-    Finish();                     // the end puts the plain title back; the window stays down
+    Finish();   // the end puts the plain title back; the window stays down
     EXPECT_EQ("Duosplit", title());
     EXPECT_TRUE(main.isMinimized());
     CTaskDlg::SetAppMainWindow(nullptr);
@@ -370,7 +392,11 @@ TEST_F(TaskWindowTest, StaticTextsShowDoubledAmpersandsOnceAndLoneOnesAsTheyAre)
     EXPECT_EQ("Extract Left & Right Audio Channels", text(kIdTaskName));
     EXPECT_EQ("A & B", text(kIdStepName));
     // A path in a step name keeps its lone ampersands, however they stand.
-    const struct { const char* step; const char* shown; } cases[] = {
+    const struct
+    {
+        const char* step;
+        const char* shown;
+    } cases[] = {
         {"Loading /in/Rock & Roll.wav", "Loading /in/Rock & Roll.wav"},
         {"Loading /in/R&B.wav", "Loading /in/R&B.wav"},
         {"Loading /in/end&", "Loading /in/end&"},
@@ -441,11 +467,14 @@ TEST_F(TaskWindowTest, LongStepNamesLoseTheirMiddleAndTheToolTipHoldsTheCurrentW
     CTaskWindow* window = Open();
     auto* step = qobject_cast<QLabel*>(window->GetItem(kIdStepName));
     ASSERT_NE(nullptr, step);
-    const std::string longName = "Saving Left Audio Part To /a/long/path/" + std::string(200, 'd') +
-                                 "/Rock & Roll_L.WAV";
-    struct SCase { std::string step; bool cut; };
-    const SCase cases[] = {{longName, true}, {"Saving Left Audio Part To /out/a_L.WAV", false},
-                           {longName + "x", true}};
+    const std::string longName =
+        "Saving Left Audio Part To /a/long/path/" + std::string(200, 'd') + "/Rock & Roll_L.WAV";
+    struct SCase
+    {
+        std::string step;
+        bool cut;
+    };
+    const SCase cases[] = {{longName, true}, {"Saving Left Audio Part To /out/a_L.WAV", false}, {longName + "x", true}};
     QTest::mouseMove(step, step->rect().center());
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.step);

@@ -26,7 +26,7 @@ QByteArray TwoFrameClip()
 {
     SClipForm s;
     s.palette = {0xC0C0C0, 0xFF0000, 0x00FF00, 0x0000FF};
-    s.frames = {{1, 0, 0, 0, 0, 2, 0, 0},    // bottom row: red, grey; top row: grey, green
+    s.frames = {{1, 0, 0, 0, 0, 2, 0, 0},   // bottom row: red, grey; top row: grey, green
                 {3, 3, 0, 0, 0, 3, 0, 0}};
     return ToQByteArray(MakeAvi(s));
 }
@@ -41,11 +41,17 @@ std::vector<int> Playback(CAnimateCtrl& clip, int ticks)
     return shown;
 }
 
-} // namespace
+}   // namespace
 
 TEST(AnimateCtrl, OpensTheProgramsClipsWithTheirSizesAndFrameTimes)
 {
-    struct SCase { int id; int frames; int side; int intervalMs; };
+    struct SCase
+    {
+        int id;
+        int frames;
+        int side;
+        int intervalMs;
+    };
     const SCase cases[] = {{kTaskClipId, 6, 48, 200}, {kAboutClipId, 100, 100, 33}};
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.id);
@@ -83,14 +89,18 @@ TEST(AnimateCtrl, DrawsDecodedFramesCentredOverTheParent)
     ASSERT_EQ(1, clip->OpenFromBuffer(TwoFrameClip()));
     EXPECT_FALSE(clip->IsPlaying());   // no auto-play
 
-    struct SPixel { int frame; int x, y; QRgb colour; };
+    struct SPixel
+    {
+        int frame;
+        int x, y;
+        QRgb colour;
+    };
     const SPixel pixels[] = {
         {0, 4, 4, qRgb(0, 128, 0)},   // the clip's grey background: the parent's green
         {0, 5, 4, qRgb(0, 255, 0)},   // top row, right: green index 2
         {0, 4, 5, qRgb(255, 0, 0)},   // bottom row, left: red
         {0, 0, 0, qRgb(0, 128, 0)},   // outside the frame
-        {1, 4, 4, qRgb(0, 128, 0)},
-        {1, 5, 5, qRgb(0, 0, 255)},
+        {1, 4, 4, qRgb(0, 128, 0)}, {1, 5, 5, qRgb(0, 0, 255)},
     };
     for (const SPixel& p : pixels) {
         SCOPED_TRACE(testing::Message() << p.frame << " " << p.x << "," << p.y);
@@ -104,12 +114,17 @@ TEST(AnimateCtrl, PlaysRangesWithRepeatCounts)
 {
     CAnimateCtrl clip(StyleAnimCenter);
     ASSERT_EQ(1, clip.Open(kTaskClipId));
-    struct SCase { int from, to, repeat, ticks; std::vector<int> shown; bool playingAfter; };
+    struct SCase
+    {
+        int from, to, repeat, ticks;
+        std::vector<int> shown;
+        bool playingAfter;
+    };
     const SCase cases[] = {
-        {1, 3, 2, 6, {1, 2, 3, 1, 2, 3, 3}, false},        // twice, then stays on the last
-        {0, -1, -1, 7, {0, 1, 2, 3, 4, 5, 0, 1}, true},    // the whole clip without end
-        {4, 0xFFFF, 1, 3, {4, 5, 5, 5}, false},            // 0xFFFF: the last frame
-        {2, 2, 1, 2, {2, 2, 2}, false},                    // one frame: shown, not played
+        {1, 3, 2, 6, {1, 2, 3, 1, 2, 3, 3}, false},       // twice, then stays on the last
+        {0, -1, -1, 7, {0, 1, 2, 3, 4, 5, 0, 1}, true},   // the whole clip without end
+        {4, 0xFFFF, 1, 3, {4, 5, 5, 5}, false},           // 0xFFFF: the last frame
+        {2, 2, 1, 2, {2, 2, 2}, false},                   // one frame: shown, not played
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.from << ".." << c.to << " x" << c.repeat);

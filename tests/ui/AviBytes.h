@@ -22,10 +22,7 @@ inline void Set32(Bytes& b, size_t at, uint32_t v)
         b.at(at + i) = uint8_t(v >> (8 * i));
 }
 
-inline void Append(Bytes& b, const Bytes& more)
-{
-    b.insert(b.end(), more.begin(), more.end());
-}
+inline void Append(Bytes& b, const Bytes& more) { b.insert(b.end(), more.begin(), more.end()); }
 
 inline Bytes Chunk(const char* tag, const Bytes& data)
 {
@@ -47,12 +44,12 @@ inline Bytes List(const char* type, const Bytes& contents)
 struct SClipForm
 {
     int32_t width = 2;
-    int32_t height = 2;              // negative: rows stored from the top
-    uint32_t compression = 0;        // 0 none, 1 RLE8
+    int32_t height = 2;         // negative: rows stored from the top
+    uint32_t compression = 0;   // 0 none, 1 RLE8
     uint16_t bitCount = 8;
     uint32_t microSecPerFrame = 100000;
     std::vector<uint32_t> palette = {0x000000, 0xFF0000, 0x00FF00, 0x0000FF};
-    std::vector<Bytes> frames;       // payloads of the "00dc" chunks
+    std::vector<Bytes> frames;   // payloads of the "00dc" chunks
     const char* streamType = "vids";
 };
 
@@ -96,4 +93,4 @@ inline Bytes MakeAvi(const SClipForm& s)
     return Chunk("RIFF", body);
 }
 
-} // namespace avibytes
+}   // namespace avibytes

@@ -10,10 +10,7 @@ using avibytes::SClipForm;
 
 namespace {
 
-int Load(CAviClip& clip, const Bytes& bytes)
-{
-    return clip.LoadFromBuffer(bytes.data(), bytes.size());
-}
+int Load(CAviClip& clip, const Bytes& bytes) { return clip.LoadFromBuffer(bytes.data(), bytes.size()); }
 
 // 4 x 3 RLE8: a key frame built from every kind of pair, then a delta frame that moves the
 // pen and changes one pixel, then an empty chunk (a dropped frame).
@@ -33,7 +30,7 @@ SClipForm RleClip()
     return s;
 }
 
-} // namespace
+}   // namespace
 
 TEST(AviClip, DecodesUncompressedRowsWithPaddingInBothRowOrders)
 {
@@ -49,7 +46,7 @@ TEST(AviClip, DecodesUncompressedRowsWithPaddingInBothRowOrders)
     EXPECT_EQ(0x0000FFu, clip.GetPalette()[3]);
     EXPECT_EQ(0u, clip.GetPalette()[200]);   // entries the clip does not define
 
-    s.height = -2;                           // rows from the top
+    s.height = -2;   // rows from the top
     ASSERT_EQ(1, Load(clip, MakeAvi(s)));
     EXPECT_EQ((std::vector<uint8_t>{1, 2, 3, 0, 1, 2}), clip.GetFrame(0));
 }
@@ -61,8 +58,8 @@ TEST(AviClip, DecodesRle8KeyDeltaAndDroppedFrames)
     ASSERT_EQ(3, clip.GetFrameCount());
     EXPECT_EQ(4, clip.GetWidth());
     EXPECT_EQ(3, clip.GetHeight());
-    const std::vector<uint8_t> key = {0, 0, 3, 3,  2, 3, 2, 1,  1, 1, 1, 1};
-    const std::vector<uint8_t> delta = {0, 0, 3, 3,  2, 0, 2, 1,  1, 1, 1, 1};
+    const std::vector<uint8_t> key = {0, 0, 3, 3, 2, 3, 2, 1, 1, 1, 1, 1};
+    const std::vector<uint8_t> delta = {0, 0, 3, 3, 2, 0, 2, 1, 1, 1, 1, 1};
     EXPECT_EQ(key, clip.GetFrame(0));
     EXPECT_EQ(delta, clip.GetFrame(1));
     EXPECT_EQ(delta, clip.GetFrame(2));
@@ -72,9 +69,9 @@ TEST(AviClip, Rle8DropsPixelsOutsideThePicture)
 {
     SClipForm s;
     s.compression = 1;
-    s.frames = {{255, 1, 0, 0,          // a run far past the row's end
-                 2, 2, 0, 2, 9, 0,      // top row, then a move past its end
-                 5, 3, 0, 250, 1}};     // pixels there are dropped; an absolute run cut short
+    s.frames = {{255, 1, 0, 0,        // a run far past the row's end
+                 2, 2, 0, 2, 9, 0,    // top row, then a move past its end
+                 5, 3, 0, 250, 1}};   // pixels there are dropped; an absolute run cut short
     CAviClip clip;
     ASSERT_EQ(1, Load(clip, MakeAvi(s)));
     EXPECT_EQ((std::vector<uint8_t>{2, 2, 1, 1}), clip.GetFrame(0));
@@ -82,7 +79,11 @@ TEST(AviClip, Rle8DropsPixelsOutsideThePicture)
 
 TEST(AviClip, RefusesWhatItCannotPlay)
 {
-    struct SCase { const char* what; void (*change)(SClipForm&); };
+    struct SCase
+    {
+        const char* what;
+        void (*change)(SClipForm&);
+    };
     const SCase cases[] = {
         {"24 bits per pixel", [](SClipForm& s) { s.bitCount = 24; }},
         {"unknown compression", [](SClipForm& s) { s.compression = 2; }},
@@ -121,7 +122,7 @@ TEST(AviClip, SurvivesTruncationAndOverstatedSizes)
         EXPECT_LE(clip.GetFrameCount(), 3) << n;
     }
     Bytes overstated = whole;
-    avibytes::Set32(overstated, 4, 0xFFFFFFFF);          // the RIFF size
+    avibytes::Set32(overstated, 4, 0xFFFFFFFF);   // the RIFF size
     for (size_t at = overstated.size() - 8; at >= 12; --at)
         if (std::equal(overstated.begin() + at, overstated.begin() + at + 4, "00dc")) {
             avibytes::Set32(overstated, at + 4, 0xFFFFFFFF);   // the last frame's size
@@ -141,6 +142,5 @@ TEST(AviClip, StopsAtItsPixelBudget)
     s.frames.assign(6, Bytes{});
     CAviClip clip;
     ASSERT_EQ(1, Load(clip, MakeAvi(s)));
-    EXPECT_EQ(int(CAviClip::kMaxTotalPixels / (size_t(s.width) * size_t(s.height))),
-              clip.GetFrameCount());
+    EXPECT_EQ(int(CAviClip::kMaxTotalPixels / (size_t(s.width) * size_t(s.height))), clip.GetFrameCount());
 }

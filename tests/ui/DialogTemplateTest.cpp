@@ -14,14 +14,19 @@
 
 TEST(DialogTemplate, StaticTextShowsAmpersandsAsTheControlDoes)
 {
-    struct SCase { const char* text; bool noPrefix; const char* shown; };
+    struct SCase
+    {
+        const char* text;
+        bool noPrefix;
+        const char* shown;
+    };
     const SCase cases[] = {
         {"Left && Right", false, "Left & Right"},
-        {"&Source", false, "Source"},            // the access key's mark is not shown
+        {"&Source", false, "Source"},   // the access key's mark is not shown
         {"a&&&b", false, "a&b"},
         {"&&&&", false, "&&"},
         {"end &", false, "end "},
-        {"Tom && Jerry", true, "Tom && Jerry"},  // shown as it is
+        {"Tom && Jerry", true, "Tom && Jerry"},   // shown as it is
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.text);
@@ -95,8 +100,11 @@ TEST(DialogTemplate, TheStandInFontGivesTheDesignedPixelSizes)
         GTEST_SKIP() << "fonts-dejavu-extra is not installed";
     if (QFontDatabase::families().contains("MS Sans Serif"))
         GTEST_SKIP() << "the designed font itself is installed";
-    const struct { int id; QSize size; } cases[] = {
-        {kMainDialogId, {518, 406}}, {kTaskDialogId, {401, 296}}, {kAboutDialogId, {410, 140}}};
+    const struct
+    {
+        int id;
+        QSize size;
+    } cases[] = {{kMainDialogId, {518, 406}}, {kTaskDialogId, {401, 296}}, {kAboutDialogId, {410, 140}}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);
         const CDialogTemplate layout(*FindDialogTable(c.id));
