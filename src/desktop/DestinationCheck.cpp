@@ -2,6 +2,7 @@
 
 #include "AppCommandLine.h"
 #include "ExtractChannelsTask.h"
+#include "File.h"
 #include "WavBlockReader.h"
 
 #include <sys/stat.h>
@@ -15,16 +16,9 @@
 
 namespace {
 
-using FileId = std::pair<dev_t, ino_t>;
+using FileId = CFile::SFileId;
 
-bool GetFileId(const std::string& path, FileId& id)
-{
-    struct stat info;
-    if (stat(path.c_str(), &info) != 0)
-        return false;
-    id = {info.st_dev, info.st_ino};
-    return true;
-}
+bool GetFileId(const std::string& path, FileId& id) { return CFile::IdentityOf(path, id); }
 
 // A name that holds a file (a link included, even a dangling one) which the output's rename
 // would take the place of. A folder is never replaced (that save fails), nor is one of the

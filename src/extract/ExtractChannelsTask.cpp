@@ -74,16 +74,9 @@ size_t OutputsOpenTogether()
     return std::clamp<size_t>(room, 1, CSourceSplit::kMaxOpenOutputs);
 }
 
-using FileId = std::pair<dev_t, ino_t>;
+using FileId = CFile::SFileId;
 
-bool GetFileId(const std::string& path, FileId& id)
-{
-    struct stat info;
-    if (stat(path.c_str(), &info) != 0)
-        return false;
-    id = {info.st_dev, info.st_ino};
-    return true;
-}
+bool GetFileId(const std::string& path, FileId& id) { return CFile::IdentityOf(path, id); }
 
 // The step text says which channel is saved, whatever the output's name.
 std::string SavingStepText(int channel, int count)
@@ -197,7 +190,7 @@ void CExtractionRun::PassOne()
         FileId id;
         if (file.OpenRead(path)) {
             size = file.GetOpenLength();
-            m_sources.insert({dev_t(file.GetDevice()), ino_t(file.GetInode())});
+            m_sources.insert({file.GetDevice(), file.GetInode()});
         } else if (GetFileId(path, id)) {
             m_sources.insert(id);
         }

@@ -70,6 +70,15 @@ uint64_t CFile::LengthOf(const std::string& path)
     return file.OpenRead(path) ? file.GetOpenLength() : 0;
 }
 
+bool CFile::IdentityOf(const std::string& path, SFileId& id)
+{
+    struct stat info;
+    if (::stat(path.c_str(), &info) != 0)
+        return false;
+    id = {uint64_t(info.st_dev), uint64_t(info.st_ino)};
+    return true;
+}
+
 int CFile::Create(const std::string& path)
 {
     Close();

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <sys/uio.h>
+#include <utility>
 
 class CFile
 {
@@ -39,6 +40,10 @@ public:
     // The one way to learn a file's length: opened for reading as OpenRead does (so a
     // file we may not read, a folder or a missing file give 0), 64-bit.
     static uint64_t LengthOf(const std::string& path);
+    // A file's identity, device and inode, as stat finds it through links: two names of
+    // one file give the same pair. False when the path names nothing (a dangling link).
+    using SFileId = std::pair<uint64_t, uint64_t>;
+    static bool IdentityOf(const std::string& path, SFileId& id);
     // What OpenRead (or Attach) found in the file's status: its length in bytes, its
     // identity (device and inode: two paths to one file give the same pair) and whether
     // it is a regular file. 0 (false) when not open.
