@@ -298,9 +298,10 @@ void ToLittleEndianFrames(const SWavLayout& layout, uint8_t* frames, uint64_t co
     const size_t width = layout.bits / 8u;
     if (!layout.bigEndian || width < 2)
         return;
-    const uint8_t* end = frames + count * layout.frameStride;
-    for (uint8_t* sample = frames; sample + width <= end; sample += width)
-        std::reverse(sample, sample + width);
+    // Offsets, not pointers: a file without frames may hand over no buffer at all.
+    const uint64_t bytes = count * layout.frameStride;
+    for (uint64_t at = 0; at + width <= bytes; at += width)
+        std::reverse(frames + at, frames + at + width);
 }
 
 int ConvertWavFrames(const SWavLayout& layout, const uint8_t* frames, uint32_t count, uint16_t channel, double* out)

@@ -313,6 +313,18 @@ TEST(WaveSoundLoad, ByteRateMustFitTheNewSizesOnly)
     }
 }
 
+// A big-endian file without channels loads as none; its samples are never turned round
+// (there is no buffer of frames to turn).
+TEST(WaveSoundLoad, BigEndianFileWithoutChannelsLoadsAsNone)
+{
+    const Bytes bytes = {'R', 'I', 'F', 'X', 0,   0,   0,   44,  'W', 'A', 'V',  'E',  'f', 'm', 't', ' ',
+                         0,   0,   0,   16,  0,   1,   0,   0,   0,   0,   0x1F, 0x40, 0,   0,   0,   0,
+                         0,   4,   0,   16,  'd', 'a', 't', 'a', 0,   0,   0,    4,    1,   2,   3,   4};
+    CWaveSound s;
+    EXPECT_EQ(1, Load(s, bytes));
+    EXPECT_EQ(0, s.GetChannelCount());
+}
+
 TEST(WaveSoundLoad, TagsAndChunkOrder)
 {
     const Bytes good = MakeWav({}, Le16({1, 2}));
