@@ -11,8 +11,8 @@
 inline std::string Le(uint64_t value, int bytes)
 {
     std::string out;
-    for (int i = 0; i < bytes; ++i)
-        out += static_cast<char>(value >> (8 * i) & 0xFF);
+    for (int i = 0; i < bytes; ++i)   // past eight bytes, zeros
+        out += static_cast<char>(i < 8 ? value >> (8 * i) & 0xFF : 0);
     return out;
 }
 
