@@ -8,20 +8,7 @@
 #include "PointerVector.h"
 #include "WavBytes.h"
 
-namespace {
-
-Bytes ReadBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteBytes(const std::string& path, const Bytes& bytes)
-{
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-}
-
-}   // namespace
+namespace {}   // namespace
 
 TEST(ByteBuffer, SetSizeKeepsBytesAndReleasesAtZero)
 {

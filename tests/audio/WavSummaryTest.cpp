@@ -7,11 +7,6 @@
 
 namespace {
 
-void WriteBytes(const std::string& path, const Bytes& bytes)
-{
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-}
-
 // A canonical 44-byte header (no samples follow: only the header is read).
 Bytes Header(uint16_t channels, uint32_t rate, uint16_t blockAlign, uint16_t bits, uint32_t dataSize)
 {

@@ -16,17 +16,6 @@ namespace {
 
 const SWavInfoTexts kTexts{"", "STAMP", "", "credit", "Dsplit_V10"};
 
-void WriteBytes(const std::string& path, const Bytes& bytes)
-{
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
-}
-
-Bytes ReadBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 uint32_t Le(const Bytes& b, size_t at, int bytes)
 {
     uint32_t v = 0;

@@ -15,17 +15,6 @@ namespace {
 
 const SWavInfoTexts kTexts{"", "STAMP", "", "credit", "Dsplit_V10"};
 
-void WriteBytes(const std::string& path, const Bytes& bytes)
-{
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
-}
-
-Bytes ReadBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // What the whole-file job wrote for channel k: load, then save that channel at 16 bits.
 Bytes WholeFileOutput(const std::string& source, int channel)
 {
