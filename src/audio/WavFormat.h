@@ -47,6 +47,7 @@ constexpr uint32_t kFmtByteRate = 8;
 constexpr uint32_t kFmtBlockAlign = 12;
 constexpr uint32_t kFmtBits = 14;
 constexpr uint32_t kFmtBasicBytes = 16;        // the fields above
+constexpr uint32_t kFmtChannelMask = 20;       // extensible only
 constexpr uint32_t kFmtSubFormat = 24;         // extensible only
 constexpr uint32_t kFmtExtensibleBytes = 40;   // a body that holds the sub-format GUID
 

@@ -59,8 +59,10 @@ void TakeFormat(SWavLayout& layout, const uint8_t* body, uint64_t bodySize)
     layout.bits = layout.formatBits;
     // An extensible file is what its sub-format says; a chunk too short to hold the GUID
     // keeps the extensible tag and with it the classic reading.
-    if (layout.formatTag == kWavFormatExtensible && bodySize >= kFmtExtensibleBytes)
+    if (layout.formatTag == kWavFormatExtensible && bodySize >= kFmtExtensibleBytes) {
+        layout.channelMask = Field32(layout, body + kFmtChannelMask);
         layout.formatTag = SubFormatTag(layout, body + kFmtSubFormat);
+    }
 }
 
 // PCM samples of 1 to 64 bits sit left-justified in whole bytes; other tags keep their bits.

@@ -69,6 +69,7 @@ struct SWavLayout
     uint16_t formatTag = 0;     // the effective tag: an extensible file's sub-format
     EWavEncoding encoding = EWavEncoding::None;
     uint16_t channels = 0;
+    uint32_t channelMask = 0;   // the extensible format's speaker positions; 0 when none is stated
     uint32_t rate = 0;
     uint32_t byteRate = 0;   // the bytes per second the format chunk states
     uint16_t blockAlign = 0;

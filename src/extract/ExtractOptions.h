@@ -1,4 +1,8 @@
 #pragma once
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
 // How a run writes its outputs, chosen per run by the front (the console's options, the
 // desktop program's Output Options dialog). The defaults give the classic outputs: 16-bit
 // PCM, rounded without dither, numbered names.
@@ -11,6 +15,18 @@ enum class EOutputDepth
     Same,      // the source channel's own samples, bytes unchanged
 };
 
+// How outputs are named (--names): numbered after their channels (the classic names),
+// after the iXML track names, after the channel mask's speaker positions, or with the
+// multi-mono suffixes Pro Tools assembles. A channel a scheme cannot name keeps its
+// numbered name.
+enum class EOutputNames
+{
+    Numbers,
+    Tracks,
+    Speakers,
+    ProTools,
+};
+
 struct SExtractOptions
 {
     EOutputDepth depth = EOutputDepth::Pcm16;
@@ -18,4 +34,16 @@ struct SExtractOptions
     bool metadata = true;      // carry bext, iXML, cue and LIST/adtl into every output
     bool trackNames = false;   // name outputs after their iXML track names
     bool partial = false;      // split the whole frames of a cut data chunk instead of refusing it
+    EOutputNames names = EOutputNames::Numbers;   // how outputs are named (trackNames: Tracks)
+
+    // Archive runs.
+    bool skipExisting = false;   // a source all of whose outputs exist is skipped
+    bool dryRun = false;         // plan only: nothing written, no log saved
+    unsigned jobs = 1;           // sources split at once
+
+    // Which channels are written.
+    bool skipSilent = false;                 // leave out silent channels
+    double silentBelowDb = -INFINITY;        // with skipSilent: peak below this dBFS; -inf: digital silence
+    bool dedupe = false;                     // no output for a channel equal to a lower one
+    std::vector<uint32_t> channels;          // 1-based channels to write; empty: every one
 };

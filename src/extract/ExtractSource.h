@@ -6,7 +6,9 @@
 #include "ExtractOptions.h"
 #include "FilePath.h"
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 // Failures and the abort, as the job logs them; the console counts them for its status.
 enum class EExtractEvent
@@ -15,6 +17,32 @@ enum class EExtractEvent
     SaveFailed,
     Unsupported,
     Aborted
+};
+
+// What became of one source, for a machine-readable report (and a dry run's plan).
+enum class EFileStatus
+{
+    Split,     // its outputs were written (in a dry run: would be)
+    Skipped,   // skipExisting: every output was there already
+    Failed,
+};
+
+struct SOutputReport
+{
+    std::string path;        // the output's path as written (destination text + name)
+    uint32_t channel = 0;    // the source channel it holds, from 1
+    std::string trackName;   // the channel's iXML track name, empty when none
+    uint64_t frames = 0;
+    uint64_t bytes = 0;      // the output file's length (0 in a dry run)
+};
+
+struct SFileReport
+{
+    std::string path;   // the source as given
+    EFileStatus status = EFileStatus::Split;
+    std::string reason;                   // Failed: why, as OnFileFailed says it
+    std::vector<SOutputReport> outputs;   // written (or planned), in channel order
+    std::vector<uint32_t> leftOut;        // channels (from 1) left out: silent, duplicate, not chosen
 };
 
 class CExtractSource
@@ -40,4 +68,12 @@ public:
     // file split in part on request): its path as given and what happened in words
     // ("cut short: 900 of 1000 frames split"). It is no failure.
     virtual void OnFileNote(const std::string& /*path*/, const std::string& /*note*/) {}
+    // The folder below the destination that row's outputs go into, relative, ending in '/'
+    // ("day1/" for a tree run); empty: the destination itself. The job creates it.
+    virtual std::string GetItemSubfolder(int /*row*/) const { return {}; }
+    // The channels (from 1) chosen for row; empty: the options' channels.
+    virtual std::vector<uint32_t> GetItemChannels(int /*row*/) const { return {}; }
+    // Told once per source, on the worker, after its log lines, in source order whatever
+    // the jobs: what became of it.
+    virtual void OnFileReport(const SFileReport& /*report*/) {}
 };
