@@ -1,5 +1,8 @@
 #include "OutputNames.h"
 
+#include "CaseFold.h"
+#include "SpeakerNames.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -8,21 +11,29 @@ namespace {
 // The longest name a folder entry may have on the disks we write to.
 constexpr size_t kMaxFileName = 255;
 
-std::string Folded(std::string text)
+bool CanStandInFileName(const std::string& label)
 {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; });
-    return text;
-}
-
-bool CanStandInFileName(const std::string& name)
-{
-    if (name.empty() || name[0] == '.')
+    if (label.empty() || label[0] == '.')
         return false;
-    return std::none_of(name.begin(), name.end(), [](char c) {
+    return std::none_of(label.begin(), label.end(), [](char c) {
         const unsigned char u = static_cast<unsigned char>(c);
         return c == '/' || u < 0x20 || u == 0x7F;
     });
+}
+
+// Channel k's label under the scheme: empty when the scheme has none for it.
+std::vector<std::string> SchemeLabels(EOutputNames scheme, const SOutputNameInputs& inputs)
+{
+    switch (scheme) {
+    case EOutputNames::Tracks: {
+        std::vector<std::string> labels = inputs.trackNames;
+        labels.resize(inputs.channels);
+        return labels;
+    }
+    case EOutputNames::Speakers: return ChannelSpeakerNames(inputs.channelMask, inputs.channels);
+    case EOutputNames::ProTools: return ChannelProToolsNames(inputs.channelMask, inputs.channels);
+    default: return std::vector<std::string>(inputs.channels);
+    }
 }
 
 }   // namespace
@@ -39,26 +50,37 @@ std::string NumberedOutputSuffix(int channel, int count)
     return suffix;
 }
 
-std::vector<std::string> GetOutputNames(const std::string& title, const std::vector<std::string>& trackNames)
+std::vector<std::string> GetOutputNames(const std::string& title, EOutputNames scheme, const SOutputNameInputs& inputs)
 {
-    const int count = static_cast<int>(trackNames.size());
-    std::vector<std::string> names(trackNames.size());
-    std::vector<std::string> numbered(trackNames.size());
+    const int count = inputs.channels;
+    const std::vector<std::string> labels = SchemeLabels(scheme, inputs);
+    const std::string separator = scheme == EOutputNames::ProTools ? "." : "_";
+    std::vector<std::string> names(static_cast<size_t>(count));
+    std::vector<std::string> numbered(static_cast<size_t>(count));
     for (int k = 0; k < count; ++k)
-        numbered[k] = Folded(names[k] = title + NumberedOutputSuffix(k, count));
-    std::vector<std::string> earlier;   // the track names seen so far, folded
+        numbered[k] = FoldCase(names[k] = title + NumberedOutputSuffix(k, count));
+    std::vector<std::string> earlier;   // the labelled names seen so far, folded
     for (int k = 0; k < count; ++k) {
-        const std::string& track = trackNames[k];
-        const std::string name = title + "_" + track + ".WAV";
-        const std::string folded = Folded(name);
-        bool usable = CanStandInFileName(track) && name.size() <= kMaxFileName &&
-            std::find(earlier.begin(), earlier.end(), Folded(track)) == earlier.end();
+        const std::string& label = labels[k];
+        if (label.empty())
+            continue;
+        const std::string name = title + separator + label + ".WAV";
+        const std::string folded = FoldCase(name);
+        bool usable = CanStandInFileName(label) && name.size() <= kMaxFileName &&
+            std::find(earlier.begin(), earlier.end(), folded) == earlier.end();
         for (int j = 0; j < count && usable; ++j)
             usable = j == k || numbered[j] != folded;
-        if (!track.empty())
-            earlier.push_back(Folded(track));
+        earlier.push_back(folded);
         if (usable)
             names[k] = name;
     }
     return names;
+}
+
+std::vector<std::string> GetOutputNames(const std::string& title, const std::vector<std::string>& trackNames)
+{
+    SOutputNameInputs inputs;
+    inputs.channels = uint16_t(trackNames.size());
+    inputs.trackNames = trackNames;
+    return GetOutputNames(title, EOutputNames::Tracks, inputs);
 }
