@@ -66,7 +66,7 @@ bool IsOutputName(const SSplitRequest& request, const std::string& source, const
 {
     if (IsExtractOutputName(CFilePath(source).GetTitle(), name))
         return true;
-    if (!request.output.trackNames)
+    if (request.output.names != EOutputNames::Tracks)
         return false;
     const std::vector<std::string> names = GetTrackOutputNames(source);
     return std::find(names.begin(), names.end(), name) != names.end();

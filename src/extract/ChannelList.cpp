@@ -48,3 +48,16 @@ bool ParseChannelList(const std::string& text, std::vector<uint32_t>& channels, 
     error.clear();
     return true;
 }
+
+std::vector<bool> ChooseChannels(const std::vector<uint32_t>& listed, uint32_t channels, std::vector<uint32_t>& missing)
+{
+    missing.clear();
+    std::vector<bool> chosen(channels, listed.empty());
+    for (uint32_t channel : listed) {
+        if (channel >= 1 && channel <= channels)
+            chosen[channel - 1] = true;
+        else
+            missing.push_back(channel);
+    }
+    return chosen;
+}

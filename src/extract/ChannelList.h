@@ -13,3 +13,8 @@ constexpr uint32_t kMaxListedChannel = 65535;
 // Returns false, with error saying what is wrong in words, for anything else (an empty
 // text or item, 0, a range that runs backwards, a sign, a space).
 bool ParseChannelList(const std::string& text, std::vector<uint32_t>& channels, std::string& error);
+
+// Which of a source's `channels` channels a list chooses: chosen[k] for channel k + 1
+// (every channel for an empty list), and the listed channels it does not have, in missing.
+std::vector<bool> ChooseChannels(const std::vector<uint32_t>& listed, uint32_t channels,
+                                 std::vector<uint32_t>& missing);

@@ -1,7 +1,9 @@
 #include "ExtractChannelsTask.h"
 
+#include "ChannelList.h"
 #include "FailureReason.h"
 #include "File.h"
+#include "LeaveOutWatch.h"
 #include "OutputNames.h"
 #include "PrintablePath.h"
 #include "SourceSplit.h"
@@ -117,6 +119,11 @@ private:
     void ReportSaveFailures(const std::vector<SSplitOutput>& outputs, const std::vector<bool>& clashed);
     bool IsBatchSource(const std::string& output) const;
     void NoteCut(const std::string& path, const CWavBlockReader& source);
+    // Marks the channels not chosen for the source as left out; false (the file failing)
+    // when none of the listed channels is one of its own.
+    bool ChooseOutputs(std::vector<SSplitOutput>& outputs, const std::string& path);
+    // Watches the channels for what the options leave out, when they leave out any.
+    void WatchChannels(const SWavLayout& layout, const std::string& title);
     void Note(EExtractEvent event) { m_source->OnExtractEvent(event); }
     void Note(EExtractEvent event, const std::string& path, const std::string& reason)
     {
@@ -138,6 +145,9 @@ private:
     CSourceSplit m_split;                      // and so do these
     CWavMetadata m_metadata;
     size_t m_carriedOpenOutputs = CSourceSplit::kMaxOpenOutputs;   // what the carried chunks allow
+    int m_row = 0;                                                 // the source in hand
+    CLeaveOutWatch m_leaveOut;
+    std::vector<SLeftOutChannel> m_leftOut;   // the source's channels left out as silent or copies
 };
 
 void CExtractionRun::Run()
@@ -213,6 +223,7 @@ bool CExtractionRun::PassTwo()
         m_task->ProgressPos = static_cast<double>(m_processed);
         if (m_task->AbortRequested)
             return false;
+        m_row = i;
         m_processed += HandleFile(m_source->GetItemPath(i));
     }
     return !m_task->AbortRequested;
@@ -225,6 +236,7 @@ uint64_t CExtractionRun::HandleFile(const CFilePath& path)
 {
     const std::string shown = PrintablePath(path.m_strPath);
     m_task->SetStepName("Loading " + shown);
+    m_leftOut.clear();
     CWavBlockReader& source = m_reader;
     const SWavLayout& layout = source.GetLayout();
     const bool opened = source.Open(path.m_strPath, m_options.partial) && (layout.channels == 0 || layout.frames > 0);
@@ -244,6 +256,9 @@ uint64_t CExtractionRun::HandleFile(const CFilePath& path)
         Note(EExtractEvent::Unsupported, path.m_strPath, ChannelCountReason(layout.channels));
     }
     m_task->AppendLog(kIndent + std::string("Processed ") + shown + "\r\n");
+    if (!m_leftOut.empty())
+        m_task->AppendLog(kIndent + std::string("Left Out Of ") + shown + ": Channels " + DescribeLeftOut(m_leftOut) +
+                          "\r\n");
     return source.GetFileSize();
 }
 
@@ -262,6 +277,8 @@ bool CExtractionRun::SplitFile(CWavBlockReader& source, const CFilePath& path)
         outputs[k].path = m_outPath.m_strPath;
         stepTexts[k] = SavingStepText(int(k), layout.channels) + PrintablePath(outputs[k].path);
     }
+    if (!ChooseOutputs(outputs, path.m_strPath))
+        return true;
     std::vector<bool> clashed(outputs.size());
     const std::string clash = RefuseClashes(outputs, clashed);
     CSourceSplit& split = m_split;
@@ -277,10 +294,12 @@ bool CExtractionRun::SplitFile(CWavBlockReader& source, const CFilePath& path)
         m_task->ProgressPos = static_cast<double>(m_processed + std::min(done, length));
         m_task->Checkpoint();
     };
+    WatchChannels(layout, path.GetTitle());
     const SWavInfoTexts texts{std::string(), m_stamp, std::string(), kExtractCreditText, kExtractSoftwareTag};
     split.maxOpenOutputs = std::min(OutputsOpenTogether(), m_carriedOpenOutputs);
     // A file whose every output is refused is not read at all.
-    const bool anyWanted = std::any_of(outputs.begin(), outputs.end(), [](const SSplitOutput& o) { return o.wanted; });
+    const bool anyWanted =
+        std::any_of(outputs.begin(), outputs.end(), [](const SSplitOutput& o) { return o.wanted && !o.leftOut; });
     if (anyWanted && !split.Run(source, outputs, texts))
         return false;
     NoteWritten(outputs, path.m_strPath);
@@ -295,7 +314,7 @@ void CExtractionRun::ReportSaveFailures(const std::vector<SSplitOutput>& outputs
 {
     for (size_t k = 0; k < outputs.size(); ++k) {
         const SSplitOutput& output = outputs[k];
-        if (output.saved)
+        if (output.saved || output.leftOut)
             continue;
         m_task->AppendLog(kIndent + std::string("Error When Trying To Save ") + PrintablePath(output.path) + "\r\n");
         // An output refused before it was opened is one of the batch's own sources, or one
@@ -339,7 +358,7 @@ bool CExtractionRun::PrepareMetadata(CWavBlockReader& source)
     m_metadata.Clear();
     m_split.onTexts = nullptr;
     m_carriedOpenOutputs = CSourceSplit::kMaxOpenOutputs;
-    if (!m_options.metadata && !m_options.trackNames)
+    if (!m_options.metadata && m_options.names != EOutputNames::Tracks)
         return true;
     if (!source.ReadMetadata(m_metadata))
         return false;
@@ -357,10 +376,68 @@ bool CExtractionRun::PrepareMetadata(CWavBlockReader& source)
 
 std::vector<std::string> CExtractionRun::GetOutputFileNames(const std::string& title, uint16_t channels) const
 {
-    std::vector<std::string> tracks(channels);
-    for (uint16_t k = 0; k < channels && m_options.trackNames; ++k)
-        tracks[k] = m_metadata.GetTrackName(k);
-    return GetOutputNames(title, tracks);
+    SOutputNameInputs inputs;
+    inputs.channels = channels;
+    inputs.channelMask = m_reader.GetLayout().channelMask;
+    inputs.trackNames.resize(channels);
+    for (uint16_t k = 0; k < channels && m_options.names == EOutputNames::Tracks; ++k)
+        inputs.trackNames[k] = m_metadata.GetTrackName(k);
+    return GetOutputNames(title, m_options.names, inputs);
+}
+
+bool CExtractionRun::ChooseOutputs(std::vector<SSplitOutput>& outputs, const std::string& path)
+{
+    std::vector<uint32_t> listed = m_source->GetItemChannels(m_row);
+    if (listed.empty())
+        listed = m_options.channels;
+    std::vector<uint32_t> missing;
+    const std::vector<bool> chosen = ChooseChannels(listed, uint32_t(outputs.size()), missing);
+    for (size_t k = 0; k < outputs.size(); ++k) {
+        outputs[k].leftOut = !chosen[k];
+        outputs[k].wanted = chosen[k];
+    }
+    if (missing.empty())
+        return true;
+    std::string numbers;
+    for (uint32_t channel : missing)
+        numbers += (numbers.empty() ? "" : ", ") + std::to_string(channel);
+    const std::string has = Format("it has %zu channel%s", outputs.size(), outputs.size() == 1 ? "" : "s");
+    if (missing.size() < listed.size()) {
+        m_source->OnFileNote(path,
+                             "channel" + std::string(missing.size() > 1 ? "s " : " ") + numbers + " left out: " + has);
+        return true;
+    }
+    m_task->AppendLog(kIndent + std::string("No Listed Channel In ") + PrintablePath(path) + "\r\n");
+    Note(EExtractEvent::Unsupported, path, "none of the listed channels: " + has);
+    return false;
+}
+
+// A stereo file whose channels are one signal gives a mono file, named as one.
+void CExtractionRun::WatchChannels(const SWavLayout& layout, const std::string& title)
+{
+    CSourceSplit& split = m_split;
+    if (!m_leaveOut.Start(m_options, layout)) {
+        split.onFrames = nullptr;
+        split.onRead = nullptr;
+        return;
+    }
+    split.onFrames = [this](const uint8_t* frames, uint32_t count) { m_leaveOut.Feed(frames, count); };
+    split.onRead = [this, title](std::vector<SSplitOutput>& outputs) {
+        m_leftOut = m_leaveOut.Decide(outputs);
+        const bool stereoAsMono = outputs.size() == 2 && m_leftOut.size() == 1 && m_leftOut[0].channel == 2 &&
+            m_leftOut[0].sameAs == 1 && !outputs[0].leftOut;
+        if (!stereoAsMono)
+            return;
+        // Only the numbered name changes, and never to one that an earlier file of the run
+        // wrote or that is one of its sources.
+        CFilePath left = m_outPath, mono = m_outPath;
+        left.SetFileName(title + NumberedOutputSuffix(0, 2));
+        mono.SetFileName(title + NumberedOutputSuffix(0, 1));
+        FileId id;
+        const bool taken = GetFileId(mono.m_strPath, id) && (m_written.count(id) > 0 || m_sources.count(id) > 0);
+        if (outputs[0].path == left.m_strPath && !taken)
+            outputs[0].path = mono.m_strPath;
+    };
 }
 
 // A cut file split in part on request: what it held is written, and the log and the front

@@ -26,13 +26,28 @@ bool CSourceSplit::Run(CWavBlockReader& source, std::vector<SSplitOutput>& outpu
     // Completed files wait under their temporary names until the whole source is read.
     std::vector<CWavWriter> writers(outputs.size());
     const size_t group = std::max<size_t>(maxOpenOutputs, 1);
+    m_framesTold = false;
     for (size_t first = 0; first < outputs.size(); first += group) {
         const size_t count = std::min(group, outputs.size() - first);
+        // A group of channels none of which is written needs no reading of its own.
+        const auto end = outputs.begin() + long(first + count);
+        if (m_framesTold &&
+            std::all_of(outputs.begin() + long(first), end, [](const SSplitOutput& o) { return o.leftOut; }))
+            continue;
         source.Rewind();
         if (!SplitGroup(source, outputs, first, count, texts, writers))
             return false;   // the writers' destructors remove every temporary file
+        m_framesTold = true;
     }
+    if (onRead)
+        onRead(outputs);
     for (size_t k = 0; k < outputs.size(); ++k) {
+        if (outputs[k].leftOut) {
+            writers[k].Discard();
+            continue;
+        }
+        if (writers[k].IsCompleted())
+            writers[k].Retarget(outputs[k].path);
         outputs[k].saved = writers[k].IsCompleted() && writers[k].Commit();
         outputs[k].error = outputs[k].saved ? 0 : writers[k].GetErrno();
     }
@@ -49,7 +64,7 @@ bool CSourceSplit::SplitGroup(CWavBlockReader& source, std::vector<SSplitOutput>
     format.rate = layout.rate;
     format.frames = layout.frames;
     for (size_t k = first; k < first + count; ++k) {
-        outputs[k].wanted = outputs[k].wanted && (!onOpen || onOpen(k));
+        outputs[k].wanted = outputs[k].wanted && !outputs[k].leftOut && (!onOpen || onOpen(k));
         // An output that cannot be opened stays closed: it fails, the others go on.
         if (!outputs[k].wanted)
             continue;
@@ -61,6 +76,8 @@ bool CSourceSplit::SplitGroup(CWavBlockReader& source, std::vector<SSplitOutput>
     }
     while (source.ReadBlock() && source.GetCount() > 0) {
         const uint32_t n = source.GetCount();
+        if (onFrames && !m_framesTold)
+            onFrames(source.GetBlockData(), n);
         m_encoder.SetBlock(source.GetBlockData(), n);
         for (size_t k = first; k < first + count; ++k) {
             CWavWriter& writer = writers[k];

@@ -19,10 +19,12 @@
 
 struct SSplitOutput
 {
-    std::string path;     // where channel k's file goes
-    bool wanted = true;   // false: not written at all (the caller refused the name)
-    bool saved = false;   // set when the complete file stands under path
-    int error = 0;        // when not saved: the errno the writer failed with (0: none known)
+    std::string path;       // where channel k's file goes
+    bool wanted = true;     // false: not written at all (the caller refused the name)
+    bool saved = false;     // set when the complete file stands under path
+    bool leftOut = false;   // not written, and no failure: a channel not chosen, or (set by
+                            // onRead) one found silent or a copy; its temporary file is removed
+    int error = 0;          // when not saved: the errno the writer failed with (0: none known)
 };
 
 class CSourceSplit
@@ -44,6 +46,12 @@ public:
     // of the run's texts: adds what output k alone carries (its INAM, the chunks after its
     // LIST/INFO).
     std::function<void(size_t output, const SWavOutputFormat& format, SWavInfoTexts& texts)> onTexts;
+    // Told of the frames of every block of one reading of the source, as the reader holds
+    // them: the place to watch the channels' codes.
+    std::function<void(const uint8_t* frames, uint32_t count)> onFrames;
+    // Told once the whole source is read, before any output is renamed into place: may
+    // mark outputs leftOut, or give one another path in its folder.
+    std::function<void(std::vector<SSplitOutput>& outputs)> onRead;
     // The RIFF size past which an output is RF64 (tests force it low).
     uint64_t classicLimit = kWavClassicLimit;
     // The outputs' sample format, and whether to dither where it holds fewer bits than
@@ -63,6 +71,7 @@ private:
     // writers record their temporary files, so a process ended at once removes them.
     bool SplitGroup(CWavBlockReader& source, std::vector<SSplitOutput>& outputs, size_t first, size_t count,
                     const SWavInfoTexts& texts, std::vector<CWavWriter>& writers);
+    bool m_framesTold = false;   // onFrames has had one whole reading
 
     CPcmEncoder m_encoder;   // its buffers serve one source after another
 };
