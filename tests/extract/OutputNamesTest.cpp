@@ -72,7 +72,9 @@ const SSchemeCase kSchemeCases[] = {
     {EOutputNames::Speakers, 0x4, 1, {"_FC.WAV"}},
     {EOutputNames::Speakers, 0x3, 2, {"_FL.WAV", "_FR.WAV"}},
     {EOutputNames::Speakers, 0x3F, 6, {"_FL.WAV", "_FR.WAV", "_FC.WAV", "_LFE.WAV", "_BL.WAV", "_BR.WAV"}},
-    {EOutputNames::Speakers, 0x3FFC0, 12,
+    {EOutputNames::Speakers,
+     0x3FFC0,
+     12,
      {"_FLC.WAV", "_FRC.WAV", "_BC.WAV", "_SL.WAV", "_SR.WAV", "_TC.WAV", "_TFL.WAV", "_TFC.WAV", "_TFR.WAV",
       "_TBL.WAV", "_TBC.WAV", "_TBR.WAV"}},
     // no mask, fewer speakers than channels, bits past the named ones: numbered
@@ -88,11 +90,11 @@ const SSchemeCase kSchemeCases[] = {
     {EOutputNames::ProTools, 0x3F, 6, {".L.WAV", ".R.WAV", ".C.WAV", ".LFE.WAV", ".Ls.WAV", ".Rs.WAV"}},
     {EOutputNames::ProTools, 0x60F, 6, {".L.WAV", ".R.WAV", ".C.WAV", ".LFE.WAV", ".Ls.WAV", ".Rs.WAV"}},
     {EOutputNames::ProTools, 0x707, 6, {".L.WAV", ".R.WAV", ".C.WAV", ".Cs.WAV", ".Ls.WAV", ".Rs.WAV"}},
-    {EOutputNames::ProTools, 0x70F, 7,
-     {".L.WAV", ".R.WAV", ".C.WAV", ".LFE.WAV", ".Cs.WAV", ".Ls.WAV", ".Rs.WAV"}},
-    {EOutputNames::ProTools, 0x637, 7,
-     {".L.WAV", ".R.WAV", ".C.WAV", ".Lsr.WAV", ".Rsr.WAV", ".Lss.WAV", ".Rss.WAV"}},
-    {EOutputNames::ProTools, 0x63F, 8,
+    {EOutputNames::ProTools, 0x70F, 7, {".L.WAV", ".R.WAV", ".C.WAV", ".LFE.WAV", ".Cs.WAV", ".Ls.WAV", ".Rs.WAV"}},
+    {EOutputNames::ProTools, 0x637, 7, {".L.WAV", ".R.WAV", ".C.WAV", ".Lsr.WAV", ".Rsr.WAV", ".Lss.WAV", ".Rss.WAV"}},
+    {EOutputNames::ProTools,
+     0x63F,
+     8,
      {".L.WAV", ".R.WAV", ".C.WAV", ".LFE.WAV", ".Lsr.WAV", ".Rsr.WAV", ".Lss.WAV", ".Rss.WAV"}},
     // layouts Pro Tools does not know, mono, and channels past the mask: numbered
     {EOutputNames::ProTools, 0x4, 1, {"_M.WAV"}},
@@ -116,4 +118,3 @@ TEST(OutputNames, SpeakerAndProToolsSchemesFollowTheMask)
         EXPECT_EQ(expected, GetOutputNames("take", c.scheme, inputs));
     }
 }
-
