@@ -45,18 +45,20 @@ COutputPlan::SKey COutputPlan::KeyOf(const std::string& text)
 }
 
 // Links resolved as far as the folder exists, so that two spellings of one folder meet.
+// A run's sources and outputs lie in a few folders, so the answers are kept (a bounded few).
 std::string COutputPlan::CanonicalFolder(const std::string& folder)
 {
-    if (folder == m_lastFolder && !m_lastCanonical.empty())
-        return m_lastCanonical;
+    if (const auto known = m_canonical.find(folder); known != m_canonical.end())
+        return known->second;
     std::error_code error;
     const std::filesystem::path absolute = std::filesystem::absolute(folder.empty() ? "." : folder, error);
     std::filesystem::path full = std::filesystem::weakly_canonical(absolute, error);
     std::string text = error ? folder : full.lexically_normal().string();
     if (text.empty() || text.back() != '/')
         text += '/';
-    m_lastFolder = folder;
-    m_lastCanonical = text;
+    if (m_canonical.size() >= 64)
+        m_canonical.clear();
+    m_canonical.emplace(folder, text);
     return text;
 }
 
@@ -82,9 +84,10 @@ void COutputPlan::AddSource(const std::string& path, const CFile::SFileId* id)
         return;
     CFile::SFileId found;
     if (id != nullptr)
-        m_sourceIds.insert(*id);
-    else if (CFile::IdentityOf(path, found))
-        m_sourceIds.insert(found);
+        found = *id;
+    else if (!CFile::IdentityOf(path, found))
+        return;   // a source that is not there takes no place
+    m_sourceIds.insert(found);
     m_sourcePlaces.insert(PlaceKey(path));
 }
 

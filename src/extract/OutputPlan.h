@@ -89,7 +89,8 @@ public:
     EOutputNames GetScheme() const { return m_scheme; }
 
     // Registers a source of the run, before any source is planned, so that no output takes
-    // its place; id: its identity when the caller has it open (null: looked up).
+    // its place; id: its identity when the caller has it open (null: looked up; a source
+    // that does not exist is not registered).
     void AddSource(const std::string& path, const CFile::SFileId* id = nullptr);
     // Plans the next source in run order from its header.
     SPlannedSource Plan(const SPlanInput& input);
@@ -139,7 +140,7 @@ private:
     std::unordered_set<SKey, SKeyHash> m_sourcePlaces;
     std::unordered_map<SKey, int, SKeyHash> m_outputOwners;   // folded relative path -> first source
     std::map<CFile::SFileId, int> m_outputIds;                // existing output files -> their source
-    std::string m_lastFolder, m_lastCanonical;                // one folder's resolution, reused
+    std::unordered_map<std::string, std::string> m_canonical;   // folders resolved so far (a few)
 };
 
 // The destination text with a trailing '/' added when it names an existing folder
