@@ -90,12 +90,13 @@ void CDestinationCheck::CheckOutputs(const std::vector<CFilePath>& sources, cons
         plan.AddSource(source.m_strPath);
     std::set<std::string> listed;
     for (size_t i = 0; i < sources.size(); ++i) {
-        const SPlannedSource entry =
-            plan.PlanFile(int(i), sources[i].m_strPath, std::string(), i < channels.size() ? channels[i] : std::vector<uint32_t>());
+        const SPlannedSource entry = plan.PlanFile(int(i), sources[i].m_strPath, std::string(),
+                                                   i < channels.size() ? channels[i] : std::vector<uint32_t>());
         if (entry.clashWith >= 0)
             m_clashes.push_back({sources[i].m_strPath, sources[size_t(entry.clashWith)].m_strPath});
         for (const SPlannedOutput& output : entry.outputs) {
-            if (output.refusal == EPlanRefusal::None && WouldBeReplaced(output.path) && listed.insert(output.path).second)
+            if (output.refusal == EPlanRefusal::None && WouldBeReplaced(output.path) &&
+                listed.insert(output.path).second)
                 m_existing.push_back(output.path);
         }
     }

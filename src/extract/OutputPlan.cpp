@@ -23,8 +23,8 @@ size_t SPlannedSource::WrittenCount() const
                                 [](const SPlannedOutput& o) { return o.refusal == EPlanRefusal::None; }));
 }
 
-COutputPlan::COutputPlan(const std::string& destination, const SExtractOptions& options, bool lookAtFiles)
-    : m_destination(NormaliseDestFolder(destination)), m_options(options), m_lookAtFiles(lookAtFiles)
+COutputPlan::COutputPlan(const std::string& destination, const SExtractOptions& options, bool lookAtFiles) :
+    m_destination(NormaliseDestFolder(destination)), m_options(options), m_lookAtFiles(lookAtFiles)
 {
     m_scheme = options.trackNames ? EOutputNames::Tracks : options.names;
 }

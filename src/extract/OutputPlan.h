@@ -46,15 +46,15 @@ struct SPlannedOutput
 struct SPlannedSource
 {
     int index = -1;
-    std::string folder;             // where its outputs go: the destination text + subfolder
-    bool loaded = false;            // its header was read; otherwise loadError says why
+    std::string folder;    // where its outputs go: the destination text + subfolder
+    bool loaded = false;   // its header was read; otherwise loadError says why
     EWavError loadError = EWavError::None;
-    int loadErrno = 0;              // with OpenFailed and ReadFailed: the system's errno
+    int loadErrno = 0;   // with OpenFailed and ReadFailed: the system's errno
     uint16_t channels = 0;
     uint64_t frames = 0;
     std::vector<SPlannedOutput> outputs;   // one per channel, in channel order
     std::vector<uint32_t> missing;         // chosen channels (from 1) the file lacks
-    int clashWith = -1;   // the first earlier source whose outputs some of these would replace
+    int clashWith = -1;                    // the first earlier source whose outputs some of these would replace
 
     // Chosen channels were asked for and the file has none of them.
     bool NoneChosen() const { return !missing.empty() && ChosenCount() == 0; }
@@ -67,9 +67,9 @@ struct SPlannedSource
 struct SPlanInput
 {
     int index = -1;
-    std::string path;        // the source as given
-    std::string subfolder;   // relative to the destination, ending in '/'; empty: none
-    std::vector<uint32_t> channels;   // chosen channels from 1; empty: the options' (or all)
+    std::string path;                         // the source as given
+    std::string subfolder;                    // relative to the destination, ending in '/'; empty: none
+    std::vector<uint32_t> channels;           // chosen channels from 1; empty: the options' (or all)
     const SWavLayout* layout = nullptr;       // null: the header could not be read
     const CWavMetadata* metadata = nullptr;   // null: no track names
     EWavError loadError = EWavError::None;
@@ -138,8 +138,8 @@ private:
     bool m_lookAtFiles = true;
     std::set<CFile::SFileId> m_sourceIds;
     std::unordered_set<SKey, SKeyHash> m_sourcePlaces;
-    std::unordered_map<SKey, int, SKeyHash> m_outputOwners;   // folded relative path -> first source
-    std::map<CFile::SFileId, int> m_outputIds;                // existing output files -> their source
+    std::unordered_map<SKey, int, SKeyHash> m_outputOwners;     // folded relative path -> first source
+    std::map<CFile::SFileId, int> m_outputIds;                  // existing output files -> their source
     std::unordered_map<std::string, std::string> m_canonical;   // folders resolved so far (a few)
 };
 

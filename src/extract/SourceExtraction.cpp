@@ -82,7 +82,8 @@ uint64_t CSourceExtraction::Handle(const SSourceItem& item, CExtractSink& sink)
     } else if (entry.NoneChosen()) {
         sink.Log(kIndent + "None Of The Chosen Channels In " + shown + "\r\n");
         FailFile(item.path, EExtractEvent::Unsupported,
-                 "none of the chosen channels (" + ChannelList(entry.missing) + "): it has " + ChannelsOf(layout.channels));
+                 "none of the chosen channels (" + ChannelList(entry.missing) + "): it has " +
+                     ChannelsOf(layout.channels));
     }
     sink.Log(kIndent + "Processed " + shown + "\r\n");
     FinishReport(entry, outputs);
@@ -235,8 +236,9 @@ void CSourceExtraction::NoteMissingChannels(const SSourceItem& item, const SPlan
     if (entry.missing.empty() || entry.NoneChosen())
         return;
     const bool one = entry.missing.size() == 1;
-    m_sink->Note(item.path, std::string(one ? "channel " : "channels ") + ChannelList(entry.missing) +
-                     " left out: it has " + ChannelsOf(entry.channels));
+    m_sink->Note(item.path,
+                 std::string(one ? "channel " : "channels ") + ChannelList(entry.missing) + " left out: it has " +
+                     ChannelsOf(entry.channels));
 }
 
 // A cut file split in part on request: what it held is written, and the log and the front
@@ -245,7 +247,8 @@ void CSourceExtraction::NoteCut(const std::string& path)
 {
     const std::string split = std::to_string(m_reader.GetLayout().frames);
     const std::string stated = std::to_string(m_reader.GetStatedFrames());
-    m_sink->Log(kIndent + "Cut Short: " + split + " Of " + stated + " Frames Split For " + PrintablePath(path) + "\r\n");
+    m_sink->Log(kIndent + "Cut Short: " + split + " Of " + stated + " Frames Split For " + PrintablePath(path) +
+                "\r\n");
     m_sink->Note(path, "cut short: " + split + " of " + stated + " frames split");
 }
 
@@ -256,7 +259,8 @@ void CSourceExtraction::FinishReport(const SPlannedSource& entry, const std::vec
         if (planned.refusal == EPlanRefusal::NotChosen)
             m_report.leftOut.push_back(planned.channel);
         else if (outputs[k].saved)
-            m_report.outputs.push_back({planned.path, planned.channel, planned.trackName, entry.frames, outputs[k].bytes});
+            m_report.outputs.push_back(
+                {planned.path, planned.channel, planned.trackName, entry.frames, outputs[k].bytes});
     }
     m_sink->Report(m_report);
 }

@@ -19,7 +19,7 @@
 struct SExtractContext
 {
     SExtractOptions options;
-    std::string stamp;                          // the ICRD text of every output
+    std::string stamp;                                       // the ICRD text of every output
     size_t maxOpenOutputs = CSourceSplit::kMaxOpenOutputs;   // what the descriptors leave one split
     // Takes the plan's entry of a source: called once per source, in run order (the
     // caller serialises it).
@@ -70,6 +70,6 @@ private:
     CWavBlockReader m_reader;
     CSourceSplit m_split;
     CWavMetadata m_metadata;
-    bool m_hasMetadata = false;       // m_metadata holds the file in hand's chunks
+    bool m_hasMetadata = false;                                    // m_metadata holds the file in hand's chunks
     size_t m_carriedOpenOutputs = CSourceSplit::kMaxOpenOutputs;   // what the carried chunks allow
 };
