@@ -56,8 +56,6 @@ int main(int argc, char** argv)
     request.hasLogFile = options.hasLogFile;
     request.quiet = options.quiet;
     request.output = options.output;
-    if (options.output.trackNames)   // --track-names is --names tracks
-        request.output.names = EOutputNames::Tracks;
     const std::string refusal = RefuseLogFile(request);
     if (!refusal.empty())
         return Print(CliUsageErrorText(refusal), stderr, 2);

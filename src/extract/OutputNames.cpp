@@ -22,17 +22,14 @@ bool CanStandInFileName(const std::string& label)
 }
 
 // Channel k's label under the scheme: empty when the scheme has none for it.
-std::vector<std::string> SchemeLabels(EOutputNames scheme, const SOutputNameInputs& inputs)
+std::vector<std::string> SchemeLabels(EOutputNames scheme, const SOutputNaming& naming)
 {
+    const uint16_t channels = static_cast<uint16_t>(naming.trackNames.size());
     switch (scheme) {
-    case EOutputNames::Tracks: {
-        std::vector<std::string> labels = inputs.trackNames;
-        labels.resize(inputs.channels);
-        return labels;
-    }
-    case EOutputNames::Speakers: return ChannelSpeakerNames(inputs.channelMask, inputs.channels);
-    case EOutputNames::ProTools: return ChannelProToolsNames(inputs.channelMask, inputs.channels);
-    default: return std::vector<std::string>(inputs.channels);
+    case EOutputNames::Tracks: return naming.trackNames;
+    case EOutputNames::Speakers: return ChannelSpeakerNames(naming.channelMask, channels);
+    case EOutputNames::ProTools: return ChannelProToolsNames(naming.channelMask, channels);
+    default: return std::vector<std::string>(channels);
     }
 }
 
@@ -50,21 +47,41 @@ std::string NumberedOutputSuffix(int channel, int count)
     return suffix;
 }
 
-std::vector<std::string> GetOutputNames(const std::string& title, EOutputNames scheme, const SOutputNameInputs& inputs)
+std::vector<std::string> NumberedOutputNames(const std::string& title, int channels)
 {
-    const int count = inputs.channels;
-    const std::vector<std::string> labels = SchemeLabels(scheme, inputs);
+    std::vector<std::string> names;
+    for (int k = 0; k < channels; ++k)
+        names.push_back(title + NumberedOutputSuffix(k, channels));
+    return names;
+}
+
+bool IsNumberedOutputName(const std::string& title, const std::string& name)
+{
+    const std::string foldedTitle = FoldCase(title), folded = FoldCase(name);
+    if (folded.size() <= foldedTitle.size() + 5 || folded.compare(0, foldedTitle.size(), foldedTitle) != 0)
+        return false;
+    const std::string suffix = folded.substr(foldedTitle.size());
+    if (suffix == "_m.wav" || suffix == "_l.wav" || suffix == "_r.wav")
+        return true;
+    const std::string number = suffix.substr(1, suffix.size() - 5);
+    return suffix[0] == '_' && suffix.compare(suffix.size() - 4, 4, ".wav") == 0 && !number.empty() &&
+        number.find_first_not_of("0123456789") == std::string::npos;
+}
+
+std::vector<std::string> NameOutputs(EOutputNames scheme, const SOutputNaming& naming)
+{
+    const int count = static_cast<int>(naming.trackNames.size());
+    const std::vector<std::string> labels = SchemeLabels(scheme, naming);
     const std::string separator = scheme == EOutputNames::ProTools ? "." : "_";
-    std::vector<std::string> names(static_cast<size_t>(count));
-    std::vector<std::string> numbered(static_cast<size_t>(count));
-    for (int k = 0; k < count; ++k)
-        numbered[k] = FoldCase(names[k] = title + NumberedOutputSuffix(k, count));
+    std::vector<std::string> names = NumberedOutputNames(naming.title, count);
+    std::vector<std::string> numbered(names.size());
+    std::transform(names.begin(), names.end(), numbered.begin(), [](const std::string& n) { return FoldCase(n); });
     std::vector<std::string> earlier;   // the labelled names seen so far, folded
     for (int k = 0; k < count; ++k) {
         const std::string& label = labels[k];
         if (label.empty())
             continue;
-        const std::string name = title + separator + label + ".WAV";
+        const std::string name = naming.title + separator + label + ".WAV";
         const std::string folded = FoldCase(name);
         bool usable = CanStandInFileName(label) && name.size() <= kMaxFileName &&
             std::find(earlier.begin(), earlier.end(), folded) == earlier.end();
@@ -79,8 +96,5 @@ std::vector<std::string> GetOutputNames(const std::string& title, EOutputNames s
 
 std::vector<std::string> GetOutputNames(const std::string& title, const std::vector<std::string>& trackNames)
 {
-    SOutputNameInputs inputs;
-    inputs.channels = uint16_t(trackNames.size());
-    inputs.trackNames = trackNames;
-    return GetOutputNames(title, EOutputNames::Tracks, inputs);
+    return NameOutputs(EOutputNames::Tracks, SOutputNaming{title, trackNames, 0});
 }

@@ -14,27 +14,39 @@
 // number padded with zeros to the digits of N so that the files sort in channel order.
 std::string NumberedOutputSuffix(int channel, int count);
 
-// What a source's outputs may be named after, beside its title.
-struct SOutputNameInputs
+// The numbered names of a source titled title with that many channels, in channel order.
+std::vector<std::string> NumberedOutputNames(const std::string& title, int channels);
+
+// True when name is one the numbered scheme may give an output of a source titled title,
+// compared as a case-blind disk compares names: title + "_M.WAV", "_L.WAV", "_R.WAV", or
+// "_" + a channel number + ".WAV" (the number's width depends on the channel count, which
+// only the file knows).
+bool IsNumberedOutputName(const std::string& title, const std::string& name);
+
+// What one source's names are made of: its title, each channel's iXML track name (empty
+// when none; the vector's size is the channel count) and the channel mask of its format
+// (0 when it states none).
+struct SOutputNaming
 {
-    uint16_t channels = 0;
-    uint32_t channelMask = 0;              // the extensible format's; 0 when none is stated
-    std::vector<std::string> trackNames;   // channel k's iXML track name (may be shorter)
+    std::string title;
+    std::vector<std::string> trackNames;
+    uint32_t channelMask = 0;
 };
 
-// The output names (without folder) of a source titled title under one scheme:
+// The names the scheme gives the source's outputs (without folder), in channel order:
 //   Numbers   title + NumberedOutputSuffix
 //   Tracks    title + "_" + track name + ".WAV"
 //   Speakers  title + "_" + speaker position + ".WAV"   ("take_FL.WAV")
 //   ProTools  title + "." + Pro Tools suffix + ".WAV"   ("take.Ls.WAV")
 // A channel keeps its numbered name when the scheme has no name for it, or when the name
-//   - repeats an earlier channel's, compared as a case-blind disk compares names,
-//   - would give another channel's numbered name, compared likewise (on a case-blind
+//   - repeats an earlier channel's, compared as a case-blind disk compares names
+//     (FoldCase),
+//   - would give another channel's numbered name, compared the same way (on a case-blind
 //     disk that is the same file), or
 //   - cannot stand in a file name: a '/' or a control character in its label, a label
 //     beginning with '.', or a name longer than a file name may be.
 // So the names are always distinct, also without regard to case.
-std::vector<std::string> GetOutputNames(const std::string& title, EOutputNames scheme, const SOutputNameInputs& inputs);
+std::vector<std::string> NameOutputs(EOutputNames scheme, const SOutputNaming& naming);
 
 // The Tracks scheme for a source with trackNames.size() channels, trackNames[k] being
 // channel k's track name (empty when it has none).

@@ -50,6 +50,7 @@ bool CSourceSplit::Run(CWavBlockReader& source, std::vector<SSplitOutput>& outpu
             writers[k].Retarget(outputs[k].path);
         outputs[k].saved = writers[k].IsCompleted() && writers[k].Commit();
         outputs[k].error = outputs[k].saved ? 0 : writers[k].GetErrno();
+        outputs[k].bytes = outputs[k].saved ? writers[k].GetSizes().FileSize() : 0;
     }
     return true;
 }

@@ -25,6 +25,7 @@ struct SSplitOutput
     bool leftOut = false;   // not written, and no failure: a channel not chosen, or (set by
                             // onRead) one found silent or a copy; its temporary file is removed
     int error = 0;          // when not saved: the errno the writer failed with (0: none known)
+    uint64_t bytes = 0;     // when saved: the file's length
 };
 
 class CSourceSplit

@@ -155,7 +155,7 @@ TEST_F(LeaveOut, ChosenChannelsKeepTheirNamesAndMissingOnesAreNoted)
     Run();
     EXPECT_TRUE(Written().empty());
     EXPECT_EQ((std::vector<EExtractEvent>{EExtractEvent::Unsupported}), source.events);
-    EXPECT_EQ((std::vector<std::string>{"none of the listed channels: it has 2 channels"}), source.failures);
+    EXPECT_EQ((std::vector<std::string>{"none of the chosen channels (3, 4): it has 2 channels"}), source.failures);
 
     // a row's own choice comes before the run's; a copy whose original is not chosen stays
     source.events.clear();

@@ -109,12 +109,9 @@ TEST(OutputNames, SpeakerAndProToolsSchemesFollowTheMask)
 {
     for (const SSchemeCase& c : kSchemeCases) {
         SCOPED_TRACE(testing::Message() << "scheme " << int(c.scheme) << " mask 0x" << std::hex << c.mask);
-        SOutputNameInputs inputs;
-        inputs.channels = c.channels;
-        inputs.channelMask = c.mask;
         Names expected;
         for (const std::string& suffix : c.expected)
             expected.push_back("take" + suffix);
-        EXPECT_EQ(expected, GetOutputNames("take", c.scheme, inputs));
+        EXPECT_EQ(expected, NameOutputs(c.scheme, SOutputNaming{"take", Names(c.channels), c.mask}));
     }
 }
