@@ -3,6 +3,7 @@
 #include "PcmDecode.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -77,6 +78,38 @@ void MeasureCodes(const uint8_t* p, size_t stride, uint32_t count, Code code, SI
     if (stride == 2 * Width)
         return MeasureFixed<2 * Width>(p, stride, count, code, wide, m);
     MeasureFixed<0>(p, stride, count, code, wide, m);
+}
+
+// 16-bit frames of 1, 2, 4 or 8 channels measured as one flat run of samples in eight
+// lanes, lane l holding channel l % channels: no gathering of strided samples, and the
+// lanes' loop is what the compiler turns into vector code.
+constexpr size_t kLanes = 8;
+
+struct SLanes
+{
+    int32_t max[kLanes] = {};
+    int32_t min[kLanes] = {};
+    int64_t squares[kLanes] = {};
+};
+
+void MeasureInt16Lanes(const uint8_t* frames, size_t samples, SLanes& lanes)
+{
+    int16_t v[kLanes];
+    size_t i = 0;
+    for (; i + kLanes <= samples; i += kLanes) {
+        std::memcpy(v, frames + 2 * i, sizeof v);   // little-endian samples on a little-endian host
+        for (size_t l = 0; l < kLanes; ++l) {
+            lanes.max[l] = std::max<int32_t>(lanes.max[l], v[l]);
+            lanes.min[l] = std::min<int32_t>(lanes.min[l], v[l]);
+            lanes.squares[l] += int32_t(v[l]) * int32_t(v[l]);
+        }
+    }
+    for (size_t l = 0; i < samples; ++i, ++l) {
+        const int32_t s = int16_t(ReadU16(frames + 2 * i));
+        lanes.max[l] = std::max(lanes.max[l], s);
+        lanes.min[l] = std::min(lanes.min[l], s);
+        lanes.squares[l] += s * s;
+    }
 }
 
 // Whether any sample of the run is other than zero, for a watch without levels.
@@ -173,8 +206,22 @@ void CChannelWatch::Feed(const uint8_t* frames, uint32_t count)
 {
     if (count == 0)
         return;
-    for (uint16_t k = 0; k < m_layout.channels; ++k)
-        MeasureChannel(k, frames, count);
+    const uint16_t channels = m_layout.channels;
+    if (m_levels && m_layout.encoding == EWavEncoding::Int16 && channels > 0 && kLanes % channels == 0 &&
+        m_layout.frameStride == 2u * channels && std::endian::native == std::endian::little) {
+        SLanes lanes;
+        MeasureInt16Lanes(frames, size_t(count) * channels, lanes);
+        for (size_t l = 0; l < kLanes; ++l) {
+            SMeter& meter = m_meters[l % channels];
+            const uint64_t maxAbs = uint64_t(std::max(lanes.max[l], -lanes.min[l]));
+            meter.maxAbs = std::max(meter.maxAbs, maxAbs);
+            meter.sumSq += (long double)lanes.squares[l];
+            meter.nonZero = meter.nonZero || meter.maxAbs != 0;
+        }
+    } else {
+        for (uint16_t k = 0; k < channels; ++k)
+            MeasureChannel(k, frames, count);
+    }
     if (!m_classes.empty())
         RefineClasses(frames, count);
     m_frames += count;
