@@ -122,68 +122,6 @@ bool AnyNonZero(const uint8_t* p, size_t stride, uint32_t count, Code code)
     return any != 0;
 }
 
-// One sample's bytes as an integer, for the comparisons of the identity watch.
-template <uint32_t Bytes>
-inline uint64_t LoadCode(const uint8_t* p)
-{
-    uint64_t v = 0;
-    std::memcpy(&v, p, Bytes);
-    return v;
-}
-
-template <uint32_t Bytes>
-uint64_t HashRun(const uint8_t* p, size_t stride, uint32_t count)
-{
-    uint64_t h = 0x9E3779B97F4A7C15ull;
-    for (uint32_t i = 0; i < count; ++i)
-        h = (h ^ LoadCode<Bytes>(p + size_t(i) * stride)) * 0x100000001B3ull;
-    return h;
-}
-
-template <uint32_t Bytes>
-bool SameRun(const uint8_t* a, const uint8_t* b, size_t stride, uint32_t count)
-{
-    for (uint32_t i = 0; i < count; ++i) {
-        if (LoadCode<Bytes>(a + size_t(i) * stride) != LoadCode<Bytes>(b + size_t(i) * stride))
-            return false;
-    }
-    return true;
-}
-
-uint64_t HashChannel(const uint8_t* p, size_t stride, uint32_t bytes, uint32_t count)
-{
-    switch (bytes) {
-    case 1: return HashRun<1>(p, stride, count);
-    case 2: return HashRun<2>(p, stride, count);
-    case 3: return HashRun<3>(p, stride, count);
-    case 4: return HashRun<4>(p, stride, count);
-    case 8: return HashRun<8>(p, stride, count);
-    default: {
-        uint64_t h = 0;
-        for (uint32_t i = 0; i < count; ++i)
-            h = (h ^ HashRun<1>(p + size_t(i) * stride, 1, bytes)) * 0x100000001B3ull;
-        return h;
-    }
-    }
-}
-
-bool SameChannel(const uint8_t* a, const uint8_t* b, size_t stride, uint32_t bytes, uint32_t count)
-{
-    switch (bytes) {
-    case 1: return SameRun<1>(a, b, stride, count);
-    case 2: return SameRun<2>(a, b, stride, count);
-    case 3: return SameRun<3>(a, b, stride, count);
-    case 4: return SameRun<4>(a, b, stride, count);
-    case 8: return SameRun<8>(a, b, stride, count);
-    default:
-        for (uint32_t i = 0; i < count; ++i) {
-            if (std::memcmp(a + size_t(i) * stride, b + size_t(i) * stride, bytes) != 0)
-                return false;
-        }
-        return true;
-    }
-}
-
 }   // namespace
 
 void CChannelWatch::Start(const SWavLayout& layout, bool levels, bool identity)
@@ -194,12 +132,7 @@ void CChannelWatch::Start(const SWavLayout& layout, bool levels, bool identity)
     m_sampleBytes = layout.channels > 0 ? layout.frameStride / layout.channels : 0;
     m_frames = 0;
     m_meters.assign(layout.channels, SMeter());
-    m_classes.clear();
-    if (identity && layout.channels > 1) {
-        m_classes.emplace_back(layout.channels);
-        for (uint32_t k = 0; k < layout.channels; ++k)
-            m_classes[0][k] = k;
-    }
+    m_classes.Start(identity ? layout.channels : 0, m_sampleBytes, layout.frameStride);
 }
 
 void CChannelWatch::Feed(const uint8_t* frames, uint32_t count)
@@ -222,8 +155,7 @@ void CChannelWatch::Feed(const uint8_t* frames, uint32_t count)
         for (uint16_t k = 0; k < channels; ++k)
             MeasureChannel(k, frames, count);
     }
-    if (!m_classes.empty())
-        RefineClasses(frames, count);
+    m_classes.Feed(frames, count);
     m_frames += count;
 }
 
@@ -276,45 +208,6 @@ void CChannelWatch::MeasureChannel(uint16_t channel, const uint8_t* frames, uint
     meter.nonZero = nonZero;
 }
 
-// Each class splits into the runs of members whose codes in this block match: members are
-// grouped by a hash of their codes, and within a group compared exactly with each run's
-// first member. Once every channel differs from every other there is no class left, and a
-// block costs nothing more here.
-void CChannelWatch::RefineClasses(const uint8_t* frames, uint32_t count)
-{
-    const size_t stride = m_layout.frameStride;
-    std::vector<std::vector<uint32_t>> refined;
-    std::vector<std::pair<uint64_t, uint32_t>> hashed;
-    for (const std::vector<uint32_t>& members : m_classes) {
-        hashed.clear();
-        for (uint32_t k : members)
-            hashed.emplace_back(HashChannel(frames + size_t(k) * m_sampleBytes, stride, m_sampleBytes, count), k);
-        std::stable_sort(hashed.begin(), hashed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-        for (size_t first = 0; first < hashed.size();) {
-            size_t end = first + 1;
-            while (end < hashed.size() && hashed[end].first == hashed[first].first)
-                ++end;
-            std::vector<std::vector<uint32_t>> runs;
-            for (size_t i = first; i < end; ++i) {
-                const uint8_t* codes = frames + size_t(hashed[i].second) * m_sampleBytes;
-                auto run = std::find_if(runs.begin(), runs.end(), [&](const std::vector<uint32_t>& r) {
-                    return SameChannel(frames + size_t(r[0]) * m_sampleBytes, codes, stride, m_sampleBytes, count);
-                });
-                if (run == runs.end())
-                    runs.push_back({hashed[i].second});
-                else
-                    run->push_back(hashed[i].second);
-            }
-            for (std::vector<uint32_t>& run : runs) {
-                if (run.size() > 1)
-                    refined.push_back(std::move(run));
-            }
-            first = end;
-        }
-    }
-    m_classes = std::move(refined);
-}
-
 std::vector<SChannelLevel> CChannelWatch::GetLevels() const
 {
     std::vector<SChannelLevel> levels(m_meters.size());
@@ -329,13 +222,8 @@ std::vector<SChannelLevel> CChannelWatch::GetLevels() const
         levels[k].peak = integer ? double(meter.maxAbs) * scale : meter.peak;
         levels[k].rms = std::sqrt(meanSquare) * (integer ? scale : 1.0);
     }
-    // Members are sorted by hash, not channel: the lowest of each class is its first.
-    for (const std::vector<uint32_t>& members : m_classes) {
-        const uint32_t lowest = *std::min_element(members.begin(), members.end());
-        for (uint32_t k : members) {
-            if (k != lowest)
-                levels[k].sameAs = int(lowest);
-        }
-    }
+    const std::vector<int> sameAs = m_classes.GetSameAs();
+    for (size_t k = 0; k < levels.size() && k < sameAs.size(); ++k)
+        levels[k].sameAs = sameAs[k];
     return levels;
 }

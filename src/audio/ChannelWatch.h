@@ -4,6 +4,7 @@
 // code for code. Fed with the raw frames of each block (as CWavBlockReader holds them), so
 // the answer is ready at the end of the one reading, in memory bounded by the channel
 // count, never by the file's length.
+#include "ChannelClasses.h"
 #include "ChannelLevels.h"
 #include "WavReader.h"
 
@@ -32,7 +33,6 @@ private:
         bool nonZero = false;
     };
     void MeasureChannel(uint16_t channel, const uint8_t* frames, uint32_t count);
-    void RefineClasses(const uint8_t* frames, uint32_t count);
 
     SWavLayout m_layout;
     bool m_levels = false;
@@ -40,7 +40,6 @@ private:
     uint32_t m_sampleBytes = 0;
     uint64_t m_frames = 0;
     std::vector<SMeter> m_meters;
-    // Channels whose codes have all been equal so far, two or more to a class, lowest first.
-    std::vector<std::vector<uint32_t>> m_classes;
+    CChannelClasses m_classes;   // the channels equal so far
     std::vector<double> m_scratch;
 };

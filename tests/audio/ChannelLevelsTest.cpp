@@ -181,3 +181,31 @@ TEST(ChannelLevels, ManySilentChannelsAreCopiesOfTheFirstAndFailuresSayWhy)
     EXPECT_FALSE(MeasureChannelLevels(path, levels, nullptr, reason));
     EXPECT_EQ(DescribeWavError(EWavError::NotWave), reason);
 }
+
+// Classes too large to compare pair by pair are split by hashes first, with the same answer.
+TEST(ChannelLevels, ManyChannelsFiveSignalsAndOneThatDiffersLast)
+{
+    constexpr uint16_t kMany = 40;
+    constexpr uint32_t kManyFrames = 3000;
+    SWavLayout layout;
+    layout.channels = kMany;
+    layout.encoding = EWavEncoding::Int24;
+    layout.bits = 24;
+    layout.frameStride = 3 * kMany;
+    Bytes data(size_t(kManyFrames) * layout.frameStride);
+    for (uint32_t i = 0; i < kManyFrames; ++i) {
+        for (uint32_t k = 0; k < kMany; ++k) {
+            const uint32_t code = (i * (k % 5 + 1) * 2654435761u) >> 8;
+            const uint32_t last = k == kMany - 1 && i + 1 == kManyFrames ? 1 : 0;
+            PutU16(data, (size_t(i) * kMany + k) * 3, (code ^ last) & 0xFFFF);
+            data[(size_t(i) * kMany + k) * 3 + 2] = uint8_t(code >> 16);
+        }
+    }
+    CChannelWatch watch;
+    watch.Start(layout, true, true);
+    watch.Feed(data.data(), 1000);
+    watch.Feed(data.data() + 1000 * size_t(layout.frameStride), kManyFrames - 1000);
+    const std::vector<SChannelLevel> levels = watch.GetLevels();
+    for (int k = 0; k < kMany; ++k)
+        EXPECT_EQ(k < 5 || k == kMany - 1 ? -1 : k % 5, levels[size_t(k)].sameAs) << k;
+}
