@@ -36,7 +36,7 @@ CTaskWindow::CTaskWindow(CTaskRunner& runner, QWidget* owner, QWidget* mainWindo
     NameControls();
     connect(&m_timer, &QTimer::timeout, this, [this] { PutOff([this] { m_runner.OnTimer(); }); });
     m_flushTimer.setSingleShot(true);
-    connect(&m_flushTimer, &QTimer::timeout, this, [this] { FlushNow(); });
+    connect(&m_flushTimer, &QTimer::timeout, this, [this] { FlushWhenDue(); });
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
         // Minimising deactivates the application here, so only activation restores.
         if (s == Qt::ApplicationActive)

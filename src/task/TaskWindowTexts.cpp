@@ -192,7 +192,11 @@ void CTaskWindow::FlushWhenDue()
 {
     if (!HasPending() || m_flushTimer.isActive())
         return;
-    const double gained = m_flushClock.isValid() ? double(m_flushClock.restart()) / kFlushPeriodMs : kFlushBurst;
+    double gained = kFlushBurst;
+    if (m_flushClock.isValid())
+        gained = static_cast<double>(m_flushClock.restart()) / kFlushPeriodMs;
+    else
+        m_flushClock.start();
     m_flushTokens = std::min(kFlushBurst, m_flushTokens + gained);
     if (m_flushTokens >= 1.0) {
         m_flushTokens -= 1.0;
