@@ -25,7 +25,6 @@ namespace {
 const QColor kBarColour(64, 64, 255);
 }
 
-
 CTaskWindow::CTaskWindow(CTaskRunner& runner, QWidget* owner, QWidget* mainWindow) :
     QDialog(owner), m_runner(runner), m_mainWindow(mainWindow)
 {

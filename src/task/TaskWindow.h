@@ -123,7 +123,7 @@ private:
     QPointer<QWidget> m_mainWindow;
     QRect m_barRect;
     QTimer m_timer;
-    std::string m_boxText;               // the log box's text as the runner gave it last
+    std::string m_boxText;   // the log box's text as the runner gave it last
 
     // What is put off until the next flush, and what the log box shows of m_boxText: its
     // first m_logShown bytes, unless m_logStale says it holds something else.
