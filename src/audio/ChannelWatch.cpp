@@ -112,6 +112,29 @@ void MeasureInt16Lanes(const uint8_t* frames, size_t samples, SLanes& lanes)
     }
 }
 
+// Whether any sample of an integer channel (not 8-bit: its zero is 128) has a byte other
+// than zero, which is a code other than zero: words read at each frame and masked to the
+// sample, while 8 bytes lie inside the run, then byte by byte.
+bool AnyNonZeroBytes(const uint8_t* p, size_t stride, uint32_t count, uint32_t bytes, uint64_t runBytes)
+{
+    const uint64_t mask = bytes >= 8 ? ~uint64_t(0) : (uint64_t(1) << (8 * bytes)) - 1;
+    const uint64_t wide = std::endian::native == std::endian::little && runBytes >= 8
+        ? std::min<uint64_t>((runBytes - 8) / stride + 1, count)
+        : 0;
+    uint64_t any = 0;
+    uint32_t i = 0;
+    for (; i < wide; ++i) {
+        uint64_t v;
+        std::memcpy(&v, p + size_t(i) * stride, sizeof v);
+        any |= v & mask;
+    }
+    for (; i < count; ++i) {
+        for (uint32_t b = 0; b < bytes; ++b)
+            any |= p[size_t(i) * stride + b];
+    }
+    return any != 0;
+}
+
 // Whether any sample of the run is other than zero, for a watch without levels.
 template <class Code>
 bool AnyNonZero(const uint8_t* p, size_t stride, uint32_t count, Code code)
@@ -124,10 +147,11 @@ bool AnyNonZero(const uint8_t* p, size_t stride, uint32_t count, Code code)
 
 }   // namespace
 
-void CChannelWatch::Start(const SWavLayout& layout, bool levels, bool identity)
+void CChannelWatch::Start(const SWavLayout& layout, bool levels, bool identity, bool silence)
 {
     m_layout = layout;
     m_levels = levels;
+    m_silence = silence || levels;
     m_identity = identity;
     m_sampleBytes = layout.channels > 0 ? layout.frameStride / layout.channels : 0;
     m_frames = 0;
@@ -151,7 +175,7 @@ void CChannelWatch::Feed(const uint8_t* frames, uint32_t count)
             meter.sumSq += (long double)lanes.squares[l];
             meter.nonZero = meter.nonZero || meter.maxAbs != 0;
         }
-    } else {
+    } else if (m_silence) {
         for (uint16_t k = 0; k < channels; ++k)
             MeasureChannel(k, frames, count);
     }
@@ -169,12 +193,10 @@ void CChannelWatch::MeasureChannel(uint16_t channel, const uint8_t* frames, uint
             // Silence alone: a channel once heard needs no more looking at.
             if (meter.nonZero)
                 return;
-            switch (m_layout.encoding) {
-            case EWavEncoding::Unsigned8: meter.nonZero = AnyNonZero(p, stride, count, CodeU8); break;
-            case EWavEncoding::Int16: meter.nonZero = AnyNonZero(p, stride, count, CodeS16); break;
-            case EWavEncoding::Int24: meter.nonZero = AnyNonZero(p, stride, count, CodeS24); break;
-            default: meter.nonZero = AnyNonZero(p, stride, count, CodeS32); break;
-            }
+            const uint64_t runBytes = uint64_t(count) * stride - size_t(channel) * m_sampleBytes;
+            meter.nonZero = m_layout.encoding == EWavEncoding::Unsigned8
+                ? AnyNonZero(p, stride, count, CodeU8)
+                : AnyNonZeroBytes(p, stride, count, m_sampleBytes, runBytes);
             return;
         }
         SIntMeter m{meter.maxAbs, meter.sumSq, meter.nonZero};

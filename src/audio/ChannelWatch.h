@@ -14,9 +14,10 @@
 class CChannelWatch
 {
 public:
-    // Prepares for a file of this layout. levels: measure peak and RMS as well (silence is
-    // always watched); identity: find the channels equal to lower ones.
-    void Start(const SWavLayout& layout, bool levels, bool identity);
+    // Prepares for a file of this layout. levels: measure peak and RMS (and silence);
+    // identity: find the channels equal to lower ones; silence: whether every sample is
+    // zero (without it and levels, every channel reads as silent).
+    void Start(const SWavLayout& layout, bool levels, bool identity, bool silence = true);
     // Takes count frames of the layout's stride, little-endian.
     void Feed(const uint8_t* frames, uint32_t count);
     // What the frames fed so far say, one entry per channel. Without levels, peak and rms
@@ -37,6 +38,7 @@ private:
     SWavLayout m_layout;
     bool m_levels = false;
     bool m_identity = false;
+    bool m_silence = true;
     uint32_t m_sampleBytes = 0;
     uint64_t m_frames = 0;
     std::vector<SMeter> m_meters;

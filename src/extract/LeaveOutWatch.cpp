@@ -12,7 +12,7 @@ bool CLeaveOutWatch::Start(const SExtractOptions& options, const SWavLayout& lay
         return false;
     // Digital silence needs no levels: only a level to compare with does.
     const bool levels = m_skipSilent && !std::isinf(m_silentBelowDb);
-    m_watch.Start(layout, levels, m_dedupe);
+    m_watch.Start(layout, levels, m_dedupe, m_skipSilent);
     return true;
 }
 
