@@ -28,14 +28,28 @@ bool CLeaveOutWatch::IsSilent(const SChannelLevel& level) const
 // that is written nowhere else is ever left out.
 std::vector<SLeftOutChannel> CLeaveOutWatch::Decide(std::vector<SSplitOutput>& outputs) const
 {
-    const std::vector<SChannelLevel> levels = m_watch.GetLevels();
+    const std::vector<SLeftOutChannel> leftOut = Judge(outputs, m_watch.GetLevels());
+    for (const SLeftOutChannel& channel : leftOut)
+        outputs[channel.channel - 1].leftOut = true;
+    return leftOut;
+}
+
+void CLeaveOutWatch::GetHoldable(const std::vector<SSplitOutput>& outputs, std::vector<char>& holdable) const
+{
+    holdable.assign(outputs.size(), 0);
+    for (const SLeftOutChannel& channel : Judge(outputs, m_watch.GetLevels()))
+        holdable[channel.channel - 1] = 1;
+}
+
+std::vector<SLeftOutChannel> CLeaveOutWatch::Judge(const std::vector<SSplitOutput>& outputs,
+                                                   const std::vector<SChannelLevel>& levels) const
+{
     std::vector<SLeftOutChannel> leftOut;
     std::map<int, uint32_t> kept;   // a class's lowest channel -> its output kept (from 1)
     for (size_t k = 0; k < outputs.size() && k < levels.size(); ++k) {
-        if (outputs[k].leftOut)
+        if (outputs[k].leftOut || !outputs[k].wanted)   // not written: keeps no class
             continue;
         if (IsSilent(levels[k])) {
-            outputs[k].leftOut = true;
             leftOut.push_back({uint32_t(k + 1), 0});
             continue;
         }
@@ -43,10 +57,8 @@ std::vector<SLeftOutChannel> CLeaveOutWatch::Decide(std::vector<SSplitOutput>& o
             continue;
         const int owner = levels[k].sameAs >= 0 ? levels[k].sameAs : int(k);
         const auto [place, first] = kept.emplace(owner, uint32_t(k + 1));
-        if (!first) {
-            outputs[k].leftOut = true;
+        if (!first)
             leftOut.push_back({uint32_t(k + 1), place->second});
-        }
     }
     return leftOut;
 }

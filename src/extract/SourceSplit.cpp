@@ -3,6 +3,7 @@
 #include "WavFormat.h"
 
 #include <algorithm>
+#include <cerrno>
 
 namespace {
 
@@ -27,6 +28,8 @@ bool CSourceSplit::Run(CWavBlockReader& source, std::vector<SSplitOutput>& outpu
     std::vector<CWavWriter> writers(outputs.size());
     const size_t group = std::max<size_t>(maxOpenOutputs, 1);
     m_framesTold = false;
+    m_held.assign(outputs.size(), 0);
+    m_catchUps = 0;
     for (size_t first = 0; first < outputs.size(); first += group) {
         const size_t count = std::min(group, outputs.size() - first);
         // A group of channels none of which is written needs no reading of its own.
@@ -41,6 +44,19 @@ bool CSourceSplit::Run(CWavBlockReader& source, std::vector<SSplitOutput>& outpu
     }
     if (onRead)
         onRead(outputs);
+    // A held output that stays is written whole now (none does when the watch and the
+    // decision agree, as they do).
+    std::vector<size_t> late;
+    for (size_t k = 0; k < outputs.size(); ++k) {
+        if (m_held[k] && !outputs[k].leftOut)
+            late.push_back(k);
+    }
+    if (!late.empty())
+        CatchUp(late, source.GetLayout().frames, source, writers, outputs);
+    for (size_t k : late) {
+        if (writers[k].IsOpen() && !writers[k].Complete())
+            outputs[k].error = writers[k].GetErrno();
+    }
     for (size_t k = 0; k < outputs.size(); ++k) {
         if (outputs[k].leftOut) {
             writers[k].Discard();
@@ -64,11 +80,14 @@ bool CSourceSplit::SplitGroup(CWavBlockReader& source, std::vector<SSplitOutput>
     format.bits = m_encoder.GetBits();
     format.rate = layout.rate;
     format.frames = layout.frames;
+    // Outputs are held only on the one reading the watch sees, from its first block.
+    const bool holding = onHoldable && onFrames && !m_framesTold && !dither && !sourcePath.empty();
     for (size_t k = first; k < first + count; ++k) {
         outputs[k].wanted = outputs[k].wanted && !outputs[k].leftOut && (!onOpen || onOpen(k));
         // An output that cannot be opened stays closed: it fails, the others go on.
         if (!outputs[k].wanted)
             continue;
+        m_held[k] = holding;
         SWavInfoTexts own = texts;
         if (onTexts)
             onTexts(k, format, own);
@@ -79,10 +98,12 @@ bool CSourceSplit::SplitGroup(CWavBlockReader& source, std::vector<SSplitOutput>
         const uint32_t n = source.GetCount();
         if (onFrames && !m_framesTold)
             onFrames(source.GetBlockData(), n);
+        if (holding)
+            ReleaseHeld(first, count, source.GetFramesDone() - n, source, writers, outputs);
         m_encoder.SetBlock(source.GetBlockData(), n);
         for (size_t k = first; k < first + count; ++k) {
             CWavWriter& writer = writers[k];
-            if (!writer.IsOpen())
+            if (!writer.IsOpen() || m_held[k])
                 continue;
             const uint8_t* samples = m_encoder.EncodeChannel(uint16_t(k));
             const bool written =
@@ -102,8 +123,63 @@ bool CSourceSplit::SplitGroup(CWavBlockReader& source, std::vector<SSplitOutput>
     if (source.GetError() != EWavError::None)
         return false;
     for (size_t k = first; k < first + count; ++k) {
-        if (writers[k].IsOpen() && !writers[k].Complete())
+        if (writers[k].IsOpen() && !m_held[k] && !writers[k].Complete())
             outputs[k].error = writers[k].GetErrno();
     }
     return true;
+}
+
+// A source whose outputs stop being holdable one after another is read again at most a few
+// times: then every output still held is released at once and none is held any more.
+void CSourceSplit::ReleaseHeld(size_t first, size_t count, uint64_t framesBefore, const CWavBlockReader& source,
+                               std::vector<CWavWriter>& writers, std::vector<SSplitOutput>& outputs)
+{
+    constexpr int kMostCatchUps = 3;
+    m_holdable.assign(outputs.size(), 0);
+    if (m_catchUps < kMostCatchUps)
+        onHoldable(outputs, m_holdable);
+    std::vector<size_t> released;
+    for (size_t k = first; k < first + count; ++k) {
+        if (m_held[k] && !m_holdable[k])
+            released.push_back(k);
+    }
+    if (released.empty())
+        return;
+    if (framesBefore > 0) {
+        CatchUp(released, framesBefore, source, writers, outputs);
+        ++m_catchUps;
+    }
+    for (size_t k : released)
+        m_held[k] = 0;
+}
+
+void CSourceSplit::CatchUp(const std::vector<size_t>& held, uint64_t frames, const CWavBlockReader& source,
+                           std::vector<CWavWriter>& writers, std::vector<SSplitOutput>& outputs)
+{
+    CWavBlockReader again;
+    CPcmEncoder encoder;
+    bool read = again.Open(sourcePath, source.IsCut()) && again.GetLayout().frames == source.GetLayout().frames &&
+        encoder.Prepare(again.GetLayout(), EncoderOutput(depth), false, again.GetBlockFrames());
+    uint64_t done = 0;
+    while (read && done < frames) {
+        read = again.ReadBlock() && again.GetCount() > 0;
+        if (!read)
+            break;
+        const uint32_t n = uint32_t(std::min<uint64_t>(again.GetCount(), frames - done));
+        encoder.SetBlock(again.GetBlockData(), n);
+        for (size_t k : held) {
+            const uint8_t* samples = writers[k].IsOpen() ? encoder.EncodeChannel(uint16_t(k)) : nullptr;
+            if (samples != nullptr && !writers[k].WriteData(samples, uint64_t(n) * encoder.GetSampleBytes()))
+                writers[k].Discard();
+        }
+        done += n;
+    }
+    if (read)
+        return;
+    for (size_t k : held) {   // the file changed or went away beneath us: these outputs fail
+        if (writers[k].IsOpen()) {
+            writers[k].Discard();
+            outputs[k].error = again.GetErrno() != 0 ? again.GetErrno() : EIO;
+        }
+    }
 }

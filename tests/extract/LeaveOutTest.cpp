@@ -73,10 +73,23 @@ TEST_F(LeaveOut, SilentAndCopiedChannelsGoAfterTheOneReading)
 {
     // past a few reader blocks, so that the decision spans them
     const std::string take = Add("take.wav", FiveChannels(200000));
+    SExtractRun plainRun;
+    plainRun.Run(source);
+    std::vector<std::string> plain;
+    for (const char* name : {"take_1.WAV", "take_4.WAV", "take_5.WAV"})
+        plain.push_back(ReadFileBytes(folder.File("out/") + name));
+    fs::remove_all(folder.File("out"));
+    fs::create_directories(folder.File("out"));
+
     source.options.skipSilent = true;
     source.options.dedupe = true;
     const std::vector<std::string> log = Run();
     EXPECT_EQ((std::vector<std::string>{"take_1.WAV", "take_4.WAV", "take_5.WAV"}), Written());
+    // the copy until its last sample and the silence until a third of the way were held
+    // back and written from a second reading: the bytes are the plain run's
+    EXPECT_EQ(plain[0], ReadFileBytes(folder.File("out/take_1.WAV")));
+    EXPECT_EQ(plain[1], ReadFileBytes(folder.File("out/take_4.WAV")));
+    EXPECT_EQ(plain[2], ReadFileBytes(folder.File("out/take_5.WAV")));
     const auto processed = std::find(log.begin(), log.end(), kIndent + "Processed " + take);
     ASSERT_NE(log.end(), processed);
     EXPECT_EQ(kIndent + "Left Out Of " + take + ": Channels 2 (Silent), 3 (Same As 1)", *(processed + 1));
