@@ -181,3 +181,44 @@ TEST_F(LeaveOut, ChosenChannelsKeepTheirNamesAndMissingOnesAreNoted)
     EXPECT_EQ((std::vector<std::string>{"st_R.WAV"}), Written());
     EXPECT_TRUE(source.events.empty());
 }
+
+// The job names outputs by the scheme asked for, from the extensible format's mask.
+TEST_F(LeaveOut, SpeakerAndProToolsNamesFromTheMask)
+{
+    // 5.1 with side surrounds, 16 bits, as an editor writes it
+    const std::string guid("\x01\x00\x00\x00\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 16);
+    std::string fmt;
+    PutLe(fmt, 0xFFFE, 2);
+    PutLe(fmt, 6, 2);
+    PutLe(fmt, 48000, 4);
+    PutLe(fmt, 48000 * 12, 4);
+    PutLe(fmt, 12, 2);
+    PutLe(fmt, 16, 2);
+    PutLe(fmt, 22, 2);
+    PutLe(fmt, 16, 2);
+    PutLe(fmt, 0x60F, 4);
+    fmt += guid;
+    std::string data;
+    for (int i = 0; i < 6 * 100; ++i)
+        PutLe(data, uint32_t(i % 6 + 1), 2);
+    std::string file = "RIFF";
+    PutLe(file, uint32_t(4 + 8 + fmt.size() + 8 + data.size()), 4);
+    file += "WAVEfmt ";
+    PutLe(file, uint32_t(fmt.size()), 4);
+    file += fmt + "data";
+    PutLe(file, uint32_t(data.size()), 4);
+    Add("mix.wav", file + data);
+    source.options.names = EOutputNames::ProTools;
+    Run();
+    EXPECT_EQ(
+        (std::vector<std::string>{"mix.C.WAV", "mix.L.WAV", "mix.LFE.WAV", "mix.Ls.WAV", "mix.R.WAV", "mix.Rs.WAV"}),
+        Written());
+    uint32_t rate = 0;
+    EXPECT_EQ(std::vector<int>(100, 4), MonoSamples(ReadFileBytes(folder.File("out/mix.LFE.WAV")), rate));
+    fs::remove_all(folder.File("out"));
+    fs::create_directories(folder.File("out"));
+    source.options.names = EOutputNames::Speakers;
+    source.options.channels = {1, 6};
+    Run();
+    EXPECT_EQ((std::vector<std::string>{"mix_FL.WAV", "mix_SR.WAV"}), Written());
+}
