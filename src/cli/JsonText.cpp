@@ -1,87 +1,132 @@
 #include "JsonText.h"
 
-#include <cstdio>
+#include <vector>
 
 namespace {
 
-// The length of the valid UTF-8 sequence at text[at], or 0 when the byte there starts none
-// (overlong forms, surrogates and code points past U+10FFFF are not valid).
-size_t Utf8Length(std::string_view text, size_t at)
+// Whether nlohmann may write s itself: valid UTF-8 (it refuses anything else) without a
+// NUL byte (so that the placeholders below are the only strings it writes as "\u0000...").
+bool WritesAsItIs(const std::string& s)
 {
-    const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(at);
-    if (lead < 0x80)
-        return 1;
-    size_t length = 0;
-    unsigned char low = 0x80, high = 0xBF;   // the bounds of the second byte
-    if (lead >= 0xC2 && lead <= 0xDF)
-        length = 2;
-    else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        low = lead == 0xE0 ? 0xA0 : 0x80;
-        high = lead == 0xED ? 0x9F : 0xBF;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        low = lead == 0xF0 ? 0x90 : 0x80;
-        high = lead == 0xF4 ? 0x8F : 0xBF;
+    for (size_t at = 0; at < s.size();) {
+        const size_t length = Utf8SequenceLength(s, at);
+        if (length == 0 || s[at] == '\0')
+            return false;
+        at += length;
     }
-    if (length == 0 || at + length > text.size() || byte(at + 1) < low || byte(at + 1) > high)
-        return 0;
-    for (size_t i = 2; i < length; ++i) {
-        if (byte(at + i) < 0x80 || byte(at + i) > 0xBF)
-            return 0;
+    return true;
+}
+
+// A copy of value in which every string nlohmann could not write is a placeholder:
+// NUL and its index in literals, where the string's own literal waits.
+template <class Json>
+Json WithPlaceholders(const Json& value, std::vector<std::string>& literals)
+{
+    const auto hold = [&literals](const std::string& s) {
+        if (WritesAsItIs(s))
+            return s;
+        literals.push_back(JsonStringLiteral(s));
+        std::string placeholder(1, '\0');
+        placeholder += std::to_string(literals.size() - 1);
+        return placeholder;
+    };
+    if (value.is_string())
+        return Json(hold(value.template get_ref<const std::string&>()));
+    if (value.is_array()) {
+        Json copy = Json::array();
+        for (const Json& item : value)
+            copy.push_back(WithPlaceholders(item, literals));
+        return copy;
     }
-    return length;
+    if (value.is_object()) {
+        Json copy = Json::object();
+        for (auto item = value.begin(); item != value.end(); ++item)
+            copy[hold(item.key())] = WithPlaceholders(item.value(), literals);
+        return copy;
+    }
+    return value;
+}
+
+template <class Json>
+std::string Write(const Json& value)
+{
+    std::vector<std::string> literals;
+    const std::string text = WithPlaceholders(value, literals).dump();
+    if (literals.empty())
+        return text;
+    // Each placeholder stands as "\u0000" + digits + '"' right after its opening quote.
+    static const std::string kMark = "\"\\u0000";
+    std::string out;
+    size_t from = 0;
+    for (size_t at = text.find(kMark); at != std::string::npos; at = text.find(kMark, from)) {
+        const size_t digits = at + kMark.size();
+        const size_t close = text.find('"', digits);
+        out.append(text, from, at - from);
+        out += literals[std::stoul(text.substr(digits, close - digits))];
+        from = close + 1;
+    }
+    out.append(text, from, std::string::npos);
+    return out;
+}
+
+void AppendEscape(std::string& out, const char* form, unsigned value)
+{
+    char escape[8];
+    std::snprintf(escape, sizeof escape, form, value);
+    out += escape;
 }
 
 }   // namespace
 
-// The stand-ins: a stray byte becomes the six characters \udcXX, and a backslash of the
-// bytes becomes two, so that after the dump (which doubles every backslash) a stand-in is
-// the only "\\u" that follows an odd run of backslashes.
-nlohmann::ordered_json JsonBytes(std::string_view bytes)
+size_t Utf8SequenceLength(const std::string& text, size_t at)
 {
-    std::string text;
-    text.reserve(bytes.size());
-    for (size_t i = 0; i < bytes.size();) {
-        const size_t length = Utf8Length(bytes, i);
-        if (length == 0) {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\udc%02x", static_cast<unsigned char>(bytes[i]));
-            text += escape;
-            ++i;
-        } else if (bytes[i] == '\\') {
-            text += "\\\\";
-            ++i;
-        } else {
-            text.append(bytes.substr(i, length));
-            i += length;
-        }
-    }
-    return text;
+    const auto byte = [&](size_t i) { return at + i < text.size() ? static_cast<unsigned char>(text[at + i]) : 0u; };
+    const unsigned lead = byte(0);
+    const auto follows = [&](size_t i, unsigned low, unsigned high) { return byte(i) >= low && byte(i) <= high; };
+    if (lead < 0x80)
+        return at < text.size() ? 1 : 0;
+    size_t length = 0;
+    unsigned low = 0x80, high = 0xBF;   // the second byte's range
+    if (lead >= 0xC2 && lead <= 0xDF)
+        length = 2;
+    else if (lead >= 0xE0 && lead <= 0xEF)
+        length = 3, low = lead == 0xE0 ? 0xA0 : 0x80, high = lead == 0xED ? 0x9F : 0xBF;
+    else if (lead >= 0xF0 && lead <= 0xF4)
+        length = 4, low = lead == 0xF0 ? 0x90 : 0x80, high = lead == 0xF4 ? 0x8F : 0xBF;
+    if (length == 0 || !follows(1, low, high))
+        return 0;
+    for (size_t i = 2; i < length; ++i)
+        if (!follows(i, 0x80, 0xBF))
+            return 0;
+    return length;
 }
 
-// In the dump, a backslash of the bytes stands as four backslashes and a stand-in as two
-// before its "udcXX"; every other escape the dump writes is one backslash and a letter.
-std::string DumpJsonLine(const nlohmann::ordered_json& document)
+std::string JsonStringLiteral(const std::string& bytes)
 {
-    const std::string dumped = document.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::strict);
-    std::string out;
-    out.reserve(dumped.size());
-    for (size_t i = 0; i < dumped.size(); ++i) {
-        if (dumped[i] != '\\' || i + 1 >= dumped.size() || dumped[i + 1] != '\\') {
-            out += dumped[i];
-            if (dumped[i] == '\\' && i + 1 < dumped.size())
-                out += dumped[++i];   // an escape of the dump's own: kept whole
-            continue;
-        }
-        if (dumped.compare(i, 4, "\\\\\\\\") == 0) {
-            out += "\\\\";   // a backslash of the bytes
-            i += 3;
+    std::string out = "\"";
+    for (size_t at = 0; at < bytes.size();) {
+        const unsigned char c = static_cast<unsigned char>(bytes[at]);
+        const size_t length = Utf8SequenceLength(bytes, at);
+        if (length == 0) {
+            AppendEscape(out, "\\u%04x", 0xDC00u + c);   // a byte no sequence holds
+        } else if (length > 1) {
+            out.append(bytes, at, length);
+        } else if (c == '"' || c == '\\') {
+            out += '\\';
+            out += char(c);
+        } else if (c < 0x20) {
+            static const char kShort[] = "btnvfr";   // \b \t \n, then \f \r as JSON has them
+            if (c == '\b' || c == '\t' || c == '\n' || c == '\f' || c == '\r')
+                out += '\\', out += kShort[c - '\b'];
+            else
+                AppendEscape(out, "\\u%04x", c);
         } else {
-            out += '\\';   // a stand-in's escape
-            i += 1;
+            out += char(c);
         }
+        at += length == 0 ? 1 : length;
     }
-    return out;
+    return out + "\"";
 }
+
+std::string JsonText(const nlohmann::json& value) { return Write(value); }
+std::string JsonText(const nlohmann::ordered_json& value) { return Write(value); }

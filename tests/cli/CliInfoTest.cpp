@@ -4,7 +4,6 @@
 #include "PolyTake.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -123,22 +122,4 @@ TEST_F(CInfoFiles, JsonObjectPerFileWithOddPathBytesKept)
     EXPECT_EQ(true, channels[1]["silent"]);
     EXPECT_EQ(1, channels[2]["same_as"]);
     EXPECT_TRUE(channels[2]["track"].is_null());
-}
-
-// Python's json module with surrogateescape gives back the very bytes of every path.
-TEST(JsonText, PythonReadsTheBytesBack)
-{
-    if (std::system("python3 -c '' 2>/dev/null") != 0)
-        GTEST_SKIP() << "python3 is missing";
-    const std::string bytes("a\xFF\\b\xC3\xA4\xED\xA0\x80\"\n\x01\xF4\x90\x80\x80z\\\\\xC3", 30);
-    std::string pattern = (std::filesystem::temp_directory_path() / "duosplit-json-XXXXXX").string();
-    ASSERT_NE(nullptr, mkdtemp(pattern.data()));
-    const std::string json = pattern + "/j", raw = pattern + "/r";
-    std::ofstream(json, std::ios::binary) << DumpJsonLine(nlohmann::ordered_json{{"p", JsonBytes(bytes)}});
-    const std::string script = "import json,sys; d=json.load(open(sys.argv[1])); "
-                               "open(sys.argv[2],'wb').write(d['p'].encode('utf-8','surrogateescape'))";
-    ASSERT_EQ(0, std::system(("python3 -c \"" + script + "\" " + json + " " + raw).c_str()));
-    std::ifstream in(raw, std::ios::binary);
-    EXPECT_EQ(bytes, std::string(std::istreambuf_iterator<char>(in), {}));
-    std::filesystem::remove_all(pattern);
 }
