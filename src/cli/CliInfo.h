@@ -21,3 +21,6 @@ struct SInfoRequest
 // terminal and not quiet. Returns 0, or 1 when any summary is one of its error texts or
 // any levels could not be measured.
 int RunInfo(const SInfoRequest& request, std::FILE* out, std::FILE* err);
+
+// The summary lines alone.
+inline int RunInfo(const std::vector<std::string>& files, std::FILE* out) { return RunInfo({files}, out, nullptr); }

@@ -46,7 +46,7 @@ int main(int argc, char** argv)
     case ECliMode::Help: return Finish(Print(CliHelpText(), stdout, 0));
     case ECliMode::Version: return Finish(Print(CliVersionText(), stdout, 0));
     case ECliMode::UsageError: return Print(CliUsageErrorText(options.error), stderr, 2);
-    case ECliMode::Info: return Finish(RunInfo({options.files, false, false, options.quiet}, stdout, stderr));
+    case ECliMode::Info: return Finish(RunInfo(options.files, stdout));
     case ECliMode::Split: break;
     }
     SSplitRequest request;

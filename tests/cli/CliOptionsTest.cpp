@@ -155,7 +155,7 @@ TEST(RunInfo, OneLinePerFileAndStatusOneOnAnyErrorText)
 
     const auto run = [](const std::vector<std::string>& files, std::string& text) {
         std::FILE* out = std::tmpfile();
-        const int status = RunInfo(SInfoRequest{files}, out, nullptr);
+        const int status = RunInfo(files, out);
         text.assign(size_t(std::ftell(out)), '\0');
         std::rewind(out);
         text.resize(std::fread(text.data(), 1, text.size(), out));
