@@ -117,6 +117,7 @@ private:
     void ReportSaveFailures(const std::vector<SSplitOutput>& outputs, const std::vector<bool>& clashed);
     bool IsBatchSource(const std::string& output) const;
     void NoteCut(const std::string& path, const CWavBlockReader& source);
+    void NoteLeftOutChunks(const std::string& path);
     void Note(EExtractEvent event) { m_source->OnExtractEvent(event); }
     void Note(EExtractEvent event, const std::string& path, const std::string& reason)
     {
@@ -244,6 +245,8 @@ uint64_t CExtractionRun::HandleFile(const CFilePath& path)
         Note(EExtractEvent::Unsupported, path.m_strPath, ChannelCountReason(layout.channels));
     }
     m_task->AppendLog(kIndent + std::string("Processed ") + shown + "\r\n");
+    if (layout.channels > 0)
+        NoteLeftOutChunks(path.m_strPath);
     return source.GetFileSize();
 }
 
@@ -371,6 +374,17 @@ void CExtractionRun::NoteCut(const std::string& path, const CWavBlockReader& sou
     m_task->AppendLog(Format("%sCut Short: %llu Of %llu Frames Split For %s\r\n", kIndent, split, stated,
                              PrintablePath(path).c_str()));
     m_source->OnFileNote(path, Format("cut short: %llu of %llu frames split", split, stated));
+}
+
+// The recorder's chunks that the outputs could not carry as they stood, each said once.
+void CExtractionRun::NoteLeftOutChunks(const std::string& path)
+{
+    if (!m_options.metadata)
+        return;   // nothing is carried, so nothing is left out
+    for (const std::string& note : m_metadata.GetNotes()) {
+        m_task->AppendLog(kIndent + std::string("Metadata Of ") + PrintablePath(path) + ": " + note + "\r\n");
+        m_source->OnFileNote(path, note);
+    }
 }
 
 bool CExtractionRun::IsBatchSource(const std::string& output) const

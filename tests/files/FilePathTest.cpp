@@ -278,7 +278,7 @@ TEST(PrintablePath, ControlCharactersShowAsQuestionMarks)
          "a?2Jb?"},
         {"\xE2\x82\xAC \xF0\x9F\x8E\x99", "\xE2\x82\xAC \xF0\x9F\x8E\x99"},
         {"\xE0\x82\x9B \xC0\x80 \xED\xA0\x80", "\xE0?? \xC0? \xED\xA0?"},   // overlong, surrogate
-        {"\xA0\xFF\xE2\x82", "\xA0\xFF\xE2?"},                        // other stray bytes stay
+        {"\xA0\xFF\xE2\x82", "\xA0\xFF\xE2?"},                              // other stray bytes stay
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
