@@ -221,6 +221,20 @@ TEST_F(CliSplit, ControlCharactersInNamesShowAsQuestionMarks)
         {{"--info", crafted}, "a?Processed b.wav: 16 Bits, 1 Channels, 8000 Hz, 4 Samples, Time 0:00.001\n", "", 0},
         {{"--info", "\x1b]0;x\a.wav"}, "?]0;x?.wav: Can't open filename\n", "", 1},
         {{"-\x1b[2J", crafted}, "", "duosplit-cli: unknown option '-?[2J' (try 'duosplit-cli --help')\n", 2},
+        // C1 controls: CSI in UTF-8, and a stray CSI or NEL byte that a Latin-1 terminal obeys
+        {{"--info",
+          "\xC2\x9B"
+          "2J\x9B"
+          "2J\x85.wav"},
+         "?2J?2J?.wav: Can't open filename\n",
+         "",
+         1},
+        {{"-\x9B"
+          "2J",
+          crafted},
+         "",
+         "duosplit-cli: unknown option '-?2J' (try 'duosplit-cli --help')\n",
+         2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.out + c.err);
