@@ -1,5 +1,6 @@
 #include "WavMetadata.h"
 
+#include "CueChunks.h"
 #include "WavFormat.h"
 
 #include <cstdio>
@@ -50,31 +51,6 @@ std::string CodingHistoryLine(const SWavOutputFormat& format)
 
 constexpr size_t kHistoryLineBound = 64;
 
-// A cue chunk is its point count and that many points of 24 bytes.
-const char* CueFault(const std::vector<uint8_t>& cue)
-{
-    constexpr uint64_t kPointBytes = 24;
-    if (cue.size() < 4 || 4 + kPointBytes * ReadU32(cue.data()) > cue.size())
-        return "its point count does not fit its size";
-    return nullptr;
-}
-
-// An adtl list is its type and sub-chunks (labl, note, ltxt), each whole inside the list;
-// the last one's pad byte may lie past it.
-const char* AdtlFault(const std::vector<uint8_t>& adtl)
-{
-    uint64_t at = 4;
-    while (at < adtl.size()) {
-        if (adtl.size() - at < kChunkHeaderBytes)
-            return "a sub-chunk runs past the list's end";
-        const uint32_t size = ReadU32(adtl.data() + at + 4);
-        if (size > adtl.size() - at - kChunkHeaderBytes)
-            return "a sub-chunk runs past the list's end";
-        at += kChunkHeaderBytes + uint64_t(size) + (size & 1);
-    }
-    return nullptr;
-}
-
 }   // namespace
 
 void CWavMetadata::Clear()
@@ -94,7 +70,7 @@ int CWavMetadata::Read(CWavByteSource& source, const SWavLayout& layout)
     if (!FindTrailingChunks(source, places))
         return 0;
     for (size_t i = 0; i < places.chunkCount && i < SWavLayout::kMaxChunkPlaces; ++i) {
-        if (!Take(source, places.chunks[i]))
+        if (!Take(source, places.chunks[i], layout.bigEndian))
             return 0;
     }
     if (!m_ixml.empty())
@@ -104,7 +80,7 @@ int CWavMetadata::Read(CWavByteSource& source, const SWavLayout& layout)
 
 // A chunk is carried only when readers can take it as it stands: inside the file, at most
 // kMaxChunkBytes, and of the structure its kind has. Anything else is left out, with a note.
-int CWavMetadata::Take(CWavByteSource& source, const SWavChunkPlace& place)
+int CWavMetadata::Take(CWavByteSource& source, const SWavChunkPlace& place, bool bigEndian)
 {
     const uint8_t* id = reinterpret_cast<const uint8_t*>(place.id);
     std::vector<uint8_t>* body = HasTag(id, "bext") ? &m_bext
@@ -126,8 +102,12 @@ int CWavMetadata::Take(CWavByteSource& source, const SWavChunkPlace& place)
             body->clear();
             return 0;
         }
-        fault = body == &m_cue ? CueFault(*body) : body == &m_adtl ? AdtlFault(*body) : nullptr;
+        fault = body == &m_cue ? CueFault(*body, bigEndian) : body == &m_adtl ? AdtlFault(*body, bigEndian) : nullptr;
     }
+    if (fault == nullptr && bigEndian && body == &m_cue)
+        CueToLittleEndian(*body);
+    if (fault == nullptr && bigEndian && body == &m_adtl)
+        AdtlToLittleEndian(*body);
     if (fault != nullptr) {
         body->clear();
         const std::string kind = body == &m_adtl ? "LIST/adtl" : body == &m_cue ? "cue" : std::string(place.id, 4);

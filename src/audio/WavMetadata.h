@@ -67,7 +67,8 @@ public:
 private:
     // Reads the chunk at place into its body, when it is one of the kinds and its first,
     // or notes why it is left out.
-    int Take(CWavByteSource& source, const SWavChunkPlace& place);
+    // bigEndian: a RIFX file's, whose cue points and labels are made little-endian.
+    int Take(CWavByteSource& source, const SWavChunkPlace& place, bool bigEndian);
     // Walks the chunks after the data chunk, adding to places those of the kinds it lacks.
     int FindTrailingChunks(CWavByteSource& source, SWavLayout& places);
 

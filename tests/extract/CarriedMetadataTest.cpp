@@ -412,3 +412,45 @@ TEST(CarriedMetadata, BrokenChunksAreLeftOutAndSaid)
         }
     }
 }
+
+namespace {
+
+std::string Be(uint64_t value, int bytes)
+{
+    std::string le = Le(value, bytes);
+    return std::string(le.rbegin(), le.rend());
+}
+
+std::string BeChunk(const std::string& id, const std::string& body)
+{
+    return id + Be(body.size(), 4) + body + (body.size() & 1 ? std::string(1, '\0') : std::string());
+}
+
+}   // namespace
+
+// A RIFX file's cue points and labels are big-endian like the rest of it; the outputs are
+// RIFF files, so they carry them little-endian, every number turned and nothing else.
+TEST(CarriedMetadata, RifxCuePointsAndLabelsAreCarriedLittleEndian)
+{
+    const auto point = [](auto order, uint32_t id, uint32_t at) {
+        return order(id, 4) + order(at, 4) + "data" + order(0, 4) + order(0, 4) + order(at, 4);
+    };
+    const auto cue = [&](auto order) { return order(2, 4) + point(order, 1, 5) + point(order, 2, 30); };
+    const auto adtl = [](auto order, auto chunk) {
+        return "adtl" + chunk("labl", order(1, 4) + "slate") +
+            chunk("ltxt",
+                  order(2, 4) + order(25, 4) + "rgn " + order(49, 2) + order(9, 2) + order(1, 2) + order(1252, 2) +
+                      "txt") +
+            chunk("note", order(2, 4) + "n");
+    };
+    const std::string fmt = Be(1, 2) + Be(2, 2) + Be(8000, 4) + Be(32000, 4) + Be(4, 2) + Be(16, 2);
+    const std::string body = BeChunk("fmt ", fmt) + BeChunk("cue ", cue(Be)) +
+        BeChunk("data", std::string(160, '\x01')) + BeChunk("LIST", adtl(Be, BeChunk));
+    CTempFolder folder;
+    WriteFileBytes(folder.File("x.wav"), "RIFX" + Be(4 + body.size(), 4) + "WAVE" + body);
+    SplitInto(folder, "x.wav", "out", Options(true, false));
+    const auto chunks = ChunksOf(ReadFileBytes(folder.File("out/x_L.WAV")));
+    ASSERT_EQ((std::vector<std::string>{"fmt ", "data", "LIST", "cue ", "LIST"}), IdsOf(chunks));
+    EXPECT_EQ(cue(Le), chunks[3].second);
+    EXPECT_EQ(adtl(Le, Chunk), chunks[4].second);
+}
