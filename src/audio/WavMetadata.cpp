@@ -98,7 +98,7 @@ int CWavMetadata::Take(CWavByteSource& source, const SWavChunkPlace& place, bool
                                                           : nullptr;
     if (fault == nullptr) {
         body->resize(place.size);
-        if (!source.ReadAt(place.offset, body->data(), place.size)) {
+        if (place.size > 0 && !source.ReadAt(place.offset, body->data(), place.size)) {
             body->clear();
             return 0;
         }

@@ -260,23 +260,40 @@ int CWavMemorySource::ReadAt(uint64_t offset, void* target, size_t count)
 {
     if (offset > m_size || count > m_size - offset)
         return 0;
-    std::memcpy(target, m_data + offset, count);
+    if (count > 0)   // an empty body may come with no buffer at all
+        std::memcpy(target, m_data + offset, count);
     return 1;
+}
+
+bool CWavFileSource::Fill(uint64_t offset)
+{
+    const size_t size = size_t(std::min<uint64_t>(m_size - std::min(offset, m_size), kHeadBytes));
+    m_headAt = offset;
+    m_headSize = 0;
+    if (!m_file.ReadAt(offset, m_head, size))
+        return false;
+    m_headSize = size;
+    return true;
 }
 
 int CWavFileSource::ReadAt(uint64_t offset, void* target, size_t count)
 {
+    const auto held = [&] {
+        return offset >= m_headAt && offset - m_headAt <= m_headSize && count <= m_headSize - (offset - m_headAt);
+    };
+    if (count == 0)
+        return 1;   // nothing to copy, perhaps into no buffer at all
     if (!m_headRead) {
         m_headRead = true;
-        const size_t head = size_t(std::min<uint64_t>(m_size, kHeadBytes));
-        if (m_file.ReadAt(0, m_head, head))
-            m_headSize = head;
+        Fill(0);
     }
-    if (offset <= m_headSize && count <= m_headSize - offset) {
-        std::memcpy(target, m_head + offset, count);
+    if (!held() && count <= kHeadBytes / 4 && offset < m_size)
+        Fill(offset);   // a failure leaves the window empty: the direct read below says why
+    if (held()) {
+        std::memcpy(target, m_head + (offset - m_headAt), count);
         return 1;
     }
-    return m_file.ReadAt(offset, target, count);   // past the head, or its read failed
+    return m_file.ReadAt(offset, target, count);   // large, past the end, or the window's read failed
 }
 
 SWavLayout ReadWavLayout(CWavByteSource& source)

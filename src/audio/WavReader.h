@@ -121,7 +121,9 @@ private:
 
 // Reads through an open file with positioned reads; the file's position is not used.
 // The header chunks of nearly every file lie in its first few KB: the first read takes
-// them in one call, and the parser's small reads inside them are served from memory.
+// them in one call, and the parser's small reads inside them are served from memory. A
+// small read outside those bytes takes the next few KB from its offset on, so a walk over
+// many small chunks costs one system call per few KB, not one per chunk.
 class CWavFileSource : public CWavByteSource
 {
 public:
@@ -132,9 +134,13 @@ public:
     int ReadAt(uint64_t offset, void* target, size_t count) override;
 
 private:
+    // Reads the window at offset; false when the system fails (the window is then empty).
+    bool Fill(uint64_t offset);
+
     CFile& m_file;
     uint64_t m_size;
     bool m_headRead = false;
+    uint64_t m_headAt = 0;   // the file offset of m_head[0]
     size_t m_headSize = 0;   // bytes held in m_head (0 when its read failed)
     uint8_t m_head[kHeadBytes];
 };

@@ -298,6 +298,9 @@ TEST(CarriedMetadata, EveryKindIsFoundBehindAnyNumberOfOtherChunks)
     } cases[] = {
         {"all before the data, behind many others", others + all, ""},
         {"all after the data, behind many others", "", others + all},
+        // past the first few KB, which the reader takes at once, and across its later reads
+        {"before the data, behind 10 KB of chunks", Repeated(Chunk("JUNK", "jjj"), 850) + all, ""},
+        {"after the data, behind 10 KB of chunks", "", Repeated(Chunk("JUNK", "jjj"), 850) + all},
         {"an adtl list after six INFO lists",
          Chunk("bext", bext) + Chunk("iXML", ixml) + Chunk("cue ", kCue) + Repeated(info, 6) + Chunk("LIST", kAdtl),
          ""},
@@ -337,6 +340,7 @@ TEST(CarriedMetadata, BrokenChunksAreLeftOutAndSaid)
         std::vector<std::string> carried;
         std::string note;   // empty: none
     } cases[] = {
+        {"an empty cue", Chunk("cue ", ""), "", {}, "cue chunk left out: its point count does not fit its size"},
         {"a cue of one byte",
          Chunk("cue ", "\x01"),
          Chunk("LIST", kAdtl),
