@@ -80,7 +80,7 @@ std::string MonoWav(int sample) { return MakeWav(1, 16, 8000, std::vector<int>(4
 // The name of every test file as the test writes it: É (C3 89) and é (C3 A9).
 const std::string kE = "\xC3\x89", kSmallE = "\xC3\xA9";
 
-TEST_F(CliCaseBlindDisk, DISABLED_NamesThatTheDiskTakesForOneFileAreOne)
+TEST_F(CliCaseBlindDisk, NamesThatTheDiskTakesForOneFileAreOne)
 {
     WriteFileBytes(folder.File("take.wav"), MakePolyTake({kE + "mile", kSmallE + "mile"}).File(false, false));
     WriteFileBytes(folder.File("x.wav"), MonoWav(100));
@@ -104,12 +104,13 @@ TEST_F(CliCaseBlindDisk, DISABLED_NamesThatTheDiskTakesForOneFileAreOne)
         {"a log named as an output in another case",
          {"--log", "D/x_m.wav", "-d", "D/", "x.wav"},
          2,
-         "duosplit-cli: --log file 'D/x_m.wav' is an output file of this run\n",
+         "duosplit-cli: --log file 'D/x_m.wav' is an output file of this run (try 'duosplit-cli --help')\n",
          {}},
         {"a log named as an output in another case of a non-ASCII letter",
          {"--log", "D/" + kSmallE + "_M.WAV", "-d", "D/", kE + ".wav"},
          2,
-         "duosplit-cli: --log file 'D/" + kSmallE + "_M.WAV' is an output file of this run\n",
+         "duosplit-cli: --log file 'D/" + kSmallE +
+             "_M.WAV' is an output file of this run (try 'duosplit-cli --help')\n",
          {}},
         {"sources of one title but for case: the later fails",
          {"-d", "D/", "a.wav", "A.wav"},
