@@ -51,6 +51,18 @@ std::string CodingHistoryLine(const SWavOutputFormat& format)
 
 constexpr size_t kHistoryLineBound = 64;
 
+// What keeps a chunk out before its body is read; nullptr when nothing does.
+const char* PlaceFault(const SWavChunkPlace& place, uint64_t fileSize, bool bext)
+{
+    if (place.offset > fileSize || place.size > fileSize - place.offset)
+        return "it runs past the end of the file";
+    if (place.size > CWavMetadata::kMaxChunkBytes)
+        return "it is larger than 1 MiB";
+    if (bext && place.size < CWavMetadata::kBextFixedBytes)
+        return "it is shorter than its 602 fixed bytes";
+    return nullptr;
+}
+
 }   // namespace
 
 void CWavMetadata::Clear()
@@ -88,14 +100,9 @@ int CWavMetadata::Take(CWavByteSource& source, const SWavChunkPlace& place, bool
         : HasTag(id, "cue ")                        ? &m_cue
         : HasTag(id, "LIST")                        ? &m_adtl
                                                     : nullptr;
-    const uint64_t fileSize = source.GetSize();
     if (body == nullptr || !body->empty() || (place.size == 0 && body == &m_ixml))
         return 1;
-    const char* fault = place.offset > fileSize || place.size > fileSize - place.offset
-        ? "it runs past the end of the file"
-        : place.size > kMaxChunkBytes                     ? "it is larger than 1 MiB"
-        : body == &m_bext && place.size < kBextFixedBytes ? "it is shorter than its 602 fixed bytes"
-                                                          : nullptr;
+    const char* fault = PlaceFault(place, source.GetSize(), body == &m_bext);
     if (fault == nullptr) {
         body->resize(place.size);
         if (place.size > 0 && !source.ReadAt(place.offset, body->data(), place.size)) {
@@ -104,14 +111,14 @@ int CWavMetadata::Take(CWavByteSource& source, const SWavChunkPlace& place, bool
         }
         fault = body == &m_cue ? CueFault(*body, bigEndian) : body == &m_adtl ? AdtlFault(*body, bigEndian) : nullptr;
     }
-    if (fault == nullptr && bigEndian && body == &m_cue)
-        CueToLittleEndian(*body);
-    if (fault == nullptr && bigEndian && body == &m_adtl)
-        AdtlToLittleEndian(*body);
     if (fault != nullptr) {
         body->clear();
         const std::string kind = body == &m_adtl ? "LIST/adtl" : body == &m_cue ? "cue" : std::string(place.id, 4);
         m_notes.push_back(kind + " chunk left out: " + fault);
+    } else if (bigEndian && body == &m_cue) {
+        CueToLittleEndian(*body);
+    } else if (bigEndian && body == &m_adtl) {
+        AdtlToLittleEndian(*body);
     }
     return 1;
 }
