@@ -11,10 +11,10 @@
 namespace {
 
 // Runs a shell command with the system folders on the path (mkfs.exfat lives in sbin);
-// its output, when asked for, without the last line end.
+// its standard output, when asked for, without the last line end.
 bool Shell(const std::string& command, std::string* output = nullptr)
 {
-    const std::string line = "PATH=\"$PATH:/usr/sbin:/sbin\" " + command + (output ? "" : " >/dev/null") + " 2>&1";
+    const std::string line = "PATH=\"$PATH:/usr/sbin:/sbin\" " + command + (output ? "" : " >/dev/null") + " 2>/dev/null";
     FILE* pipe = popen(line.c_str(), "r");
     if (pipe == nullptr)
         return false;
