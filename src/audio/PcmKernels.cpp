@@ -2,6 +2,8 @@
 
 #include "WavFormat.h"
 
+#include <cstring>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -157,6 +159,32 @@ __attribute__((target("ssse3"))) uint32_t Int24MonoVector(uint8_t* out, const ui
     return i;
 }
 
+// Frames of any other stride of at least 4 bytes, eight a step: each sample's four bytes
+// loaded on its own (the fourth is the next frame's, so the last frame is left to the plain
+// loop) and put as Int24Samples wants them.
+__attribute__((target("ssse3"))) inline __m128i Int24Lanes(const uint8_t* p, size_t stride)
+{
+    uint32_t w[4];
+    for (size_t j = 0; j < 4; ++j)
+        std::memcpy(&w[j], p + j * stride, 4);
+    const __m128i v = _mm_setr_epi32(int(w[0]), int(w[1]), int(w[2]), int(w[3]));
+    return _mm_or_si128(_mm_and_si128(_mm_slli_epi32(v, 8), _mm_set1_epi32(int(0xFFFF0000u))),
+                        _mm_and_si128(v, _mm_set1_epi32(0xFF)));
+}
+
+__attribute__((target("ssse3"))) uint32_t Int24StridedVector(uint8_t* out, const uint8_t* in, size_t stride,
+                                                             uint32_t count)
+{
+    uint32_t i = 0;
+    for (; i + 9 <= count; i += 8) {
+        const uint8_t* p = in + size_t(i) * stride;
+        const __m128i a = Int24Samples(Int24Lanes(p, stride));
+        const __m128i b = Int24Samples(Int24Lanes(p + 4 * stride, stride));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + size_t(i) * 2), _mm_packs_epi32(a, b));
+    }
+    return i;
+}
+
 // Stereo frames, both channels in one pass, eight frames a step: each shuffle takes two
 // frames' left samples, then their right ones. A step reads 4 bytes past its 48.
 __attribute__((target("ssse3"))) uint32_t Int24PairVector(uint8_t* left, uint8_t* right, const uint8_t* in,
@@ -180,6 +208,7 @@ __attribute__((target("ssse3"))) uint32_t Int24PairVector(uint8_t* left, uint8_t
 #else
 uint32_t Int24MonoVector(uint8_t*, const uint8_t*, uint32_t) { return 0; }
 uint32_t Int24PairVector(uint8_t*, uint8_t*, const uint8_t*, uint32_t) { return 0; }
+uint32_t Int24StridedVector(uint8_t*, const uint8_t*, size_t, uint32_t) { return 0; }
 #endif
 
 }   // namespace
@@ -234,7 +263,9 @@ void LookUpPcm16(uint8_t* out, const uint8_t* in, size_t stride, uint32_t count,
 
 void Int24ToPcm16(uint8_t* out, const uint8_t* in, size_t stride, uint32_t count, bool ssse3)
 {
-    const uint32_t done = ssse3 && stride == 3 ? Int24MonoVector(out, in, count) : 0;
+    const uint32_t done = !ssse3   ? 0
+        : stride == 3              ? Int24MonoVector(out, in, count)
+                                   : Int24StridedVector(out, in, stride, count);
     Int24Scalar(out + size_t(done) * 2, in + size_t(done) * stride, stride, count - done);
 }
 

@@ -49,7 +49,7 @@ void Int16ToPcm16(uint8_t* out, const uint8_t* in, size_t stride, uint32_t count
 void LookUpPcm16(uint8_t* out, const uint8_t* in, size_t stride, uint32_t count, const int16_t* table);
 
 // 24-bit samples, as Int24Sample; with ssse3 (which the caller has checked with HasSsse3)
-// mono frames go eight at a time.
+// frames go eight at a time (mono ones by byte shuffles, the others sample by sample).
 void Int24ToPcm16(uint8_t* out, const uint8_t* in, size_t stride, uint32_t count, bool ssse3);
 // Both channels of stereo 24-bit frames in one pass.
 void Int24PairToPcm16(uint8_t* left, uint8_t* right, const uint8_t* frames, uint32_t count, bool ssse3);
