@@ -40,10 +40,11 @@ enum class EPcmOutput
 class CPcmEncoder
 {
 public:
-    // The vector routes that need a check of the processor (SSSE3 shuffles, AVX2) are used
-    // where it has them and they are allowed: by default unless the environment sets
-    // DUOSPLIT_NO_SSSE3 (to anything but "0"), read once. Tests switch them off to run the scalar routes on the same codes.
-    // Read by Prepare, so a change counts from the next source on.
+    // The vector routes that need a check of the processor (SSSE3 shuffles, AVX2, AVX-512)
+    // are used where it has them and they are allowed: by default unless the environment
+    // sets DUOSPLIT_NO_SSSE3 (to anything but "0"), read once. Tests switch them off to run
+    // the scalar routes on the same codes. Read by Prepare, so a change counts from the next
+    // source on.
     static bool IsSsse3Allowed();
     static void AllowSsse3(bool allowed);
 
