@@ -167,8 +167,10 @@ __attribute__((target("avx2"))) uint32_t Int24DitherVector(uint8_t* out, const u
 // The same eight samples a step, where the processor multiplies 64-bit lanes itself. (GCC 12's
 // AVX-512 header leaves the unused source of its masked forms undefined on purpose and then
 // warns of it where they are inlined.)
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #define DUOSPLIT_AVX512 __attribute__((target("avx512f,avx512dq,avx2")))
 DUOSPLIT_AVX512 inline __m512i Mix8(__m512i z)
 {
@@ -216,7 +218,9 @@ DUOSPLIT_AVX512 uint32_t Int24DitherVector512(uint8_t* out, const uint8_t* in, s
     return i;
 }
 #undef DUOSPLIT_AVX512
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
 #else
 uint32_t Int24DitherVector(uint8_t*, const uint8_t*, size_t, uint32_t, uint64_t&) { return 0; }
 uint32_t Int24DitherVector512(uint8_t*, const uint8_t*, size_t, uint32_t, uint64_t&) { return 0; }
