@@ -188,8 +188,8 @@ bool CPcmEncoder::Prepare(const SWavLayout& layout, EPcmOutput output, bool dith
                                                     : nullptr;
     m_frames = nullptr;
     m_count = 0;
-    m_pairEncoded = false;
-    const size_t outBytes = size_t(maxFrames) * GetSampleBytes() * (EncodesPairs() ? 2 : 1);
+    m_blockEncoded = false;
+    const size_t outBytes = size_t(maxFrames) * GetSampleBytes() * ChannelsPerPass();
     if (m_out.size() < outBytes)
         m_out.resize(outBytes);
     if (m_route == ERoute::WideTable && !PrepareWideTable())
@@ -202,7 +202,7 @@ void CPcmEncoder::SetBlock(const uint8_t* frames, uint32_t count)
 {
     m_frames = frames;
     m_count = count;
-    m_pairEncoded = false;
+    m_blockEncoded = false;
 }
 
 const uint8_t* CPcmEncoder::EncodeChannel(uint16_t channel)
@@ -211,15 +211,17 @@ const uint8_t* CPcmEncoder::EncodeChannel(uint16_t channel)
     uint8_t* out = m_out.data();
     const size_t stride = m_layout.frameStride;
     const uint8_t* in = m_frames + (size_t(channel) * m_layout.bits) / 8;
-    if (EncodesPairs()) {
-        // Both channels in one pass, the right one in the second half of m_out.
-        uint8_t* right = out + m_out.size() / 2;
-        if (!m_pairEncoded && m_route == ERoute::Unsigned8)
-            Unsigned8PairToPcm16(out, right, m_frames, m_count);
-        else if (!m_pairEncoded)
-            Int24PairToPcm16(out, right, m_frames, m_count, m_ssse3);
-        m_pairEncoded = true;
-        return channel == 0 ? out : right;
+    if (const uint16_t together = ChannelsPerPass(); together > 1) {
+        // Every channel in one pass, channel k in the k-th part of m_out.
+        const size_t plane = m_out.size() / together;
+        if (!m_blockEncoded && together == 8)
+            Int24EightToPcm16(out, plane, m_frames, m_count, m_ssse3);
+        else if (!m_blockEncoded && m_route == ERoute::Unsigned8)
+            Unsigned8PairToPcm16(out, out + plane, m_frames, m_count);
+        else if (!m_blockEncoded)
+            Int24PairToPcm16(out, out + plane, m_frames, m_count, m_ssse3);
+        m_blockEncoded = true;
+        return out + channel * plane;
     }
     switch (m_route) {
     case ERoute::Copy:
@@ -350,9 +352,14 @@ CPcmEncoder::ERoute CPcmEncoder::ChooseRoute() const
     }
 }
 
-// Stereo 8- and 24-bit frames give both channels in one pass.
-bool CPcmEncoder::EncodesPairs() const
+// Stereo 8- and 24-bit frames give both channels in one pass, and so do the eight of a
+// 24-bit poly take where the vector routes may go (the scalar route gains nothing by it).
+uint16_t CPcmEncoder::ChannelsPerPass() const
 {
-    return (m_route == ERoute::Unsigned8 || m_route == ERoute::Int24) && m_layout.channels == 2 &&
-        m_layout.frameStride == 2u * m_layout.bits / 8u;
+    const bool packed = m_layout.frameStride == uint32_t(m_layout.channels) * m_layout.bits / 8u;
+    if (!packed || (m_route != ERoute::Unsigned8 && m_route != ERoute::Int24))
+        return 1;
+    if (m_layout.channels == 2)
+        return 2;
+    return m_route == ERoute::Int24 && m_layout.channels == 8 && m_ssse3 ? 8 : 1;
 }

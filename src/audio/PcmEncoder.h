@@ -82,7 +82,8 @@ private:
     };
 
     ERoute ChooseRoute() const;
-    bool EncodesPairs() const;
+    // How many channels one pass over a block gives (kept in m_out side by side).
+    uint16_t ChannelsPerPass() const;
     bool NeedsDither() const;
     bool PrepareWideTable();
     // The Doubles route: m_samples' first m_count samples as output samples at out.
@@ -105,7 +106,7 @@ private:
     EPcmOutput m_wideOutput = EPcmOutput::Pcm16;
     const uint8_t* m_frames = nullptr;
     uint32_t m_count = 0;
-    bool m_pairEncoded = false;   // both channels of this stereo block are in m_out
-    std::vector<uint8_t> m_out;   // one channel's samples, or two where stereo frames give both
+    bool m_blockEncoded = false;   // every channel of this block is in m_out (ChannelsPerPass > 1)
+    std::vector<uint8_t> m_out;    // one channel's samples, or every channel's where a pass gives them
     CSampleChannel m_samples;     // the Doubles route: one channel of one block
 };

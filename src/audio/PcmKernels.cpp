@@ -205,10 +205,50 @@ __attribute__((target("ssse3"))) uint32_t Int24PairVector(uint8_t* left, uint8_t
     }
     return i;
 }
+// Eight channels in one pass, eight frames a step: each frame's two loads (bytes 0-15 and
+// 8-23) give its eight samples, and an 8 x 8 transpose of the 16-bit results gives each
+// channel eight frames, stored at out + k * plane.
+__attribute__((target("ssse3"))) inline __m128i Int24FrameOfEight(const uint8_t* p)
+{
+    const __m128i low = _mm_setr_epi8(0, -1, 1, 2, 3, -1, 4, 5, 6, -1, 7, 8, 9, -1, 10, 11);
+    const __m128i high = _mm_setr_epi8(4, -1, 5, 6, 7, -1, 8, 9, 10, -1, 11, 12, 13, -1, 14, 15);
+    const __m128i a = Int24Samples(_mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), low));
+    const __m128i b = Int24Samples(_mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8)), high));
+    return _mm_packs_epi32(a, b);
+}
+
+__attribute__((target("ssse3"))) uint32_t Int24EightVector(uint8_t* out, size_t plane, const uint8_t* in,
+                                                           uint32_t count)
+{
+    uint32_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        __m128i r[8], t[8], u[8];
+        for (int f = 0; f < 8; ++f)
+            r[f] = Int24FrameOfEight(in + size_t(i + f) * 24);
+        for (int f = 0; f < 8; f += 2) {
+            t[f] = _mm_unpacklo_epi16(r[f], r[f + 1]);       // channels 0-3 of two frames
+            t[f + 1] = _mm_unpackhi_epi16(r[f], r[f + 1]);   // channels 4-7
+        }
+        for (int h = 0; h < 2; ++h) {   // frames 0-3, then 4-7
+            u[4 * h] = _mm_unpacklo_epi32(t[4 * h], t[4 * h + 2]);       // channels 0, 1
+            u[4 * h + 1] = _mm_unpackhi_epi32(t[4 * h], t[4 * h + 2]);   // 2, 3
+            u[4 * h + 2] = _mm_unpacklo_epi32(t[4 * h + 1], t[4 * h + 3]);   // 4, 5
+            u[4 * h + 3] = _mm_unpackhi_epi32(t[4 * h + 1], t[4 * h + 3]);   // 6, 7
+        }
+        for (int k = 0; k < 8; k += 2) {
+            uint8_t* at = out + size_t(i) * 2;
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(at + size_t(k) * plane), _mm_unpacklo_epi64(u[k / 2], u[k / 2 + 4]));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(at + size_t(k + 1) * plane),
+                             _mm_unpackhi_epi64(u[k / 2], u[k / 2 + 4]));
+        }
+    }
+    return i;
+}
 #else
 uint32_t Int24MonoVector(uint8_t*, const uint8_t*, uint32_t) { return 0; }
 uint32_t Int24PairVector(uint8_t*, uint8_t*, const uint8_t*, uint32_t) { return 0; }
 uint32_t Int24StridedVector(uint8_t*, const uint8_t*, size_t, uint32_t) { return 0; }
+uint32_t Int24EightVector(uint8_t*, size_t, const uint8_t*, uint32_t) { return 0; }
 #endif
 
 }   // namespace
@@ -274,6 +314,13 @@ void Int24PairToPcm16(uint8_t* left, uint8_t* right, const uint8_t* frames, uint
     const uint32_t done = ssse3 ? Int24PairVector(left, right, frames, count) : 0;
     Int24Scalar(left + size_t(done) * 2, frames + size_t(done) * 6, 6, count - done);
     Int24Scalar(right + size_t(done) * 2, frames + size_t(done) * 6 + 3, 6, count - done);
+}
+
+void Int24EightToPcm16(uint8_t* out, size_t plane, const uint8_t* frames, uint32_t count, bool ssse3)
+{
+    const uint32_t done = ssse3 ? Int24EightVector(out, plane, frames, count) : 0;
+    for (size_t k = 0; k < 8; ++k)
+        Int24Scalar(out + k * plane + size_t(done) * 2, frames + size_t(done) * 24 + k * 3, 24, count - done);
 }
 
 }   // namespace PcmKernels
