@@ -214,8 +214,10 @@ const uint8_t* CPcmEncoder::EncodeChannel(uint16_t channel)
     if (const uint16_t together = ChannelsPerPass(); together > 1) {
         // Every channel in one pass, channel k in the k-th part of m_out.
         const size_t plane = m_out.size() / together;
-        if (!m_blockEncoded && together == 8)
+        if (!m_blockEncoded && together == 8 && m_route == ERoute::Int24)
             Int24EightToPcm16(out, plane, m_frames, m_count, m_ssse3);
+        else if (!m_blockEncoded && together == 8)
+            Int24EightToWide(out, plane, m_frames, m_count, EightOutput(), m_ssse3);
         else if (!m_blockEncoded && m_route == ERoute::Unsigned8)
             Unsigned8PairToPcm16(out, out + plane, m_frames, m_count);
         else if (!m_blockEncoded)
@@ -352,14 +354,22 @@ CPcmEncoder::ERoute CPcmEncoder::ChooseRoute() const
     }
 }
 
-// Stereo 8- and 24-bit frames give both channels in one pass, and so do the eight of a
-// 24-bit poly take where the vector routes may go (the scalar route gains nothing by it).
+// Stereo 8- and 24-bit frames give both channels in one pass to 16 bits, and so do the
+// eight of a 24-bit poly take in every direct route where the vector routes may go (the
+// scalar routes gain nothing by it).
 uint16_t CPcmEncoder::ChannelsPerPass() const
 {
     const bool packed = m_layout.frameStride == uint32_t(m_layout.channels) * m_layout.bits / 8u;
-    if (!packed || (m_route != ERoute::Unsigned8 && m_route != ERoute::Int24))
-        return 1;
-    if (m_layout.channels == 2)
+    if (packed && m_layout.channels == 2 && (m_route == ERoute::Unsigned8 || m_route == ERoute::Int24))
         return 2;
-    return m_route == ERoute::Int24 && m_layout.channels == 8 && m_ssse3 ? 8 : 1;
+    const bool direct = m_route == ERoute::Int24 || m_route == ERoute::Int24To24 || m_route == ERoute::Int24ToFloat ||
+        (m_route == ERoute::Copy && m_layout.bits == 24);
+    return packed && direct && m_layout.channels == 8 && m_ssse3 ? 8 : 1;
+}
+
+PcmKernels::EEightOutput CPcmEncoder::EightOutput() const
+{
+    return m_route == ERoute::Int24To24 ? PcmKernels::EEightOutput::Pcm24
+        : m_route == ERoute::Int24ToFloat ? PcmKernels::EEightOutput::Float32
+                                          : PcmKernels::EEightOutput::Copy;
 }

@@ -84,6 +84,8 @@ private:
     ERoute ChooseRoute() const;
     // How many channels one pass over a block gives (kept in m_out side by side).
     uint16_t ChannelsPerPass() const;
+    // What the one pass over eight channels of 24 bits gives, but for 16 bits.
+    PcmKernels::EEightOutput EightOutput() const;
     bool NeedsDither() const;
     bool PrepareWideTable();
     // The Doubles route: m_samples' first m_count samples as output samples at out.
