@@ -217,7 +217,8 @@ const uint8_t* CPcmEncoder::EncodeChannel(uint16_t channel)
         if (!m_blockEncoded && together == 8 && m_route == ERoute::Int24)
             Int24EightToPcm16(out, plane, m_frames, m_count, m_ssse3);
         else if (!m_blockEncoded && together == 8)
-            Int24EightToWide(out, plane, m_frames, m_count, EightOutput(), m_ssse3);
+            Int24EightToWide(out, plane, m_frames, m_count, EightOutput(), m_ssse3,
+                             m_ditherVectors != EDitherVectors::Scalar);
         else if (!m_blockEncoded && m_route == ERoute::Unsigned8)
             Unsigned8PairToPcm16(out, out + plane, m_frames, m_count);
         else if (!m_blockEncoded)

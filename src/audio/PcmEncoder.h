@@ -99,6 +99,7 @@ private:
     std::vector<uint64_t> m_noise;   // with dither: each channel's noise state
     ERoute m_route = ERoute::Doubles;
     bool m_ssse3 = false;
+    // The widest vectors the dither may use; past Scalar, AVX2 is there for the other routes.
     PcmKernels::EDitherVectors m_ditherVectors = PcmKernels::EDitherVectors::Scalar;
     const int16_t* m_table = nullptr;   // G711: the code's 16-bit value
     // WideTable: the 24-bit or float output of every code of at most 16 bits, and what it

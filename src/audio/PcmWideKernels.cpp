@@ -124,25 +124,54 @@ __attribute__((target("ssse3"))) inline void FinishFour(uint8_t* out, uint32_t i
     }
 }
 
+// Four frames' samples at in + i * 24, channel k's in lane order at a[k] (k < 4) or b[k - 4].
+__attribute__((target("ssse3"))) inline void LoadFourFrames(const uint8_t* in, uint32_t i, __m128i a[4], __m128i b[4])
+{
+    const __m128i low = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m128i high = _mm_setr_epi8(4, 5, 6, -1, 7, 8, 9, -1, 10, 11, 12, -1, 13, 14, 15, -1);
+    for (uint32_t f = 0; f < 4; ++f) {
+        const uint8_t* p = in + size_t(i + f) * 24;
+        a[f] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), low);
+        b[f] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8)), high);
+    }
+    Transpose4(a);
+    Transpose4(b);
+}
+
 // Stops two frames before the end, as the three-byte stores pass their samples by four bytes.
 template <EEightOutput Output>
 __attribute__((target("ssse3"))) uint32_t EightVector(uint8_t* out, size_t plane, const uint8_t* in, uint32_t count)
 {
-    const __m128i low = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
-    const __m128i high = _mm_setr_epi8(4, 5, 6, -1, 7, 8, 9, -1, 10, 11, 12, -1, 13, 14, 15, -1);
     uint32_t i = 0;
     for (; i + 6 <= count; i += 4) {
         __m128i a[4], b[4];
-        for (uint32_t f = 0; f < 4; ++f) {
-            const uint8_t* p = in + size_t(i + f) * 24;
-            a[f] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), low);
-            b[f] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8)), high);
-        }
-        Transpose4(a);
-        Transpose4(b);
+        LoadFourFrames(in, i, a, b);
         for (size_t k = 0; k < 4; ++k) {
             FinishFour<Output>(out + k * plane, i, a[k]);
             FinishFour<Output>(out + (k + 4) * plane, i, b[k]);
+        }
+    }
+    return i;
+}
+
+// Floats with 256-bit conversions: four samples to doubles, scaled and rounded to singles
+// in one step each, the same roundings as two at a time.
+__attribute__((target("avx2"))) inline void FloatFour(uint8_t* out, uint32_t i, __m128i v)
+{
+    const __m256d x = _mm256_cvtepi32_pd(_mm_srai_epi32(_mm_slli_epi32(v, 8), 8));
+    _mm_storeu_ps(reinterpret_cast<float*>(out + size_t(i) * 4),
+                  _mm256_cvtpd_ps(_mm256_mul_pd(x, _mm256_set1_pd(PcmDecode::kInv8388607))));
+}
+
+__attribute__((target("avx2"))) uint32_t EightFloatAvx(uint8_t* out, size_t plane, const uint8_t* in, uint32_t count)
+{
+    uint32_t i = 0;
+    for (; i + 6 <= count; i += 4) {
+        __m128i a[4], b[4];
+        LoadFourFrames(in, i, a, b);
+        for (size_t k = 0; k < 4; ++k) {
+            FloatFour(out + k * plane, i, a[k]);
+            FloatFour(out + (k + 4) * plane, i, b[k]);
         }
     }
     return i;
@@ -153,6 +182,7 @@ uint32_t EightVector(uint8_t*, size_t, const uint8_t*, uint32_t)
 {
     return 0;
 }
+uint32_t EightFloatAvx(uint8_t*, size_t, const uint8_t*, uint32_t) { return 0; }
 #endif
 
 // Three-byte samples as four-byte loads and stores that the next sample overwrites in part;
@@ -376,9 +406,11 @@ void Int24DitherToPcm16(uint8_t* out, const uint8_t* in, size_t stride, uint32_t
 }
 
 void Int24EightToWide(uint8_t* out, size_t plane, const uint8_t* frames, uint32_t count, EEightOutput output,
-                      bool ssse3)
+                      bool ssse3, bool avx2)
 {
+    const bool avxFloat = ssse3 && avx2 && output == EEightOutput::Float32;
     const uint32_t done = !ssse3                    ? 0
+        : avxFloat                                  ? EightFloatAvx(out, plane, frames, count)
         : output == EEightOutput::Copy              ? EightVector<EEightOutput::Copy>(out, plane, frames, count)
         : output == EEightOutput::Pcm24             ? EightVector<EEightOutput::Pcm24>(out, plane, frames, count)
                                                     : EightVector<EEightOutput::Float32>(out, plane, frames, count);

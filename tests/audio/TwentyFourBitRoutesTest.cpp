@@ -10,6 +10,7 @@
 
 #include "PcmDither.h"
 #include "PcmEncoder.h"
+#include "PcmKernels.h"
 #include "PcmWideKernels.h"
 #include "WavReader.h"
 
@@ -147,6 +148,30 @@ TEST(TwentyFourBitRoutes, EveryCodeAsSixteenAndTwentyFourBitsFloatAndCopy)
             }
         }
     }
+}
+
+// The one pass over eight channels gives floats with 128-bit steps as with 256-bit ones (the
+// encoder takes the widest the processor has).
+TEST(TwentyFourBitRoutes, EveryCodeAsFloatsOfEightChannelsWithoutAvx)
+{
+    if (!PcmKernels::HasSsse3())
+        GTEST_SKIP() << "no SSSE3";
+    const SWavLayout layout = Int24Layout(8);
+    const std::vector<uint8_t> bytes = EveryCode(8);
+    const auto chosen = Encode(layout, bytes, EPcmOutput::Float32, false);
+    ASSERT_EQ(8u, chosen.size());
+    const size_t frames = bytes.size() / layout.frameStride;
+    const size_t plane = size_t(kBlockFrames) * 4;
+    std::vector<uint8_t> block(plane * 8);
+    std::vector<std::vector<uint8_t>> outputs(8);
+    for (size_t at = 0; at < frames; at += kBlockFrames) {
+        const uint32_t n = uint32_t(std::min<size_t>(kBlockFrames, frames - at));
+        PcmKernels::Int24EightToWide(block.data(), plane, bytes.data() + at * 24, n, PcmKernels::EEightOutput::Float32,
+                                     true, false);
+        for (size_t k = 0; k < 8; ++k)
+            outputs[k].insert(outputs[k].end(), block.begin() + long(k * plane), block.begin() + long(k * plane + n * 4));
+    }
+    EXPECT_TRUE(outputs == chosen);
 }
 
 // Dithered 16 bits: the vector kernels at every width the processor has give the bytes of
