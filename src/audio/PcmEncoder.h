@@ -9,7 +9,9 @@
 //            get it by integer arithmetic (PcmKernels.h), the others through the doubles.
 //   Pcm24    24-bit PCM, RoundAway(8388607 * clamp(x)); from 24-bit sources by integer
 //            arithmetic (PcmWideKernels.h).
-//   Float32  32-bit IEEE float (tag 3) of x, not clamped: louder than full scale survives.
+//   Float32  32-bit IEEE float (tag 3) of x, not clamped: louder than full scale survives;
+//            from 24-bit sources without the buffer of doubles (PcmWideKernels.h), as is
+//            the dithered Pcm16 of 24-bit sources where the processor has AVX2.
 //   Same     lossless, every sample the channel's stored bytes, under the plain tag of what
 //            they hold (1 PCM, 3 float, 6 A-law, 7 mu-law: an extensible source's
 //            sub-format; SameTag for the tags read by the classic rules). Integers of 5 to 7
