@@ -37,6 +37,16 @@ uint16_t SameTag(const SWavLayout& layout)
     }
 }
 
+// The room of each channel where one pass gives several: past one channel's samples, a
+// little more than a whole number of 4 KiB pages, so that the channels' stores fall in
+// different cache sets (at whole pages apart, sixteen streams fight over a few).
+size_t PlaneBytes(size_t samples, uint16_t together)
+{
+    if (together == 1)
+        return samples;
+    return (samples + 4095) / 4096 * 4096 + 320;
+}
+
 // Integers of 5 to 7 bytes: no common reader takes them as they stand, but sox and ffmpeg
 // read 64-bit PCM, so a lossless copy holds them left-justified in 8 bytes.
 bool IsWidened(const SWavLayout& layout)
@@ -189,7 +199,8 @@ bool CPcmEncoder::Prepare(const SWavLayout& layout, EPcmOutput output, bool dith
     m_frames = nullptr;
     m_count = 0;
     m_blockEncoded = false;
-    const size_t outBytes = size_t(maxFrames) * GetSampleBytes() * ChannelsPerPass();
+    m_plane = PlaneBytes(size_t(maxFrames) * GetSampleBytes(), ChannelsPerPass());
+    const size_t outBytes = m_plane * ChannelsPerPass();
     if (m_out.size() < outBytes)
         m_out.resize(outBytes);
     if (m_route == ERoute::WideTable && !PrepareWideTable())
@@ -213,11 +224,11 @@ const uint8_t* CPcmEncoder::EncodeChannel(uint16_t channel)
     const uint8_t* in = m_frames + (size_t(channel) * m_layout.bits) / 8;
     if (const uint16_t together = ChannelsPerPass(); together > 1) {
         // Every channel in one pass, channel k in the k-th part of m_out.
-        const size_t plane = m_out.size() / together;
-        if (!m_blockEncoded && together == 8 && m_route == ERoute::Int24)
-            Int24EightToPcm16(out, plane, m_frames, m_count, m_ssse3);
-        else if (!m_blockEncoded && together == 8)
-            Int24EightToWide(out, plane, m_frames, m_count, EightOutput(), m_ssse3,
+        const size_t plane = m_plane;
+        if (!m_blockEncoded && together > 2 && m_route == ERoute::Int24)
+            Int24EightsToPcm16(out, plane, m_frames, together, m_count, m_ssse3);
+        else if (!m_blockEncoded && together > 2)
+            Int24FoursToWide(out, plane, m_frames, together, m_count, WideOutput(), m_ssse3,
                              m_ditherVectors != EDitherVectors::Scalar);
         else if (!m_blockEncoded && m_route == ERoute::Unsigned8)
             Unsigned8PairToPcm16(out, out + plane, m_frames, m_count);
@@ -356,21 +367,25 @@ CPcmEncoder::ERoute CPcmEncoder::ChooseRoute() const
 }
 
 // Stereo 8- and 24-bit frames give both channels in one pass to 16 bits, and so do the
-// eight of a 24-bit poly take in every direct route where the vector routes may go (the
-// scalar routes gain nothing by it).
+// channels of a 24-bit poly take (a multiple of 8 of them to 16 bits, of 4 otherwise) in
+// every direct route where the vector routes may go (the scalar routes gain nothing by it).
+// Past 64 channels the source may be read in groups of outputs, each of which would pay
+// for all channels.
 uint16_t CPcmEncoder::ChannelsPerPass() const
 {
-    const bool packed = m_layout.frameStride == uint32_t(m_layout.channels) * m_layout.bits / 8u;
-    if (packed && m_layout.channels == 2 && (m_route == ERoute::Unsigned8 || m_route == ERoute::Int24))
+    const uint16_t channels = m_layout.channels;
+    const bool packed = m_layout.frameStride == uint32_t(channels) * m_layout.bits / 8u;
+    if (packed && channels == 2 && (m_route == ERoute::Unsigned8 || m_route == ERoute::Int24))
         return 2;
-    const bool direct = m_route == ERoute::Int24 || m_route == ERoute::Int24To24 || m_route == ERoute::Int24ToFloat ||
+    const bool wide = m_route == ERoute::Int24To24 || m_route == ERoute::Int24ToFloat ||
         (m_route == ERoute::Copy && m_layout.bits == 24);
-    return packed && direct && m_layout.channels == 8 && m_ssse3 ? 8 : 1;
+    const bool grouped = (m_route == ERoute::Int24 && channels % 8 == 0) || (wide && channels % 4 == 0);
+    return packed && grouped && channels <= 64 && m_ssse3 ? channels : 1;
 }
 
-PcmKernels::EEightOutput CPcmEncoder::EightOutput() const
+PcmKernels::EWideOutput CPcmEncoder::WideOutput() const
 {
-    return m_route == ERoute::Int24To24 ? PcmKernels::EEightOutput::Pcm24
-        : m_route == ERoute::Int24ToFloat ? PcmKernels::EEightOutput::Float32
-                                          : PcmKernels::EEightOutput::Copy;
+    return m_route == ERoute::Int24To24 ? PcmKernels::EWideOutput::Pcm24
+        : m_route == ERoute::Int24ToFloat ? PcmKernels::EWideOutput::Float32
+                                          : PcmKernels::EWideOutput::Copy;
 }

@@ -86,8 +86,8 @@ private:
     ERoute ChooseRoute() const;
     // How many channels one pass over a block gives (kept in m_out side by side).
     uint16_t ChannelsPerPass() const;
-    // What the one pass over eight channels of 24 bits gives, but for 16 bits.
-    PcmKernels::EEightOutput EightOutput() const;
+    // What the one pass over the channels of 24 bits gives, but for 16 bits.
+    PcmKernels::EWideOutput WideOutput() const;
     bool NeedsDither() const;
     bool PrepareWideTable();
     // The Doubles route: m_samples' first m_count samples as output samples at out.
@@ -113,5 +113,6 @@ private:
     uint32_t m_count = 0;
     bool m_blockEncoded = false;   // every channel of this block is in m_out (ChannelsPerPass > 1)
     std::vector<uint8_t> m_out;    // one channel's samples, or every channel's where a pass gives them
+    size_t m_plane = 0;            // the bytes from one channel's samples in m_out to the next one's
     CSampleChannel m_samples;     // the Doubles route: one channel of one block
 };

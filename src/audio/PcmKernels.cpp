@@ -205,9 +205,10 @@ __attribute__((target("ssse3"))) uint32_t Int24PairVector(uint8_t* left, uint8_t
     }
     return i;
 }
-// Eight channels in one pass, eight frames a step: each frame's two loads (bytes 0-15 and
-// 8-23) give its eight samples, and an 8 x 8 transpose of the 16-bit results gives each
-// channel eight frames, stored at out + k * plane.
+// Channels in groups of eight, every group in one pass, eight frames a step: a frame's
+// eight samples of a group come from two loads (its bytes 0-15 and 8-23), and an 8 x 8
+// transpose of the 16-bit results gives each channel eight frames, stored at
+// out + k * plane.
 __attribute__((target("ssse3"))) inline __m128i Int24FrameOfEight(const uint8_t* p)
 {
     const __m128i low = _mm_setr_epi8(0, -1, 1, 2, 3, -1, 4, 5, 6, -1, 7, 8, 9, -1, 10, 11);
@@ -217,29 +218,39 @@ __attribute__((target("ssse3"))) inline __m128i Int24FrameOfEight(const uint8_t*
     return _mm_packs_epi32(a, b);
 }
 
-__attribute__((target("ssse3"))) uint32_t Int24EightVector(uint8_t* out, size_t plane, const uint8_t* in,
-                                                           uint32_t count)
+// Eight frames of eight channels from rows (a frame each) to columns (a channel each).
+__attribute__((target("ssse3"))) inline void Transpose8(__m128i r[8])
 {
+    __m128i t[8], u[8];
+    for (int f = 0; f < 8; f += 2) {
+        t[f] = _mm_unpacklo_epi16(r[f], r[f + 1]);       // channels 0-3 of two frames
+        t[f + 1] = _mm_unpackhi_epi16(r[f], r[f + 1]);   // channels 4-7
+    }
+    for (int h = 0; h < 2; ++h) {   // frames 0-3, then 4-7
+        u[4 * h] = _mm_unpacklo_epi32(t[4 * h], t[4 * h + 2]);           // channels 0, 1
+        u[4 * h + 1] = _mm_unpackhi_epi32(t[4 * h], t[4 * h + 2]);       // 2, 3
+        u[4 * h + 2] = _mm_unpacklo_epi32(t[4 * h + 1], t[4 * h + 3]);   // 4, 5
+        u[4 * h + 3] = _mm_unpackhi_epi32(t[4 * h + 1], t[4 * h + 3]);   // 6, 7
+    }
+    for (int k = 0; k < 8; k += 2) {
+        r[k] = _mm_unpacklo_epi64(u[k / 2], u[k / 2 + 4]);
+        r[k + 1] = _mm_unpackhi_epi64(u[k / 2], u[k / 2 + 4]);
+    }
+}
+
+__attribute__((target("ssse3"))) uint32_t Int24EightsVector(uint8_t* out, size_t plane, const uint8_t* in,
+                                                            uint16_t channels, uint32_t count)
+{
+    const size_t stride = size_t(channels) * 3;
     uint32_t i = 0;
     for (; i + 8 <= count; i += 8) {
-        __m128i r[8], t[8], u[8];
-        for (int f = 0; f < 8; ++f)
-            r[f] = Int24FrameOfEight(in + size_t(i + f) * 24);
-        for (int f = 0; f < 8; f += 2) {
-            t[f] = _mm_unpacklo_epi16(r[f], r[f + 1]);       // channels 0-3 of two frames
-            t[f + 1] = _mm_unpackhi_epi16(r[f], r[f + 1]);   // channels 4-7
-        }
-        for (int h = 0; h < 2; ++h) {   // frames 0-3, then 4-7
-            u[4 * h] = _mm_unpacklo_epi32(t[4 * h], t[4 * h + 2]);       // channels 0, 1
-            u[4 * h + 1] = _mm_unpackhi_epi32(t[4 * h], t[4 * h + 2]);   // 2, 3
-            u[4 * h + 2] = _mm_unpacklo_epi32(t[4 * h + 1], t[4 * h + 3]);   // 4, 5
-            u[4 * h + 3] = _mm_unpackhi_epi32(t[4 * h + 1], t[4 * h + 3]);   // 6, 7
-        }
-        for (int k = 0; k < 8; k += 2) {
-            uint8_t* at = out + size_t(i) * 2;
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(at + size_t(k) * plane), _mm_unpacklo_epi64(u[k / 2], u[k / 2 + 4]));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(at + size_t(k + 1) * plane),
-                             _mm_unpackhi_epi64(u[k / 2], u[k / 2 + 4]));
+        for (size_t g = 0; g < channels / 8u; ++g) {
+            __m128i r[8];
+            for (uint32_t f = 0; f < 8; ++f)
+                r[f] = Int24FrameOfEight(in + size_t(i + f) * stride + 24 * g);
+            Transpose8(r);
+            for (size_t k = 0; k < 8; ++k)
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + (8 * g + k) * plane + size_t(i) * 2), r[k]);
         }
     }
     return i;
@@ -248,7 +259,7 @@ __attribute__((target("ssse3"))) uint32_t Int24EightVector(uint8_t* out, size_t 
 uint32_t Int24MonoVector(uint8_t*, const uint8_t*, uint32_t) { return 0; }
 uint32_t Int24PairVector(uint8_t*, uint8_t*, const uint8_t*, uint32_t) { return 0; }
 uint32_t Int24StridedVector(uint8_t*, const uint8_t*, size_t, uint32_t) { return 0; }
-uint32_t Int24EightVector(uint8_t*, size_t, const uint8_t*, uint32_t) { return 0; }
+uint32_t Int24EightsVector(uint8_t*, size_t, const uint8_t*, uint16_t, uint32_t) { return 0; }
 #endif
 
 }   // namespace
@@ -316,11 +327,13 @@ void Int24PairToPcm16(uint8_t* left, uint8_t* right, const uint8_t* frames, uint
     Int24Scalar(right + size_t(done) * 2, frames + size_t(done) * 6 + 3, 6, count - done);
 }
 
-void Int24EightToPcm16(uint8_t* out, size_t plane, const uint8_t* frames, uint32_t count, bool ssse3)
+void Int24EightsToPcm16(uint8_t* out, size_t plane, const uint8_t* frames, uint16_t channels, uint32_t count,
+                        bool ssse3)
 {
-    const uint32_t done = ssse3 ? Int24EightVector(out, plane, frames, count) : 0;
-    for (size_t k = 0; k < 8; ++k)
-        Int24Scalar(out + k * plane + size_t(done) * 2, frames + size_t(done) * 24 + k * 3, 24, count - done);
+    const uint32_t done = ssse3 ? Int24EightsVector(out, plane, frames, channels, count) : 0;
+    const size_t stride = size_t(channels) * 3;
+    for (size_t k = 0; k < channels; ++k)
+        Int24Scalar(out + k * plane + size_t(done) * 2, frames + size_t(done) * stride + k * 3, stride, count - done);
 }
 
 }   // namespace PcmKernels

@@ -53,8 +53,9 @@ void LookUpPcm16(uint8_t* out, const uint8_t* in, size_t stride, uint32_t count,
 void Int24ToPcm16(uint8_t* out, const uint8_t* in, size_t stride, uint32_t count, bool ssse3);
 // Both channels of stereo 24-bit frames in one pass.
 void Int24PairToPcm16(uint8_t* left, uint8_t* right, const uint8_t* frames, uint32_t count, bool ssse3);
-// Every channel of 8-channel 24-bit frames (a recorder's poly take) in one pass, channel k's
-// samples at out + k * plane.
-void Int24EightToPcm16(uint8_t* out, size_t plane, const uint8_t* frames, uint32_t count, bool ssse3);
+// Every channel of 24-bit frames of a multiple of 8 channels (a recorder's poly take) in one
+// pass, channel k's samples at out + k * plane.
+void Int24EightsToPcm16(uint8_t* out, size_t plane, const uint8_t* frames, uint16_t channels, uint32_t count,
+                        bool ssse3);
 
 }   // namespace PcmKernels

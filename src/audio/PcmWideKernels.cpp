@@ -92,10 +92,10 @@ uint32_t Gather24Vector(uint8_t*, const uint8_t*, size_t, uint32_t)
 #endif
 
 #if defined(__x86_64__)
-// The eight channels of 24-bit frames in one pass, four frames a step: each frame's two
-// loads (bytes 0-15 and 8-23) put its samples in 32-bit lanes (three bytes, the top one
-// zero), a 4 x 4 transpose of each half gives each channel its four frames, and the lanes
-// are finished as Output wants them.
+// Channels in groups of four, every group in one pass, four frames a step: a load of a
+// frame's group puts its samples in 32-bit lanes (three bytes, the top one zero), a 4 x 4
+// transpose gives each channel its four frames, and the lanes are finished as Output wants
+// them.
 __attribute__((target("ssse3"))) inline void Transpose4(__m128i r[4])
 {
     const __m128i t0 = _mm_unpacklo_epi32(r[0], r[1]), t1 = _mm_unpacklo_epi32(r[2], r[3]);
@@ -107,48 +107,50 @@ __attribute__((target("ssse3"))) inline void Transpose4(__m128i r[4])
 }
 
 // Four samples of one channel, at sample i of its output.
-template <EEightOutput Output>
+template <EWideOutput Output>
 __attribute__((target("ssse3"))) inline void FinishFour(uint8_t* out, uint32_t i, __m128i v)
 {
-    if constexpr (Output == EEightOutput::Float32) {
+    if constexpr (Output == EWideOutput::Float32) {
         const __m128d scale = _mm_set1_pd(PcmDecode::kInv8388607);
         const __m128i s = _mm_srai_epi32(_mm_slli_epi32(v, 8), 8);
         const __m128 low = _mm_cvtpd_ps(_mm_mul_pd(_mm_cvtepi32_pd(s), scale));
         const __m128 high = _mm_cvtpd_ps(_mm_mul_pd(_mm_cvtepi32_pd(_mm_shuffle_epi32(s, 0xEE)), scale));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + size_t(i) * 4), _mm_castps_si128(_mm_movelh_ps(low, high)));
     } else {
-        if constexpr (Output == EEightOutput::Pcm24)
+        if constexpr (Output == EWideOutput::Pcm24)
             v = _mm_sub_epi32(v, _mm_cmpeq_epi32(v, _mm_set1_epi32(0x800000)));
         const __m128i pack = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + size_t(i) * 3), _mm_shuffle_epi8(v, pack));
     }
 }
 
-// Four frames' samples at in + i * 24, channel k's in lane order at a[k] (k < 4) or b[k - 4].
-__attribute__((target("ssse3"))) inline void LoadFourFrames(const uint8_t* in, uint32_t i, __m128i a[4], __m128i b[4])
+// Four frames' samples of channels 4g to 4g + 3 at in + i * stride + 12 g (one load a
+// frame, which takes four bytes past the group), channel 4g + k's in lane order at r[k].
+__attribute__((target("ssse3"))) inline void LoadFourFrames(const uint8_t* in, size_t stride, uint32_t i, size_t g,
+                                                            __m128i r[4])
 {
-    const __m128i low = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
-    const __m128i high = _mm_setr_epi8(4, 5, 6, -1, 7, 8, 9, -1, 10, 11, 12, -1, 13, 14, 15, -1);
+    const __m128i lanes = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
     for (uint32_t f = 0; f < 4; ++f) {
-        const uint8_t* p = in + size_t(i + f) * 24;
-        a[f] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), low);
-        b[f] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8)), high);
+        const uint8_t* p = in + size_t(i + f) * stride + 12 * g;
+        r[f] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), lanes);
     }
-    Transpose4(a);
-    Transpose4(b);
+    Transpose4(r);
 }
 
-// Stops two frames before the end, as the three-byte stores pass their samples by four bytes.
-template <EEightOutput Output>
-__attribute__((target("ssse3"))) uint32_t EightVector(uint8_t* out, size_t plane, const uint8_t* in, uint32_t count)
+// Stops two frames before the end: the three-byte stores pass their samples by four bytes,
+// and the last group's loads by four.
+template <EWideOutput Output>
+__attribute__((target("ssse3"))) uint32_t FoursVector(uint8_t* out, size_t plane, const uint8_t* in, uint16_t channels,
+                                                      uint32_t count)
 {
+    const size_t stride = size_t(channels) * 3;
     uint32_t i = 0;
     for (; i + 6 <= count; i += 4) {
-        __m128i a[4], b[4];
-        LoadFourFrames(in, i, a, b);
-        for (size_t k = 0; k < 4; ++k) {
-            FinishFour<Output>(out + k * plane, i, a[k]);
-            FinishFour<Output>(out + (k + 4) * plane, i, b[k]);
+        for (size_t g = 0; g < channels / 4u; ++g) {
+            __m128i r[4];
+            LoadFourFrames(in, stride, i, g, r);
+            for (size_t k = 0; k < 4; ++k)
+                FinishFour<Output>(out + (4 * g + k) * plane, i, r[k]);
         }
     }
     return i;
@@ -163,26 +165,28 @@ __attribute__((target("avx2"))) inline void FloatFour(uint8_t* out, uint32_t i, 
                   _mm256_cvtpd_ps(_mm256_mul_pd(x, _mm256_set1_pd(PcmDecode::kInv8388607))));
 }
 
-__attribute__((target("avx2"))) uint32_t EightFloatAvx(uint8_t* out, size_t plane, const uint8_t* in, uint32_t count)
+__attribute__((target("avx2"))) uint32_t FoursFloatAvx(uint8_t* out, size_t plane, const uint8_t* in,
+                                                       uint16_t channels, uint32_t count)
 {
+    const size_t stride = size_t(channels) * 3;
     uint32_t i = 0;
     for (; i + 6 <= count; i += 4) {
-        __m128i a[4], b[4];
-        LoadFourFrames(in, i, a, b);
-        for (size_t k = 0; k < 4; ++k) {
-            FloatFour(out + k * plane, i, a[k]);
-            FloatFour(out + (k + 4) * plane, i, b[k]);
+        for (size_t g = 0; g < channels / 4u; ++g) {
+            __m128i r[4];
+            LoadFourFrames(in, stride, i, g, r);
+            for (size_t k = 0; k < 4; ++k)
+                FloatFour(out + (4 * g + k) * plane, i, r[k]);
         }
     }
     return i;
 }
 #else
-template <EEightOutput Output>
-uint32_t EightVector(uint8_t*, size_t, const uint8_t*, uint32_t)
+template <EWideOutput Output>
+uint32_t FoursVector(uint8_t*, size_t, const uint8_t*, uint16_t, uint32_t)
 {
     return 0;
 }
-uint32_t EightFloatAvx(uint8_t*, size_t, const uint8_t*, uint32_t) { return 0; }
+uint32_t FoursFloatAvx(uint8_t*, size_t, const uint8_t*, uint16_t, uint32_t) { return 0; }
 #endif
 
 // Three-byte samples as four-byte loads and stores that the next sample overwrites in part;
@@ -405,25 +409,26 @@ void Int24DitherToPcm16(uint8_t* out, const uint8_t* in, size_t stride, uint32_t
     }
 }
 
-void Int24EightToWide(uint8_t* out, size_t plane, const uint8_t* frames, uint32_t count, EEightOutput output,
-                      bool ssse3, bool avx2)
+void Int24FoursToWide(uint8_t* out, size_t plane, const uint8_t* frames, uint16_t channels, uint32_t count,
+                      EWideOutput output, bool ssse3, bool avx2)
 {
-    const bool avxFloat = ssse3 && avx2 && output == EEightOutput::Float32;
-    const uint32_t done = !ssse3                    ? 0
-        : avxFloat                                  ? EightFloatAvx(out, plane, frames, count)
-        : output == EEightOutput::Copy              ? EightVector<EEightOutput::Copy>(out, plane, frames, count)
-        : output == EEightOutput::Pcm24             ? EightVector<EEightOutput::Pcm24>(out, plane, frames, count)
-                                                    : EightVector<EEightOutput::Float32>(out, plane, frames, count);
-    const uint32_t bytes = output == EEightOutput::Float32 ? 4 : 3;
-    for (size_t k = 0; k < 8; ++k) {
+    using enum EWideOutput;
+    const uint32_t done = !ssse3               ? 0
+        : output == Float32 && avx2            ? FoursFloatAvx(out, plane, frames, channels, count)
+        : output == Float32                    ? FoursVector<Float32>(out, plane, frames, channels, count)
+        : output == Pcm24                      ? FoursVector<Pcm24>(out, plane, frames, channels, count)
+                                               : FoursVector<Copy>(out, plane, frames, channels, count);
+    const uint32_t bytes = output == Float32 ? 4 : 3;
+    const size_t stride = size_t(channels) * 3;
+    for (size_t k = 0; k < channels; ++k) {
         uint8_t* at = out + k * plane + size_t(done) * bytes;
-        const uint8_t* in = frames + size_t(done) * 24 + k * 3;
-        if (output == EEightOutput::Copy)
-            Copy3(at, in, 24, count - done, false);
-        else if (output == EEightOutput::Pcm24)
-            Int24ToPcm24(at, in, 24, count - done, false);
+        const uint8_t* in = frames + size_t(done) * stride + k * 3;
+        if (output == Copy)
+            Copy3(at, in, stride, count - done, false);
+        else if (output == Pcm24)
+            Int24ToPcm24(at, in, stride, count - done, false);
         else
-            Int24ToFloat32(at, in, 24, count - done);
+            Int24ToFloat32(at, in, stride, count - done);
     }
 }
 

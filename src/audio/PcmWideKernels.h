@@ -43,17 +43,17 @@ void Int24ToPcm24(uint8_t* out, const uint8_t* in, size_t stride, uint32_t count
 // precision, four at a step with the same two roundings.
 void Int24ToFloat32(uint8_t* out, const uint8_t* in, size_t stride, uint32_t count);
 
-// Every channel of 8-channel 24-bit frames (a recorder's poly take) in one pass, as one of
-// the outputs above, channel k's samples at out + k * plane; with ssse3 four frames a step,
-// floats with avx2 too in 256-bit steps (the caller has checked both).
-enum class EEightOutput
+// Every channel of 24-bit frames of a multiple of 4 channels (a recorder's poly take) in one
+// pass, as one of the outputs above, channel k's samples at out + k * plane; with ssse3 four
+// frames a step, floats with avx2 too in 256-bit steps (the caller has checked both).
+enum class EWideOutput
 {
     Copy,
     Pcm24,
     Float32
 };
-void Int24EightToWide(uint8_t* out, size_t plane, const uint8_t* frames, uint32_t count, EEightOutput output,
-                      bool ssse3, bool avx2);
+void Int24FoursToWide(uint8_t* out, size_t plane, const uint8_t* frames, uint16_t channels, uint32_t count,
+                      EWideOutput output, bool ssse3, bool avx2);
 
 // 24-bit samples as dithered 16-bit PCM: roundAway(32767 * clamp(x) + tpdf) limited to
 // +-32767, the noise drawn from `noise` in order (PcmDither.h), with the vectors given

@@ -113,7 +113,7 @@ uint32_t U32At(const std::vector<uint8_t>& b, size_t i)
 // precision, and the lossless copy is the bytes: with the vector routes and without them.
 TEST(TwentyFourBitRoutes, EveryCodeAsSixteenAndTwentyFourBitsFloatAndCopy)
 {
-    for (uint16_t channels : {1, 2, 8}) {
+    for (uint16_t channels : {1, 2, 4, 8, 12, 16}) {
         const SWavLayout layout = Int24Layout(channels);
         const std::vector<uint8_t> bytes = EveryCode(channels);
         for (bool vectors : {true, false}) {
@@ -166,7 +166,7 @@ TEST(TwentyFourBitRoutes, EveryCodeAsFloatsOfEightChannelsWithoutAvx)
     std::vector<std::vector<uint8_t>> outputs(8);
     for (size_t at = 0; at < frames; at += kBlockFrames) {
         const uint32_t n = uint32_t(std::min<size_t>(kBlockFrames, frames - at));
-        PcmKernels::Int24EightToWide(block.data(), plane, bytes.data() + at * 24, n, PcmKernels::EEightOutput::Float32,
+        PcmKernels::Int24FoursToWide(block.data(), plane, bytes.data() + at * 24, 8, n, PcmKernels::EWideOutput::Float32,
                                      true, false);
         for (size_t k = 0; k < 8; ++k)
             outputs[k].insert(outputs[k].end(), block.begin() + long(k * plane), block.begin() + long(k * plane + n * 4));
@@ -185,7 +185,7 @@ TEST(TwentyFourBitRoutes, EveryCodeDitheredToSixteenBits)
         widths.push_back(EDitherVectors::Avx2);
     if (PcmKernels::GetDitherVectors() >= EDitherVectors::Avx512)
         widths.push_back(EDitherVectors::Avx512);
-    for (uint16_t channels : {1, 2, 8}) {
+    for (uint16_t channels : {1, 2, 4, 8, 12, 16}) {
         const SWavLayout layout = Int24Layout(channels);
         const std::vector<uint8_t> bytes = EveryCode(channels);
         std::vector<std::vector<uint8_t>> doubles, chosen;
