@@ -246,8 +246,7 @@ const uint8_t* CPcmEncoder::EncodeChannel(uint16_t channel)
     case ERoute::Widen: WidenToInt64(out, in, m_layout.bits / 8u, stride, m_count); break;
     case ERoute::Int24To24: Int24ToPcm24(out, in, stride, m_count, m_ssse3); break;
     case ERoute::Int24ToFloat: Int24ToFloat32(out, in, stride, m_count); break;
-    case ERoute::Int24Dither: Int24DitherToPcm16(out, in, stride, m_count, m_noise[channel], m_ditherVectors);
-        break;
+    case ERoute::Int24Dither: Int24DitherToPcm16(out, in, stride, m_count, m_noise[channel], m_ditherVectors); break;
     case ERoute::Unsigned8: Unsigned8ToPcm16(out, in, stride, m_count); break;
     case ERoute::Int16: Int16ToPcm16(out, in, stride, m_count); break;
     case ERoute::G711: LookUpPcm16(out, in, stride, m_count, m_table); break;
@@ -385,7 +384,7 @@ uint16_t CPcmEncoder::ChannelsPerPass() const
 
 PcmKernels::EWideOutput CPcmEncoder::WideOutput() const
 {
-    return m_route == ERoute::Int24To24 ? PcmKernels::EWideOutput::Pcm24
+    return m_route == ERoute::Int24To24   ? PcmKernels::EWideOutput::Pcm24
         : m_route == ERoute::Int24ToFloat ? PcmKernels::EWideOutput::Float32
                                           : PcmKernels::EWideOutput::Copy;
 }

@@ -114,5 +114,5 @@ private:
     bool m_blockEncoded = false;   // every channel of this block is in m_out (ChannelsPerPass > 1)
     std::vector<uint8_t> m_out;    // one channel's samples, or every channel's where a pass gives them
     size_t m_plane = 0;            // the bytes from one channel's samples in m_out to the next one's
-    CSampleChannel m_samples;     // the Doubles route: one channel of one block
+    CSampleChannel m_samples;      // the Doubles route: one channel of one block
 };

@@ -226,7 +226,8 @@ __attribute__((target("ssse3"))) inline void Transpose8(__m128i r[8])
         t[f] = _mm_unpacklo_epi16(r[f], r[f + 1]);       // channels 0-3 of two frames
         t[f + 1] = _mm_unpackhi_epi16(r[f], r[f + 1]);   // channels 4-7
     }
-    for (int h = 0; h < 2; ++h) {   // frames 0-3, then 4-7
+    // Frames 0-3, then 4-7.
+    for (int h = 0; h < 2; ++h) {
         u[4 * h] = _mm_unpacklo_epi32(t[4 * h], t[4 * h + 2]);           // channels 0, 1
         u[4 * h + 1] = _mm_unpackhi_epi32(t[4 * h], t[4 * h + 2]);       // 2, 3
         u[4 * h + 2] = _mm_unpacklo_epi32(t[4 * h + 1], t[4 * h + 3]);   // 4, 5
@@ -314,9 +315,9 @@ void LookUpPcm16(uint8_t* out, const uint8_t* in, size_t stride, uint32_t count,
 
 void Int24ToPcm16(uint8_t* out, const uint8_t* in, size_t stride, uint32_t count, bool ssse3)
 {
-    const uint32_t done = !ssse3   ? 0
-        : stride == 3              ? Int24MonoVector(out, in, count)
-                                   : Int24StridedVector(out, in, stride, count);
+    const uint32_t done = !ssse3 ? 0
+        : stride == 3            ? Int24MonoVector(out, in, count)
+                                 : Int24StridedVector(out, in, stride, count);
     Int24Scalar(out + size_t(done) * 2, in + size_t(done) * stride, stride, count - done);
 }
 

@@ -66,8 +66,7 @@ inline __m128i Gather24(const uint8_t* p, size_t stride)
 // that the next step overwrites in part (so the loop stops two samples before the end of
 // the output).
 template <bool Limit>
-__attribute__((target("ssse3"))) uint32_t Gather24Vector(uint8_t* out, const uint8_t* in, size_t stride,
-                                                         uint32_t count)
+__attribute__((target("ssse3"))) uint32_t Gather24Vector(uint8_t* out, const uint8_t* in, size_t stride, uint32_t count)
 {
     const __m128i pack = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
     uint32_t i = 0;
@@ -165,8 +164,8 @@ __attribute__((target("avx2"))) inline void FloatFour(uint8_t* out, uint32_t i, 
                   _mm256_cvtpd_ps(_mm256_mul_pd(x, _mm256_set1_pd(PcmDecode::kInv8388607))));
 }
 
-__attribute__((target("avx2"))) uint32_t FoursFloatAvx(uint8_t* out, size_t plane, const uint8_t* in,
-                                                       uint16_t channels, uint32_t count)
+__attribute__((target("avx2"))) uint32_t FoursFloatAvx(uint8_t* out, size_t plane, const uint8_t* in, uint16_t channels,
+                                                       uint32_t count)
 {
     const size_t stride = size_t(channels) * 3;
     uint32_t i = 0;
@@ -206,7 +205,8 @@ inline float Int24Float(const uint8_t* p) { return float(Int24At(p) * PcmDecode:
 // a * b modulo 2^64 in each lane, from 32-bit products: b's halves given.
 __attribute__((target("avx2"))) inline __m256i MulLow64(__m256i a, __m256i bLow, __m256i bHigh)
 {
-    const __m256i cross = _mm256_add_epi64(_mm256_mul_epu32(_mm256_srli_epi64(a, 32), bLow), _mm256_mul_epu32(a, bHigh));
+    const __m256i cross =
+        _mm256_add_epi64(_mm256_mul_epu32(_mm256_srli_epi64(a, 32), bLow), _mm256_mul_epu32(a, bHigh));
     return _mm256_add_epi64(_mm256_mul_epu32(a, bLow), _mm256_slli_epi64(cross, 32));
 }
 
@@ -241,9 +241,9 @@ __attribute__((target("avx2"))) uint32_t Int24DitherVector(uint8_t* out, const u
                                                            uint32_t count, uint64_t& noise)
 {
     using PcmDither::kStep;
-    __m256i state = _mm256_add_epi64(_mm256_set1_epi64x(int64_t(noise)),
-                                     _mm256_setr_epi64x(int64_t(kStep), int64_t(2 * kStep), int64_t(3 * kStep),
-                                                        int64_t(4 * kStep)));
+    __m256i state = _mm256_add_epi64(
+        _mm256_set1_epi64x(int64_t(noise)),
+        _mm256_setr_epi64x(int64_t(kStep), int64_t(2 * kStep), int64_t(3 * kStep), int64_t(4 * kStep)));
     const __m256i step4 = _mm256_set1_epi64x(int64_t(4 * kStep));
     const __m256d half = _mm256_set1_pd(0.5), sign = _mm256_set1_pd(-0.0);
     uint32_t i = 0;
@@ -282,9 +282,9 @@ DUOSPLIT_AVX512 inline __m512d Tpdf8(__m512i z)
     const __m512i magic = _mm512_set1_epi64(0x4330000000000000);
     const __m512d high = _mm512_sub_pd(_mm512_castsi512_pd(_mm512_or_si512(_mm512_srli_epi64(z, 32), magic)),
                                        _mm512_castsi512_pd(magic));
-    const __m512d low = _mm512_sub_pd(
-        _mm512_castsi512_pd(_mm512_or_si512(_mm512_and_si512(z, _mm512_set1_epi64(0xFFFFFFFF)), magic)),
-        _mm512_castsi512_pd(magic));
+    const __m512d low =
+        _mm512_sub_pd(_mm512_castsi512_pd(_mm512_or_si512(_mm512_and_si512(z, _mm512_set1_epi64(0xFFFFFFFF)), magic)),
+                      _mm512_castsi512_pd(magic));
     return _mm512_sub_pd(_mm512_mul_pd(_mm512_add_pd(high, low), _mm512_set1_pd(0x1p-32)), _mm512_set1_pd(1.0));
 }
 
@@ -292,9 +292,9 @@ DUOSPLIT_AVX512 uint32_t Int24DitherVector512(uint8_t* out, const uint8_t* in, s
                                               uint64_t& noise)
 {
     using PcmDither::kStep;
-    __m512i state = _mm512_add_epi64(_mm512_set1_epi64(int64_t(noise)),
-                                     _mm512_mullo_epi64(_mm512_setr_epi64(1, 2, 3, 4, 5, 6, 7, 8),
-                                                        _mm512_set1_epi64(int64_t(kStep))));
+    __m512i state = _mm512_add_epi64(
+        _mm512_set1_epi64(int64_t(noise)),
+        _mm512_mullo_epi64(_mm512_setr_epi64(1, 2, 3, 4, 5, 6, 7, 8), _mm512_set1_epi64(int64_t(kStep))));
     const __m512i step8 = _mm512_set1_epi64(int64_t(8 * kStep));
     const __m512i sign = _mm512_set1_epi64(int64_t(0x8000000000000000u));
     const __m512i half = _mm512_castpd_si512(_mm512_set1_pd(0.5));
@@ -413,11 +413,11 @@ void Int24FoursToWide(uint8_t* out, size_t plane, const uint8_t* frames, uint16_
                       EWideOutput output, bool ssse3, bool avx2)
 {
     using enum EWideOutput;
-    const uint32_t done = !ssse3               ? 0
-        : output == Float32 && avx2            ? FoursFloatAvx(out, plane, frames, channels, count)
-        : output == Float32                    ? FoursVector<Float32>(out, plane, frames, channels, count)
-        : output == Pcm24                      ? FoursVector<Pcm24>(out, plane, frames, channels, count)
-                                               : FoursVector<Copy>(out, plane, frames, channels, count);
+    const uint32_t done = !ssse3    ? 0
+        : output == Float32 && avx2 ? FoursFloatAvx(out, plane, frames, channels, count)
+        : output == Float32         ? FoursVector<Float32>(out, plane, frames, channels, count)
+        : output == Pcm24           ? FoursVector<Pcm24>(out, plane, frames, channels, count)
+                                    : FoursVector<Copy>(out, plane, frames, channels, count);
     const uint32_t bytes = output == Float32 ? 4 : 3;
     const size_t stride = size_t(channels) * 3;
     for (size_t k = 0; k < channels; ++k) {

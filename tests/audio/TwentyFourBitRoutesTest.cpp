@@ -68,8 +68,8 @@ private:
 
 // Every channel of the frames through a prepared encoder, block by block: each channel's
 // output samples end to end.
-std::vector<std::vector<uint8_t>> Encode(const SWavLayout& layout, const std::vector<uint8_t>& bytes,
-                                         EPcmOutput output, bool dither)
+std::vector<std::vector<uint8_t>> Encode(const SWavLayout& layout, const std::vector<uint8_t>& bytes, EPcmOutput output,
+                                         bool dither)
 {
     CPcmEncoder encoder;
     std::vector<std::vector<uint8_t>> outputs(layout.channels);
@@ -166,10 +166,11 @@ TEST(TwentyFourBitRoutes, EveryCodeAsFloatsOfEightChannelsWithoutAvx)
     std::vector<std::vector<uint8_t>> outputs(8);
     for (size_t at = 0; at < frames; at += kBlockFrames) {
         const uint32_t n = uint32_t(std::min<size_t>(kBlockFrames, frames - at));
-        PcmKernels::Int24FoursToWide(block.data(), plane, bytes.data() + at * 24, 8, n, PcmKernels::EWideOutput::Float32,
-                                     true, false);
+        PcmKernels::Int24FoursToWide(block.data(), plane, bytes.data() + at * 24, 8, n,
+                                     PcmKernels::EWideOutput::Float32, true, false);
         for (size_t k = 0; k < 8; ++k)
-            outputs[k].insert(outputs[k].end(), block.begin() + long(k * plane), block.begin() + long(k * plane + n * 4));
+            outputs[k].insert(outputs[k].end(), block.begin() + long(k * plane),
+                              block.begin() + long(k * plane + n * 4));
     }
     EXPECT_TRUE(outputs == chosen);
 }

@@ -162,7 +162,8 @@ TEST(LosslessReaders, EveryEncodingOpensInTheCommonReaders)
         script += " '" + path.substr(folder.Path().size() + 1) + "'";
     script += "; do ( printf '%s,' \"$f\"; ffprobe -v error -select_streams a:0 -show_entries "
               "stream=codec_name,duration_ts -of csv=p=0 \"$f\"; "
-              "[ \"$(od -An -tu2 -j34 -N2 \"$f\" | tr -d ' ')\" != 64 ] || [ \"$(od -An -tu2 -j20 -N2 \"$f\" | tr -d ' ')\" != 1 ] || "
+              "[ \"$(od -An -tu2 -j34 -N2 \"$f\" | tr -d ' ')\" != 64 ] || [ \"$(od -An -tu2 -j20 -N2 \"$f\" | tr -d ' "
+              "')\" != 1 ] || "
               "{ sox \"$f\" -n 2>/dev/null && echo \"$f,sox\"; } ) > \"$f.probe\" & done; wait; cat *.probe";
     const std::string probed = CommandOutput(script);
     for (size_t i = 0; i < std::size(kCases); ++i) {

@@ -310,7 +310,8 @@ TEST(UnusualWavFiles, LosslessOutputsKeepTheContainers)
                 ReadFileBytes(folder.File(CFilePath(f->name).GetTitle() + OutputSuffix(k, f->channels) + ".WAV"));
             std::string expected;
             for (uint32_t i = 0; i < kFrames; ++i)
-                expected += std::string(written - c, '\0') + frames.substr((size_t(i) * f->channels + size_t(k)) * c, c);
+                expected +=
+                    std::string(written - c, '\0') + frames.substr((size_t(i) * f->channels + size_t(k)) * c, c);
             const size_t dataAt = f->tag == 1 ? 44 : 58;   // a float output has an 18-byte fmt and a fact
             ASSERT_GE(out.size(), dataAt + expected.size());
             EXPECT_EQ(f->tag, GetLe(out, 20, 2));
