@@ -2,6 +2,7 @@
 
 #include "CaseFold.h"
 #include "SpeakerNames.h"
+#include "Utf8Sequence.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -15,10 +16,7 @@ bool CanStandInFileName(const std::string& label)
 {
     if (label.empty() || label[0] == '.')
         return false;
-    return std::none_of(label.begin(), label.end(), [](char c) {
-        const unsigned char u = static_cast<unsigned char>(c);
-        return c == '/' || u < 0x20 || u == 0x7F;
-    });
+    return label.find('/') == std::string::npos && !HasControlCharacter(label);
 }
 
 // Channel k's label under the scheme: empty when the scheme has none for it.

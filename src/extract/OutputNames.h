@@ -43,8 +43,9 @@ struct SOutputNaming
 //     (FoldCase),
 //   - would give another channel's numbered name, compared the same way (on a case-blind
 //     disk that is the same file), or
-//   - cannot stand in a file name: a '/' or a control character in its label, a label
-//     beginning with '.', or a name longer than a file name may be.
+//   - cannot stand in a file name: a '/' or a control character in its label (C0, DEL,
+//     C1, or a stray byte 0x80-0x9F: HasControlCharacter), a label beginning with '.', or a
+//     name longer than a file name may be.
 // So the names are always distinct, also without regard to case.
 std::vector<std::string> NameOutputs(EOutputNames scheme, const SOutputNaming& naming);
 
