@@ -222,3 +222,26 @@ TEST_F(LeaveOut, SpeakerAndProToolsNamesFromTheMask)
     Run();
     EXPECT_EQ((std::vector<std::string>{"mix_FL.WAV", "mix_SR.WAV"}), Written());
 }
+
+// Channels that stop being silent one after another, each in a later block: a few second
+// readings, then all of them written on; every byte as a plain run writes it.
+TEST_F(LeaveOut, ChannelsHeardOneAfterAnotherAreWrittenWhole)
+{
+    constexpr uint32_t kFrames = 600000;   // blocks of up to 1 MiB: more blocks than channels
+    std::vector<int> samples(size_t(kFrames) * 6, 0);
+    for (uint32_t c = 0; c < 6; ++c)
+        samples[size_t(c * (kFrames / 6) + 5) * 6 + c] = 1000 + int(c);
+    Add("late.wav", MakeWav(6, 16, 48000, samples));
+    SExtractRun plainRun;
+    plainRun.Run(source);
+    std::vector<std::string> plain;
+    for (int c = 1; c <= 6; ++c)
+        plain.push_back(ReadFileBytes(folder.File("out/late_" + std::to_string(c) + ".WAV")));
+    fs::remove_all(folder.File("out"));
+    fs::create_directories(folder.File("out"));
+    source.options.skipSilent = true;
+    Run();
+    for (int c = 1; c <= 6; ++c)
+        EXPECT_EQ(plain[size_t(c - 1)], ReadFileBytes(folder.File("out/late_" + std::to_string(c) + ".WAV"))) << c;
+    EXPECT_EQ(6u, Written().size());
+}
