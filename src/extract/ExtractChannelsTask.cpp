@@ -88,11 +88,6 @@ std::string SavingStepText(int channel, int count)
     return Format("Saving Channel %d Audio Part To ", channel + 1);
 }
 
-// The carried chunks that the outputs open at once may hold between them: a recording's
-// few KB let every output of a group be open; a hostile megabyte of iXML per output makes
-// the groups smaller (the source is read once per group), never the memory larger.
-constexpr uint64_t kCarriedBytesAtOnce = uint64_t(4) << 20;
-
 // One run of the job: the state the two passes share.
 class CExtractionRun
 {
@@ -137,7 +132,6 @@ private:
     CWavBlockReader m_reader;                  // its block buffer serves every file of the run,
     CSourceSplit m_split;                      // and so do these
     CWavMetadata m_metadata;
-    size_t m_carriedOpenOutputs = CSourceSplit::kMaxOpenOutputs;   // what the carried chunks allow
 };
 
 void CExtractionRun::Run()
@@ -278,7 +272,7 @@ bool CExtractionRun::SplitFile(CWavBlockReader& source, const CFilePath& path)
         m_task->Checkpoint();
     };
     const SWavInfoTexts texts{std::string(), m_stamp, std::string(), kExtractCreditText, kExtractSoftwareTag};
-    split.maxOpenOutputs = std::min(OutputsOpenTogether(), m_carriedOpenOutputs);
+    split.maxOpenOutputs = OutputsOpenTogether();
     // A file whose every output is refused is not read at all.
     const bool anyWanted = std::any_of(outputs.begin(), outputs.end(), [](const SSplitOutput& o) { return o.wanted; });
     if (anyWanted && !split.Run(source, outputs, texts))
@@ -338,7 +332,6 @@ bool CExtractionRun::PrepareMetadata(CWavBlockReader& source)
 {
     m_metadata.Clear();
     m_split.onTexts = nullptr;
-    m_carriedOpenOutputs = CSourceSplit::kMaxOpenOutputs;
     if (!m_options.metadata && !m_options.trackNames)
         return true;
     if (!source.ReadMetadata(m_metadata))
@@ -349,9 +342,6 @@ bool CExtractionRun::PrepareMetadata(CWavBlockReader& source)
         texts.inam = m_metadata.GetTrackName(uint16_t(k));
         m_metadata.AppendOutputChunks(uint16_t(k), format, texts.chunks);
     };
-    const uint64_t perOutput = std::max<uint64_t>(m_metadata.GetOutputChunksBound(), 1);
-    m_carriedOpenOutputs =
-        size_t(std::clamp<uint64_t>(kCarriedBytesAtOnce / perOutput, 1, CSourceSplit::kMaxOpenOutputs));
     return true;
 }
 

@@ -20,6 +20,7 @@ EPcmOutput EncoderOutput(EOutputDepth depth)
 
 bool CSourceSplit::Run(CWavBlockReader& source, std::vector<SSplitOutput>& outputs, const SWavInfoTexts& texts)
 {
+    source.SetBlockBytes(kBlockBytes);
     if (!m_encoder.Prepare(source.GetLayout(), EncoderOutput(depth), dither, source.GetBlockFrames()))
         return false;
 
@@ -39,6 +40,15 @@ bool CSourceSplit::Run(CWavBlockReader& source, std::vector<SSplitOutput>& outpu
     return true;
 }
 
+bool CSourceSplit::CompleteOutput(size_t k, const SWavOutputFormat& format, const SWavInfoTexts& texts,
+                                  CWavWriter& writer)
+{
+    SWavInfoTexts own = texts;
+    if (onTexts)
+        onTexts(k, format, own);
+    return writer.Complete(own.chunks);
+}
+
 bool CSourceSplit::SplitGroup(CWavBlockReader& source, std::vector<SSplitOutput>& outputs, size_t first, size_t count,
                               const SWavInfoTexts& texts, std::vector<CWavWriter>& writers)
 {
@@ -53,9 +63,14 @@ bool CSourceSplit::SplitGroup(CWavBlockReader& source, std::vector<SSplitOutput>
         // An output that cannot be opened stays closed: it fails, the others go on.
         if (!outputs[k].wanted)
             continue;
+        // What output k carries after its texts is made again when its end is written, so
+        // that the outputs open together hold none of it meanwhile: a megabyte of iXML costs
+        // one output's copy at a time, never a smaller group and another reading.
         SWavInfoTexts own = texts;
         if (onTexts)
             onTexts(k, format, own);
+        own.lateChunksSize = own.chunks.size();
+        std::vector<uint8_t>().swap(own.chunks);
         if (!writers[k].Open(outputs[k].path, format, own, classicLimit))
             outputs[k].error = writers[k].GetErrno();
     }
@@ -84,7 +99,7 @@ bool CSourceSplit::SplitGroup(CWavBlockReader& source, std::vector<SSplitOutput>
     if (source.GetError() != EWavError::None)
         return false;
     for (size_t k = first; k < first + count; ++k) {
-        if (writers[k].IsOpen() && !writers[k].Complete())
+        if (writers[k].IsOpen() && !CompleteOutput(k, format, texts, writers[k]))
             outputs[k].error = writers[k].GetErrno();
     }
     return true;

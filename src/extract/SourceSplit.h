@@ -28,11 +28,17 @@ struct SSplitOutput
 class CSourceSplit
 {
 public:
-    // Outputs open at once; a source with more channels is read once per group of them.
-    static constexpr size_t kMaxOpenOutputs = 256;
+    // Outputs open at once: every channel a WAV file can have, so a source is read once
+    // whenever the descriptors allow. Each open output holds at most CWavWriter::kWriteBytes
+    // of frames (the carried chunks are made again at its end), so memory stays the blocks
+    // plus 64 KiB an output.
+    static constexpr size_t kMaxOpenOutputs = 65535;
+    // The source's blocks: large enough that the system's calls and the hand-over to the
+    // reader's helper thread cost little beside the bytes they move, small enough that the
+    // two blocks and the encoder's buffers stay a few MB.
+    static constexpr uint64_t kBlockBytes = uint64_t(1) << 20;
     // The group size for this process: the caller lowers it to what its descriptor limit
-    // leaves room for, and where each output holds large carried chunks until its end is
-    // written, to what memory should hold (at least 1).
+    // leaves room for (at least 1); a source with more channels is read once per group.
     size_t maxOpenOutputs = kMaxOpenOutputs;
 
     // Told before output k is opened (the step text); returns whether to write it.
@@ -42,7 +48,8 @@ public:
     std::function<void(uint64_t sourceBytesDone)> onBlock;
     // Told as output k is opened, after onOpen, with the format it is written in and a copy
     // of the run's texts: adds what output k alone carries (its INAM, the chunks after its
-    // LIST/INFO).
+    // LIST/INFO). Told again, the same way, as output k's end is written: it must give
+    // the same bytes both times.
     std::function<void(size_t output, const SWavOutputFormat& format, SWavInfoTexts& texts)> onTexts;
     // The RIFF size past which an output is RF64 (tests force it low).
     uint64_t classicLimit = kWavClassicLimit;
@@ -63,6 +70,9 @@ private:
     // writers record their temporary files, so a process ended at once removes them.
     bool SplitGroup(CWavBlockReader& source, std::vector<SSplitOutput>& outputs, size_t first, size_t count,
                     const SWavInfoTexts& texts, std::vector<CWavWriter>& writers);
+
+    // Writes output k's end: the chunks it carries, made again, then Complete.
+    bool CompleteOutput(size_t k, const SWavOutputFormat& format, const SWavInfoTexts& texts, CWavWriter& writer);
 
     CPcmEncoder m_encoder;   // its buffers serve one source after another
 };
