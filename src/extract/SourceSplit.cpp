@@ -1,5 +1,6 @@
 #include "SourceSplit.h"
 
+#include "FrameTranspose.h"
 #include "WavFormat.h"
 
 #include <algorithm>
@@ -21,7 +22,8 @@ EPcmOutput EncoderOutput(EOutputDepth depth)
 bool CSourceSplit::Run(CWavBlockReader& source, std::vector<SSplitOutput>& outputs, const SWavInfoTexts& texts)
 {
     source.SetBlockBytes(kBlockBytes);
-    if (!m_encoder.Prepare(source.GetLayout(), EncoderOutput(depth), dither, source.GetBlockFrames()))
+    if (!m_encoder.Prepare(source.GetLayout(), EncoderOutput(depth), dither, source.GetBlockFrames()) ||
+        !PreparePlanar(source))
         return false;
 
     // Completed files wait under their temporary names until the whole source is read.
@@ -38,6 +40,35 @@ bool CSourceSplit::Run(CWavBlockReader& source, std::vector<SSplitOutput>& outpu
         outputs[k].error = outputs[k].saved ? 0 : writers[k].GetErrno();
     }
     return true;
+}
+
+// Dither draws each channel's noise from its own sequence, which a mono encoder would
+// share between channels: dithered outputs stay on the interleaved way.
+bool CSourceSplit::PreparePlanar(const CWavBlockReader& source)
+{
+    const SWavLayout& layout = source.GetLayout();
+    const uint32_t sampleBytes = layout.bits / 8u;
+    m_planar = layout.frameStride >= kPlanarStride && !m_encoder.IsDithered() && layout.bits % 8 == 0 &&
+        layout.frameStride == uint32_t(layout.channels) * sampleBytes;
+    if (!m_planar)
+        return true;
+    m_planarSampleBytes = sampleBytes;
+    SWavLayout mono = layout;
+    mono.channels = 1;
+    mono.channelMask = 0;
+    mono.frameStride = sampleBytes;
+    mono.blockAlign = uint16_t(sampleBytes);
+    m_planarFrames.resize(size_t(source.GetBlockFrames()) * layout.frameStride);
+    return m_monoEncoder.Prepare(mono, EncoderOutput(depth), false, source.GetBlockFrames());
+}
+
+const uint8_t* CSourceSplit::EncodeOutput(size_t k, size_t first, uint32_t count)
+{
+    if (!m_planar)
+        return m_encoder.EncodeChannel(uint16_t(k));
+    const size_t rowBytes = size_t(count) * m_planarSampleBytes;
+    m_monoEncoder.SetBlock(m_planarFrames.data() + (k - first) * rowBytes, count);
+    return m_monoEncoder.EncodeChannel(0);
 }
 
 bool CSourceSplit::CompleteOutput(size_t k, const SWavOutputFormat& format, const SWavInfoTexts& texts,
@@ -76,12 +107,16 @@ bool CSourceSplit::SplitGroup(CWavBlockReader& source, std::vector<SSplitOutput>
     }
     while (source.ReadBlock() && source.GetCount() > 0) {
         const uint32_t n = source.GetCount();
-        m_encoder.SetBlock(source.GetBlockData(), n);
+        if (m_planar)
+            TransposeFrames(source.GetBlockData(), layout.frameStride, n, layout.bits / 8u, uint16_t(first),
+                            uint16_t(count), m_planarFrames.data());
+        else
+            m_encoder.SetBlock(source.GetBlockData(), n);
         for (size_t k = first; k < first + count; ++k) {
             CWavWriter& writer = writers[k];
             if (!writer.IsOpen())
                 continue;
-            const uint8_t* samples = m_encoder.EncodeChannel(uint16_t(k));
+            const uint8_t* samples = EncodeOutput(k, first, n);
             const bool written =
                 samples != nullptr && writer.WriteData(samples, uint64_t(n) * m_encoder.GetSampleBytes());
             if (!written)

@@ -71,8 +71,20 @@ private:
     bool SplitGroup(CWavBlockReader& source, std::vector<SSplitOutput>& outputs, size_t first, size_t count,
                     const SWavInfoTexts& texts, std::vector<CWavWriter>& writers);
 
+    // Whether the blocks are turned planar first (many channels: see FrameTranspose.h), and
+    // the mono encoder that then encodes each channel's run.
+    bool PreparePlanar(const CWavBlockReader& source);
+    // Output k's samples of the block just read (count frames; first: the group's first).
+    const uint8_t* EncodeOutput(size_t k, size_t first, uint32_t count);
     // Writes output k's end: the chunks it carries, made again, then Complete.
     bool CompleteOutput(size_t k, const SWavOutputFormat& format, const SWavInfoTexts& texts, CWavWriter& writer);
 
+    // A frame of at least this many bytes has each channel's sample in a cache line of its own.
+    static constexpr uint32_t kPlanarStride = 64;
+
     CPcmEncoder m_encoder;   // its buffers serve one source after another
+    bool m_planar = false;
+    uint32_t m_planarSampleBytes = 0;
+    std::vector<uint8_t> m_planarFrames;   // the group's channels of the block, one after another
+    CPcmEncoder m_monoEncoder;
 };

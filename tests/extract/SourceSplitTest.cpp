@@ -97,6 +97,11 @@ const SFormatCase kFormats[] = {
     {"mu-law, extensible", 0xFFFE, 3, 8, 7},
     {"float, extensible", 0xFFFE, 2, 32, 3},
     {"16-bit, five channels", 1, 5, 16, 0},
+    // many channels: the blocks are turned planar first
+    {"16-bit, 43 channels", 1, 43, 16, 0},
+    {"8-bit unsigned, 64 channels", 1, 64, 8, 0},
+    {"24-bit, 24 channels", 1, 24, 24, 0},
+    {"float, extensible, 17 channels", 0xFFFE, 17, 32, 3},
 };
 
 }   // namespace
@@ -109,7 +114,10 @@ TEST(SourceSplit, EveryFormatGivesTheWholeFileBytes)
             SCOPED_TRACE(testing::Message() << c.what << (ssse3 ? "" : ", scalar only"));
             const CSsse3Choice choice(ssse3);
             const size_t frameBytes = size_t(c.channels) * c.bits / 8;
-            const size_t frames = 2 * 65536 + 77;   // past two whole blocks of the widest kind
+            // past two whole blocks, the last one short, whatever the frame's size
+            const size_t blockFrames = std::min<size_t>(CSourceSplit::kBlockBytes / frameBytes,
+                                                         CWavBlockReader::kMaxBlockFramesAtAll);
+            const size_t frames = std::max<size_t>(2 * blockFrames, 65536) + 77;
             const Bytes payload = EveryCodeThenRandom(c.bits == 16 ? 2 : c.bits == 8 ? 1 : 0, frameBytes, frames);
             const std::string source = folder.File("source.wav");
             // A LIST chunk before the data, as ffmpeg writes it: the frames start off the classic offset.

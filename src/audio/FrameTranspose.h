@@ -1,0 +1,14 @@
+#pragma once
+// Interleaved frames turned planar: a run of channels' samples, one channel after another.
+// A file of many channels keeps each channel's samples a frame apart, so reading one channel
+// touches a new cache line per sample; done in tiles of frames that stay in the first-level
+// cache, the turn costs a small part of what the strided reads of each channel would, and
+// the encoder then meets every channel as a mono run.
+#include <cstddef>
+#include <cstdint>
+
+// Writes the samples (sampleBytes each) of channels first to first + count - 1 of the
+// frames frames at in (stride bytes apart) to out: channel first + i's at
+// out + i * frames * sampleBytes, in frame order.
+void TransposeFrames(const uint8_t* in, size_t stride, uint32_t frames, size_t sampleBytes, uint16_t first,
+                     uint16_t count, uint8_t* out);
