@@ -96,12 +96,18 @@ void TransposeRest(const uint8_t* in, size_t stride, uint32_t frames, size_t sam
 
 }   // namespace
 
+size_t TransposePitch(uint32_t frames, size_t sampleBytes)
+{
+    const size_t lines = (size_t(frames) * sampleBytes + 63) / 64 * 64;
+    return lines % 512 == 0 ? lines + 64 : lines;
+}
+
 void TransposeFrames(const uint8_t* in, size_t stride, uint32_t frames, size_t sampleBytes, uint16_t first,
-                     uint16_t count, uint8_t* out)
+                     uint16_t count, uint8_t* out, size_t pitch)
 {
     if (frames == 0 || count == 0)
         return;
-    const size_t rowBytes = size_t(frames) * sampleBytes;
+    const size_t rowBytes = pitch;
     in += size_t(first) * sampleBytes;
     if (sampleBytes == 2 && count >= 8) {
         // The channels past the last whole eight, and the other channels' frames past the

@@ -8,7 +8,11 @@
 #include <cstdint>
 
 // Writes the samples (sampleBytes each) of channels first to first + count - 1 of the
-// frames frames at in (stride bytes apart) to out: channel first + i's at
-// out + i * frames * sampleBytes, in frame order.
+// frames frames at in (stride bytes apart) to out: channel first + i's at out + i * pitch,
+// in frame order. pitch is at least frames * sampleBytes; TransposePitch gives one that
+// keeps the rows off each other's cache sets.
 void TransposeFrames(const uint8_t* in, size_t stride, uint32_t frames, size_t sampleBytes, uint16_t first,
-                     uint16_t count, uint8_t* out);
+                     uint16_t count, uint8_t* out, size_t pitch);
+// Rows of frames * sampleBytes bytes, rounded up to whole cache lines and one line more when
+// that is a multiple of 512: rows a power of two apart would all fall in the same few sets.
+size_t TransposePitch(uint32_t frames, size_t sampleBytes);

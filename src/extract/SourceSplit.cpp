@@ -58,7 +58,7 @@ bool CSourceSplit::PreparePlanar(const CWavBlockReader& source)
     mono.channelMask = 0;
     mono.frameStride = sampleBytes;
     mono.blockAlign = uint16_t(sampleBytes);
-    m_planarFrames.resize(size_t(source.GetBlockFrames()) * layout.frameStride);
+    m_planarFrames.resize(TransposePitch(source.GetBlockFrames(), sampleBytes) * layout.channels);
     return m_monoEncoder.Prepare(mono, EncoderOutput(depth), false, source.GetBlockFrames());
 }
 
@@ -66,8 +66,7 @@ const uint8_t* CSourceSplit::EncodeOutput(size_t k, size_t first, uint32_t count
 {
     if (!m_planar)
         return m_encoder.EncodeChannel(uint16_t(k));
-    const size_t rowBytes = size_t(count) * m_planarSampleBytes;
-    m_monoEncoder.SetBlock(m_planarFrames.data() + (k - first) * rowBytes, count);
+    m_monoEncoder.SetBlock(m_planarFrames.data() + (k - first) * TransposePitch(count, m_planarSampleBytes), count);
     return m_monoEncoder.EncodeChannel(0);
 }
 
@@ -108,8 +107,8 @@ bool CSourceSplit::SplitGroup(CWavBlockReader& source, std::vector<SSplitOutput>
     while (source.ReadBlock() && source.GetCount() > 0) {
         const uint32_t n = source.GetCount();
         if (m_planar)
-            TransposeFrames(source.GetBlockData(), layout.frameStride, n, layout.bits / 8u, uint16_t(first),
-                            uint16_t(count), m_planarFrames.data());
+            TransposeFrames(source.GetBlockData(), layout.frameStride, n, m_planarSampleBytes, uint16_t(first),
+                            uint16_t(count), m_planarFrames.data(), TransposePitch(n, m_planarSampleBytes));
         else
             m_encoder.SetBlock(source.GetBlockData(), n);
         for (size_t k = first; k < first + count; ++k) {

@@ -25,14 +25,19 @@ TEST(FrameTranspose, EverySampleLandsInItsChannelsRow)
                     std::vector<uint8_t> in(stride * frames);
                     for (uint8_t& b : in)
                         b = uint8_t(random());
-                    std::vector<uint8_t> out(size_t(count) * frames * bytes + 1, 0xEE);
-                    TransposeFrames(in.data(), stride, frames, bytes, first, count, out.data());
-                    size_t wrong = 0;
-                    for (uint16_t c = 0; c < count; ++c)
+                    const size_t pitch = TransposePitch(frames, bytes);
+                    ASSERT_GE(pitch, frames * bytes);
+                    std::vector<uint8_t> out(size_t(count) * pitch, 0xEE);
+                    TransposeFrames(in.data(), stride, frames, bytes, first, count, out.data(), pitch);
+                    size_t wrong = 0, touched = 0;
+                    for (uint16_t c = 0; c < count; ++c) {
                         for (uint32_t f = 0; f < frames; ++f)
-                            wrong += std::memcmp(&out[(size_t(c) * frames + f) * bytes],
+                            wrong += std::memcmp(&out[c * pitch + f * bytes],
                                                  &in[f * stride + (size_t(first) + c) * bytes], bytes) != 0;
+                        for (size_t at = frames * bytes; at < pitch; ++at)
+                            touched += out[c * pitch + at] != 0xEE;   // nothing past each row
+                    }
                     EXPECT_EQ(0u, wrong);
-                    EXPECT_EQ(0xEE, out.back());   // nothing past the rows
+                    EXPECT_EQ(0u, touched);
                 }
 }
