@@ -1,6 +1,5 @@
 #include "SourceSplit.h"
 
-#include "FrameTranspose.h"
 #include "WavFormat.h"
 
 #include <algorithm>
@@ -22,13 +21,13 @@ EPcmOutput EncoderOutput(EOutputDepth depth)
 bool CSourceSplit::Run(CWavBlockReader& source, std::vector<SSplitOutput>& outputs, const SWavInfoTexts& texts)
 {
     source.SetBlockBytes(kBlockBytes);
-    if (!m_encoder.Prepare(source.GetLayout(), EncoderOutput(depth), dither, source.GetBlockFrames()) ||
-        !PreparePlanar(source))
+    if (!m_encoder.Prepare(source.GetLayout(), EncoderOutput(depth), dither, source.GetBlockFrames()))
         return false;
+    const size_t group = std::max<size_t>(maxOpenOutputs, 1);
+    m_planar.Prepare(source.GetLayout(), EncoderOutput(depth), m_encoder, source.GetBlockFrames(), group);
 
     // Completed files wait under their temporary names until the whole source is read.
     std::vector<CWavWriter> writers(outputs.size());
-    const size_t group = std::max<size_t>(maxOpenOutputs, 1);
     for (size_t first = 0; first < outputs.size(); first += group) {
         const size_t count = std::min(group, outputs.size() - first);
         source.Rewind();
@@ -42,32 +41,21 @@ bool CSourceSplit::Run(CWavBlockReader& source, std::vector<SSplitOutput>& outpu
     return true;
 }
 
-// Dither draws each channel's noise from its own sequence, which a mono encoder would
-// share between channels: dithered outputs stay on the interleaved way.
-bool CSourceSplit::PreparePlanar(const CWavBlockReader& source)
+void CSourceSplit::WritePart(CWavWriter& writer, const uint8_t* samples, uint32_t frames)
 {
-    const SWavLayout& layout = source.GetLayout();
-    const uint32_t sampleBytes = layout.bits / 8u;
-    m_planar = layout.frameStride >= kPlanarStride && !m_encoder.IsDithered() && layout.bits % 8 == 0 &&
-        layout.frameStride == uint32_t(layout.channels) * sampleBytes;
-    if (!m_planar)
-        return true;
-    m_planarSampleBytes = sampleBytes;
-    SWavLayout mono = layout;
-    mono.channels = 1;
-    mono.channelMask = 0;
-    mono.frameStride = sampleBytes;
-    mono.blockAlign = uint16_t(sampleBytes);
-    m_planarFrames.resize(TransposePitch(source.GetBlockFrames(), sampleBytes) * layout.channels);
-    return m_monoEncoder.Prepare(mono, EncoderOutput(depth), false, source.GetBlockFrames());
+    if (!writer.IsOpen())
+        return;
+    if (samples == nullptr || !writer.WriteData(samples, uint64_t(frames) * m_encoder.GetSampleBytes()))
+        writer.Discard();   // this output fails (a full disk), the others go on
 }
 
-const uint8_t* CSourceSplit::EncodeOutput(size_t k, size_t first, uint32_t count)
+void CSourceSplit::WritePlanar(size_t first, size_t count, std::vector<CWavWriter>& writers)
 {
-    if (!m_planar)
-        return m_encoder.EncodeChannel(uint16_t(k));
-    m_monoEncoder.SetBlock(m_planarFrames.data() + (k - first) * TransposePitch(count, m_planarSampleBytes), count);
-    return m_monoEncoder.EncodeChannel(0);
+    for (size_t i = 0; i < count; ++i) {
+        if (writers[first + i].IsOpen())
+            WritePart(writers[first + i], m_planar.Encode(uint16_t(i)), m_planar.GetFrames());
+    }
+    m_planar.Clear();
 }
 
 bool CSourceSplit::CompleteOutput(size_t k, const SWavOutputFormat& format, const SWavInfoTexts& texts,
@@ -104,22 +92,20 @@ bool CSourceSplit::SplitGroup(CWavBlockReader& source, std::vector<SSplitOutput>
         if (!writers[k].Open(outputs[k].path, format, own, classicLimit))
             outputs[k].error = writers[k].GetErrno();
     }
+    if (m_planar.IsUsed())
+        m_planar.Begin(uint16_t(first), uint16_t(count));
     while (source.ReadBlock() && source.GetCount() > 0) {
         const uint32_t n = source.GetCount();
-        if (m_planar)
-            TransposeFrames(source.GetBlockData(), layout.frameStride, n, m_planarSampleBytes, uint16_t(first),
-                            uint16_t(count), m_planarFrames.data(), TransposePitch(n, m_planarSampleBytes));
-        else
+        if (m_planar.IsUsed()) {
+            if (!m_planar.HasRoom(n))
+                WritePlanar(first, count, writers);
+            m_planar.Add(source.GetBlockData(), n);
+        } else {
             m_encoder.SetBlock(source.GetBlockData(), n);
-        for (size_t k = first; k < first + count; ++k) {
-            CWavWriter& writer = writers[k];
-            if (!writer.IsOpen())
-                continue;
-            const uint8_t* samples = EncodeOutput(k, first, n);
-            const bool written =
-                samples != nullptr && writer.WriteData(samples, uint64_t(n) * m_encoder.GetSampleBytes());
-            if (!written)
-                writer.Discard();   // this output fails (a full disk), the others go on
+            for (size_t k = first; k < first + count; ++k) {
+                if (writers[k].IsOpen())
+                    WritePart(writers[k], m_encoder.EncodeChannel(uint16_t(k)), n);
+            }
         }
         if (onBlock) {
             // A source read once per group of outputs counts each reading as its share.
@@ -132,6 +118,8 @@ bool CSourceSplit::SplitGroup(CWavBlockReader& source, std::vector<SSplitOutput>
     }
     if (source.GetError() != EWavError::None)
         return false;
+    if (m_planar.IsUsed())
+        WritePlanar(first, count, writers);
     for (size_t k = first; k < first + count; ++k) {
         if (writers[k].IsOpen() && !CompleteOutput(k, format, texts, writers[k]))
             outputs[k].error = writers[k].GetErrno();

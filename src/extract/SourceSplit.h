@@ -9,6 +9,7 @@
 // its outputs behind.
 #include "ExtractOptions.h"
 #include "PcmEncoder.h"
+#include "PlanarChannels.h"
 #include "WavBlockReader.h"
 #include "WavWriter.h"
 
@@ -71,20 +72,13 @@ private:
     bool SplitGroup(CWavBlockReader& source, std::vector<SSplitOutput>& outputs, size_t first, size_t count,
                     const SWavInfoTexts& texts, std::vector<CWavWriter>& writers);
 
-    // Whether the blocks are turned planar first (many channels: see FrameTranspose.h), and
-    // the mono encoder that then encodes each channel's run.
-    bool PreparePlanar(const CWavBlockReader& source);
-    // Output k's samples of the block just read (count frames; first: the group's first).
-    const uint8_t* EncodeOutput(size_t k, size_t first, uint32_t count);
+    // Appends output k's part of a block (frames samples); a failed write discards it.
+    void WritePart(CWavWriter& writer, const uint8_t* samples, uint32_t frames);
+    // Writes the planar rows gathered for outputs first to first + count - 1, and empties them.
+    void WritePlanar(size_t first, size_t count, std::vector<CWavWriter>& writers);
     // Writes output k's end: the chunks it carries, made again, then Complete.
     bool CompleteOutput(size_t k, const SWavOutputFormat& format, const SWavInfoTexts& texts, CWavWriter& writer);
 
-    // A frame of at least this many bytes has each channel's sample in a cache line of its own.
-    static constexpr uint32_t kPlanarStride = 64;
-
     CPcmEncoder m_encoder;   // its buffers serve one source after another
-    bool m_planar = false;
-    uint32_t m_planarSampleBytes = 0;
-    std::vector<uint8_t> m_planarFrames;   // the group's channels of the block, one after another
-    CPcmEncoder m_monoEncoder;
+    CPlanarChannels m_planar;   // frames of many channels go through it
 };

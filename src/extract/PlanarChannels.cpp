@@ -1,0 +1,53 @@
+#include "PlanarChannels.h"
+
+#include "FrameTranspose.h"
+
+#include <algorithm>
+#include <new>
+
+bool CPlanarChannels::Prepare(const SWavLayout& layout, EPcmOutput output, const CPcmEncoder& encoder,
+                              uint32_t blockFrames, size_t groupSize)
+{
+    m_sampleBytes = layout.bits / 8u;
+    m_used = layout.frameStride >= kMinStride && !encoder.IsDithered() && layout.bits % 8 == 0 &&
+        layout.frameStride == uint32_t(layout.channels) * m_sampleBytes;
+    if (!m_used)
+        return false;
+    m_layout = layout;
+    const uint32_t outBytes = encoder.GetSampleBytes();
+    m_rowFrames = outBytes >= m_sampleBytes ? std::max(blockFrames, uint32_t(kGatherBytes / outBytes)) : blockFrames;
+    m_pitch = TransposePitch(m_rowFrames, m_sampleBytes);
+    SWavLayout mono = layout;
+    mono.channels = 1;
+    mono.channelMask = 0;
+    mono.frameStride = m_sampleBytes;
+    mono.blockAlign = uint16_t(m_sampleBytes);
+    try {
+        m_rows.resize(m_pitch * std::min<size_t>(groupSize, layout.channels));
+    } catch (const std::bad_alloc&) {
+        m_used = false;
+        return false;
+    }
+    m_used = m_mono.Prepare(mono, output, false, m_rowFrames);
+    return m_used;
+}
+
+void CPlanarChannels::Begin(uint16_t first, uint16_t count)
+{
+    m_first = first;
+    m_count = count;
+    m_frames = 0;
+}
+
+void CPlanarChannels::Add(const uint8_t* frames, uint32_t count)
+{
+    TransposeFrames(frames, m_layout.frameStride, count, m_sampleBytes, m_first, m_count,
+                    m_rows.data() + size_t(m_frames) * m_sampleBytes, m_pitch);
+    m_frames += count;
+}
+
+const uint8_t* CPlanarChannels::Encode(uint16_t i)
+{
+    m_mono.SetBlock(m_rows.data() + size_t(i) * m_pitch, m_frames);
+    return m_mono.EncodeChannel(0);
+}
