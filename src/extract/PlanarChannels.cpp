@@ -16,15 +16,21 @@ bool CPlanarChannels::Prepare(const SWavLayout& layout, EPcmOutput output, const
     m_layout = layout;
     const uint32_t outBytes = encoder.GetSampleBytes();
     m_rowFrames = outBytes >= m_sampleBytes ? std::max(blockFrames, uint32_t(kGatherBytes / outBytes)) : blockFrames;
+    // A short file's rows need only its frames.
+    m_rowFrames = uint32_t(std::clamp<uint64_t>(layout.frames, 1, m_rowFrames));
     m_pitch = TransposePitch(m_rowFrames, m_sampleBytes);
     SWavLayout mono = layout;
     mono.channels = 1;
     mono.channelMask = 0;
     mono.frameStride = m_sampleBytes;
     mono.blockAlign = uint16_t(m_sampleBytes);
-    try {
-        m_rows.resize(m_pitch * std::min<size_t>(groupSize, layout.channels));
-    } catch (const std::bad_alloc&) {
+    // Every byte a row holds is written before it is read: the rows need no zeros.
+    const size_t bytes = m_pitch * std::min<size_t>(groupSize, layout.channels);
+    if (bytes > m_rowsSize) {
+        m_rows.reset(new (std::nothrow) uint8_t[bytes]);
+        m_rowsSize = m_rows ? bytes : 0;
+    }
+    if (!m_rows) {
         m_used = false;
         return false;
     }
@@ -42,12 +48,12 @@ void CPlanarChannels::Begin(uint16_t first, uint16_t count)
 void CPlanarChannels::Add(const uint8_t* frames, uint32_t count)
 {
     TransposeFrames(frames, m_layout.frameStride, count, m_sampleBytes, m_first, m_count,
-                    m_rows.data() + size_t(m_frames) * m_sampleBytes, m_pitch);
+                    m_rows.get() + size_t(m_frames) * m_sampleBytes, m_pitch);
     m_frames += count;
 }
 
 const uint8_t* CPlanarChannels::Encode(uint16_t i)
 {
-    m_mono.SetBlock(m_rows.data() + size_t(i) * m_pitch, m_frames);
+    m_mono.SetBlock(m_rows.get() + size_t(i) * m_pitch, m_frames);
     return m_mono.EncodeChannel(0);
 }

@@ -14,7 +14,7 @@
 #include "WavReader.h"
 
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 class CPlanarChannels
 {
@@ -50,6 +50,7 @@ private:
     size_t m_pitch = 0;         // bytes from one row to the next
     uint16_t m_first = 0, m_count = 0;
     uint32_t m_frames = 0;      // frames gathered
-    std::vector<uint8_t> m_rows;
+    std::unique_ptr<uint8_t[]> m_rows;
+    size_t m_rowsSize = 0;
     CPcmEncoder m_mono;
 };
