@@ -90,8 +90,9 @@ public:
 
     // Creates the temporary file beside path, for format.frames frames, after removing
     // those of path's name that a process no longer running left; the header goes out with
-    // the first frames (a short output is then one write). Fails when the folder cannot
-    // take the file; a disk too full for the header fails the first WriteData.
+    // the first frames that go out (a short output is then one write). Fails when the
+    // folder cannot take the file; a disk too full for the header fails the WriteData or
+    // the Complete that first writes.
     [[nodiscard]] int Open(const std::string& path, const SWavOutputFormat& format, const SWavInfoTexts& texts,
                            uint64_t classicLimit = kWavClassicLimit);
     // Appends frame bytes, in order. Writing more than the header announced fails. Runs of
