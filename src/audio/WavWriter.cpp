@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/uio.h>
 
 namespace {
@@ -149,6 +150,7 @@ int CWavWriter::Open(const std::string& path, const SWavOutputFormat& format, co
     if (!m_file.Create(path))
         return Fail(errno);
     m_sizes = GetWavOutputSizes(format, texts, classicLimit);
+    Reserve();
     m_written = 0;
     static_assert(sizeof m_header >= kRF64HeaderBytes + kExtraHeaderBytes);
     WriteWavHeader(m_header, format, m_sizes);
@@ -161,6 +163,17 @@ int CWavWriter::Open(const std::string& path, const SWavOutputFormat& format, co
     m_trailerWritten = false;
     m_pending.clear();
     return 1;
+}
+
+// The file's blocks are asked for at once, beyond its end (the length still grows with
+// what is written): its writes then find their blocks in place instead of reserving them
+// page by page, and the outputs of a file of many channels, written by turns, each lie in
+// one piece. A file system that cannot (FAT through FUSE) or a disk too full for it leaves
+// the file as it was: the writes then go as they would have.
+void CWavWriter::Reserve()
+{
+    if (m_sizes.FileSize() >= kReserveFrom)
+        (void)fallocate(m_file.File().Descriptor(), FALLOC_FL_KEEP_SIZE, 0, off_t(m_sizes.FileSize()));
 }
 
 int CWavWriter::WriteData(const uint8_t* bytes, uint64_t count)

@@ -122,6 +122,9 @@ public:
     const SWavOutputSizes& GetSizes() const { return m_sizes; }
 
 private:
+    // Outputs of at least this many bytes have their blocks reserved at Open.
+    static constexpr uint64_t kReserveFrom = uint64_t(64) << 10;
+    void Reserve();
     // Records the failure's errno and removes the temporary file; returns 0.
     int Fail(int error);
     // Writes the header if it still waits, the gathered frames, then count bytes, then the
