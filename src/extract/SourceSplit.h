@@ -1,8 +1,10 @@
 #pragma once
 // One source file split in blocks: each block of frames is read from the data chunk once,
 // every channel of it encoded as the output's samples (CPcmEncoder), and each output's part
-// written. Memory stays a few hundred KB whatever the file's size; every 16-bit output byte
-// is what the whole-file load and save would give.
+// written; frames of many channels go planar first (CPlanarChannels), and every output's
+// writes are at least 64 KiB (but its last). Memory stays a few MB whatever the file's size,
+// plus at most 64 KiB an open output; every 16-bit output byte is what the whole-file load
+// and save would give.
 //
 // Outputs are written under temporary names and renamed into place only after the whole
 // source has been read, so a source that ends before its data chunk does leaves none of
@@ -31,9 +33,9 @@ class CSourceSplit
 {
 public:
     // Outputs open at once: every channel a WAV file can have, so a source is read once
-    // whenever the descriptors allow. Each open output holds at most CWavWriter::kWriteBytes
-    // of frames (the carried chunks are made again at its end), so memory stays the blocks
-    // plus 64 KiB an output.
+    // whenever the descriptors allow. Each open output holds at most 64 KiB of frames (the
+    // carried chunks are made again at its end), so memory stays the blocks plus 64 KiB an
+    // output.
     static constexpr size_t kMaxOpenOutputs = 65535;
     // The source's blocks: large enough that the system's calls and the hand-over to the
     // reader's helper thread cost little beside the bytes they move, small enough that the
