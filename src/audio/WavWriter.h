@@ -139,9 +139,9 @@ private:
     bool m_headerWritten = false;
     std::vector<uint8_t> m_trailer;
     bool m_trailerWritten = false;
-    uint64_t m_lateSize = 0;         // the late chunks' bytes, which Complete takes
-    std::vector<uint8_t> m_pending;  // frames gathered, fewer than kWriteBytes
-    uint64_t m_written = 0;     // frame bytes written so far
-    bool m_completed = false;   // closed with its trailer, waiting for Commit
+    uint64_t m_lateSize = 0;          // the late chunks' bytes, which Complete takes
+    std::vector<uint8_t> m_pending;   // frames gathered, fewer than kWriteBytes
+    uint64_t m_written = 0;           // frame bytes written so far
+    bool m_completed = false;         // closed with its trailer, waiting for Commit
     int m_errno = 0;
 };

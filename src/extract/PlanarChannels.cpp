@@ -14,6 +14,9 @@ bool CPlanarChannels::Prepare(const SWavLayout& layout, EPcmOutput output, const
     if (!m_used)
         return false;
     m_layout = layout;
+    // A 16-bit source's 16-bit outputs hold its codes, -32768 raised to -32767: the turn
+    // does that itself, and the rows are the outputs' samples.
+    m_floored = layout.encoding == EWavEncoding::Int16 && output == EPcmOutput::Pcm16;
     const uint32_t outBytes = encoder.GetSampleBytes();
     m_rowFrames = outBytes >= m_sampleBytes ? std::max(blockFrames, uint32_t(kGatherBytes / outBytes)) : blockFrames;
     // A short file's rows need only its frames.
@@ -48,12 +51,14 @@ void CPlanarChannels::Begin(uint16_t first, uint16_t count)
 void CPlanarChannels::Add(const uint8_t* frames, uint32_t count)
 {
     TransposeFrames(frames, m_layout.frameStride, count, m_sampleBytes, m_first, m_count,
-                    m_rows.get() + size_t(m_frames) * m_sampleBytes, m_pitch);
+                    m_rows.get() + size_t(m_frames) * m_sampleBytes, m_pitch, m_floored);
     m_frames += count;
 }
 
 const uint8_t* CPlanarChannels::Encode(uint16_t i)
 {
+    if (m_floored)
+        return m_rows.get() + size_t(i) * m_pitch;
     m_mono.SetBlock(m_rows.get() + size_t(i) * m_pitch, m_frames);
     return m_mono.EncodeChannel(0);
 }

@@ -44,12 +44,13 @@ public:
 
 private:
     bool m_used = false;
+    bool m_floored = false;   // the rows are the outputs' samples already
     SWavLayout m_layout;
     uint32_t m_sampleBytes = 0;
     uint32_t m_rowFrames = 0;   // the frames a row holds
     size_t m_pitch = 0;         // bytes from one row to the next
     uint16_t m_first = 0, m_count = 0;
-    uint32_t m_frames = 0;      // frames gathered
+    uint32_t m_frames = 0;   // frames gathered
     std::unique_ptr<uint8_t[]> m_rows;
     size_t m_rowsSize = 0;
     CPcmEncoder m_mono;

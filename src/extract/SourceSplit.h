@@ -82,6 +82,6 @@ private:
     // Writes output k's end: the chunks it carries, made again, then Complete.
     bool CompleteOutput(size_t k, const SWavOutputFormat& format, const SWavInfoTexts& texts, CWavWriter& writer);
 
-    CPcmEncoder m_encoder;   // its buffers serve one source after another
+    CPcmEncoder m_encoder;      // its buffers serve one source after another
     CPlanarChannels m_planar;   // frames of many channels go through it
 };

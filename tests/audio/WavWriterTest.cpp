@@ -276,8 +276,8 @@ TEST(WavWriter, ShortRunsAreGatheredIntoLargeWrites)
     ASSERT_EQ(1, writer.Finish());
     const Bytes file = ReadAll(folder.File("out.WAV"));
     ASSERT_EQ(GetWavOutputSizes(format, kJobTexts).FileSize(), file.size());
-    EXPECT_TRUE(
-        std::all_of(file.begin() + 44, file.begin() + 44 + long(format.DataSize()), [](uint8_t b) { return b == 0x5A; }));
+    EXPECT_TRUE(std::all_of(file.begin() + 44, file.begin() + 44 + long(format.DataSize()),
+                            [](uint8_t b) { return b == 0x5A; }));
 }
 
 // ---- Nothing half-written under the output's name ------------------------------------------

@@ -115,8 +115,8 @@ TEST(SourceSplit, EveryFormatGivesTheWholeFileBytes)
             const CSsse3Choice choice(ssse3);
             const size_t frameBytes = size_t(c.channels) * c.bits / 8;
             // past two whole blocks, the last one short, whatever the frame's size
-            const size_t blockFrames = std::min<size_t>(CSourceSplit::kBlockBytes / frameBytes,
-                                                         CWavBlockReader::kMaxBlockFramesAtAll);
+            const size_t blockFrames =
+                std::min<size_t>(CSourceSplit::kBlockBytes / frameBytes, CWavBlockReader::kMaxBlockFramesAtAll);
             const size_t frames = std::max<size_t>(2 * blockFrames, 65536) + 77;
             const Bytes payload = EveryCodeThenRandom(c.bits == 16 ? 2 : c.bits == 8 ? 1 : 0, frameBytes, frames);
             const std::string source = folder.File("source.wav");
