@@ -11,8 +11,10 @@ bool CPlanarChannels::Prepare(const SWavLayout& layout, EPcmOutput output, const
     m_sampleBytes = layout.bits / 8u;
     m_used = layout.frameStride >= kMinStride && !encoder.IsDithered() && layout.bits % 8 == 0 &&
         layout.frameStride == uint32_t(layout.channels) * m_sampleBytes;
-    if (!m_used)
+    if (!m_used) {
+        ReleaseRows();   // a batch's next files need not keep a file of many channels' rows
         return false;
+    }
     m_layout = layout;
     // A 16-bit source's 16-bit outputs hold its codes, -32768 raised to -32767: the turn
     // does that itself, and the rows are the outputs' samples.
@@ -29,7 +31,8 @@ bool CPlanarChannels::Prepare(const SWavLayout& layout, EPcmOutput output, const
     mono.blockAlign = uint16_t(m_sampleBytes);
     // Every byte a row holds is written before it is read: the rows need no zeros.
     const size_t bytes = m_pitch * std::min<size_t>(groupSize, layout.channels);
-    if (bytes > m_rowsSize) {
+    if (bytes > m_rowsSize || bytes < m_rowsSize / 2) {
+        ReleaseRows();
         m_rows.reset(new (std::nothrow) uint8_t[bytes]);
         m_rowsSize = m_rows ? bytes : 0;
     }
@@ -39,6 +42,12 @@ bool CPlanarChannels::Prepare(const SWavLayout& layout, EPcmOutput output, const
     }
     m_used = m_mono.Prepare(mono, output, false, m_rowFrames);
     return m_used;
+}
+
+void CPlanarChannels::ReleaseRows()
+{
+    m_rows.reset();
+    m_rowsSize = 0;
 }
 
 void CPlanarChannels::Begin(uint16_t first, uint16_t count)

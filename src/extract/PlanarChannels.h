@@ -43,6 +43,8 @@ public:
     void Clear() { m_frames = 0; }
 
 private:
+    void ReleaseRows();
+
     bool m_used = false;
     bool m_floored = false;   // the rows are the outputs' samples already
     SWavLayout m_layout;
