@@ -21,12 +21,14 @@ EPcmOutput EncoderOutput(EOutputDepth depth)
 
 bool CSourceSplit::Run(CWavBlockReader& source, std::vector<SSplitOutput>& outputs, const SWavInfoTexts& texts)
 {
+    source.SetBlockBytes(kBlockBytes);
     if (!m_encoder.Prepare(source.GetLayout(), EncoderOutput(depth), dither, source.GetBlockFrames()))
         return false;
+    const size_t group = std::max<size_t>(maxOpenOutputs, 1);
+    m_planar.Prepare(source.GetLayout(), EncoderOutput(depth), m_encoder, source.GetBlockFrames(), group);
 
     // Completed files wait under their temporary names until the whole source is read.
     std::vector<CWavWriter> writers(outputs.size());
-    const size_t group = std::max<size_t>(maxOpenOutputs, 1);
     m_framesTold = false;
     m_held.assign(outputs.size(), 0);
     m_catchUps = 0;
@@ -54,7 +56,7 @@ bool CSourceSplit::Run(CWavBlockReader& source, std::vector<SSplitOutput>& outpu
     if (!late.empty())
         CatchUp(late, source.GetLayout().frames, source, writers, outputs);
     for (size_t k : late) {
-        if (writers[k].IsOpen() && !writers[k].Complete())
+        if (writers[k].IsOpen() && !CompleteOutput(k, OutputFormat(source.GetLayout()), texts, writers[k]))
             outputs[k].error = writers[k].GetErrno();
     }
     for (size_t k = 0; k < outputs.size(); ++k) {
@@ -71,45 +73,87 @@ bool CSourceSplit::Run(CWavBlockReader& source, std::vector<SSplitOutput>& outpu
     return true;
 }
 
-bool CSourceSplit::SplitGroup(CWavBlockReader& source, std::vector<SSplitOutput>& outputs, size_t first, size_t count,
-                              const SWavInfoTexts& texts, std::vector<CWavWriter>& writers)
+void CSourceSplit::WritePart(CWavWriter& writer, const uint8_t* samples, uint32_t frames)
 {
-    const SWavLayout& layout = source.GetLayout();
+    if (!writer.IsOpen())
+        return;
+    if (samples == nullptr || !writer.WriteData(samples, uint64_t(frames) * m_encoder.GetSampleBytes()))
+        writer.Discard();   // this output fails (a full disk), the others go on
+}
+
+void CSourceSplit::WritePlanar(size_t first, size_t count, std::vector<CWavWriter>& writers)
+{
+    for (size_t i = 0; i < count; ++i) {
+        if (writers[first + i].IsOpen() && !m_held[first + i])
+            WritePart(writers[first + i], m_planar.Encode(uint16_t(i)), m_planar.GetFrames());
+    }
+    m_writtenFrames += m_planar.GetFrames();
+    m_planar.Clear();
+}
+
+SWavOutputFormat CSourceSplit::OutputFormat(const SWavLayout& layout) const
+{
     SWavOutputFormat format;
     format.formatTag = m_encoder.GetFormatTag();
     format.bits = m_encoder.GetBits();
     format.rate = layout.rate;
     format.frames = layout.frames;
+    return format;
+}
+
+bool CSourceSplit::CompleteOutput(size_t k, const SWavOutputFormat& format, const SWavInfoTexts& texts,
+                                  CWavWriter& writer)
+{
+    SWavInfoTexts own = texts;
+    if (onTexts)
+        onTexts(k, format, own);
+    return writer.Complete(own.chunks);
+}
+
+bool CSourceSplit::SplitGroup(CWavBlockReader& source, std::vector<SSplitOutput>& outputs, size_t first, size_t count,
+                              const SWavInfoTexts& texts, std::vector<CWavWriter>& writers)
+{
+    const SWavLayout& layout = source.GetLayout();
+    const SWavOutputFormat format = OutputFormat(layout);
     // Outputs are held only on the one reading the watch sees, from its first block.
     const bool holding = onHoldable && onFrames && !m_framesTold && !dither && !sourcePath.empty();
+    m_writtenFrames = 0;
     for (size_t k = first; k < first + count; ++k) {
         outputs[k].wanted = outputs[k].wanted && !outputs[k].leftOut && (!onOpen || onOpen(k));
         // An output that cannot be opened stays closed: it fails, the others go on.
         if (!outputs[k].wanted)
             continue;
         m_held[k] = holding;
+        // What output k carries after its texts is made again when its end is written, so
+        // that the outputs open together hold none of it meanwhile: a megabyte of iXML costs
+        // one output's copy at a time, never a smaller group and another reading.
         SWavInfoTexts own = texts;
         if (onTexts)
             onTexts(k, format, own);
+        own.lateChunksSize = own.chunks.size();
+        std::vector<uint8_t>().swap(own.chunks);
         if (!writers[k].Open(outputs[k].path, format, own, classicLimit))
             outputs[k].error = writers[k].GetErrno();
     }
+    if (m_planar.IsUsed())
+        m_planar.Begin(uint16_t(first), uint16_t(count));
     while (source.ReadBlock() && source.GetCount() > 0) {
         const uint32_t n = source.GetCount();
         if (onFrames && !m_framesTold)
             onFrames(source.GetBlockData(), n);
         if (holding)
-            ReleaseHeld(first, count, source.GetFramesDone() - n, source, writers, outputs);
-        m_encoder.SetBlock(source.GetBlockData(), n);
-        for (size_t k = first; k < first + count; ++k) {
-            CWavWriter& writer = writers[k];
-            if (!writer.IsOpen() || m_held[k])
-                continue;
-            const uint8_t* samples = m_encoder.EncodeChannel(uint16_t(k));
-            const bool written =
-                samples != nullptr && writer.WriteData(samples, uint64_t(n) * m_encoder.GetSampleBytes());
-            if (!written)
-                writer.Discard();   // this output fails (a full disk), the others go on
+            ReleaseHeld(first, count, m_writtenFrames, source, writers, outputs);
+        if (m_planar.IsUsed()) {
+            if (!m_planar.HasRoom(n))
+                WritePlanar(first, count, writers);
+            m_planar.Add(source.GetBlockData(), n);
+        } else {
+            m_encoder.SetBlock(source.GetBlockData(), n);
+            for (size_t k = first; k < first + count; ++k) {
+                if (writers[k].IsOpen() && !m_held[k])
+                    WritePart(writers[k], m_encoder.EncodeChannel(uint16_t(k)), n);
+            }
+            m_writtenFrames += n;
         }
         if (onBlock) {
             // A source read once per group of outputs counts each reading as its share.
@@ -122,8 +166,10 @@ bool CSourceSplit::SplitGroup(CWavBlockReader& source, std::vector<SSplitOutput>
     }
     if (source.GetError() != EWavError::None)
         return false;
+    if (m_planar.IsUsed())
+        WritePlanar(first, count, writers);
     for (size_t k = first; k < first + count; ++k) {
-        if (writers[k].IsOpen() && !m_held[k] && !writers[k].Complete())
+        if (writers[k].IsOpen() && !m_held[k] && !CompleteOutput(k, format, texts, writers[k]))
             outputs[k].error = writers[k].GetErrno();
     }
     return true;
@@ -158,6 +204,7 @@ void CSourceSplit::CatchUp(const std::vector<size_t>& held, uint64_t frames, con
 {
     CWavBlockReader again;
     CPcmEncoder encoder;
+    again.SetBlockBytes(kBlockBytes);
     bool read = again.Open(sourcePath, source.IsCut()) && again.GetLayout().frames == source.GetLayout().frames &&
         encoder.Prepare(again.GetLayout(), EncoderOutput(depth), false, again.GetBlockFrames());
     uint64_t done = 0;

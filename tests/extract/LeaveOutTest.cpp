@@ -245,3 +245,33 @@ TEST_F(LeaveOut, ChannelsHeardOneAfterAnotherAreWrittenWhole)
         EXPECT_EQ(plain[size_t(c - 1)], ReadFileBytes(folder.File("out/late_" + std::to_string(c) + ".WAV"))) << c;
     EXPECT_EQ(6u, Written().size());
 }
+
+// Frames of many channels take the planar way: held outputs and second readings there too.
+TEST_F(LeaveOut, ManyChannelsHeldOnThePlanarWay)
+{
+    constexpr uint32_t kFrames = 40000, kMany = 40;
+    std::vector<int> samples(size_t(kFrames) * kMany);
+    for (uint32_t i = 0; i < kFrames; ++i) {
+        for (uint32_t c = 0; c < kMany; ++c)
+            samples[size_t(i) * kMany + c] = int((i * (c + 3) * 2654435761u) >> 20) & 0xFFFF;
+        samples[size_t(i) * kMany + 39] = samples[size_t(i) * kMany + 0] ^ (i + 1 == kFrames ? 1 : 0);
+        samples[size_t(i) * kMany + 38] = samples[size_t(i) * kMany + 1];
+        samples[size_t(i) * kMany + 37] = i == kFrames / 2 ? 7 : 0;
+    }
+    Add("wide.wav", MakeWav(kMany, 16, 48000, samples));
+    SExtractRun plainRun;
+    plainRun.Run(source);
+    const std::string name38 = "wide_38.WAV", name40 = "wide_40.WAV";
+    const std::string plain38 = ReadFileBytes(folder.File("out/" + name38));
+    const std::string plain40 = ReadFileBytes(folder.File("out/" + name40));
+    fs::remove_all(folder.File("out"));
+    fs::create_directories(folder.File("out"));
+    source.options.skipSilent = true;
+    source.options.dedupe = true;
+    Run();
+    const std::vector<std::string> written = Written();
+    EXPECT_EQ(39u, written.size());
+    EXPECT_EQ(written.end(), std::find(written.begin(), written.end(), "wide_39.WAV"));
+    EXPECT_EQ(plain38, ReadFileBytes(folder.File("out/" + name38)));
+    EXPECT_EQ(plain40, ReadFileBytes(folder.File("out/" + name40)));
+}
