@@ -26,6 +26,8 @@ bool MeasureChannelLevels(const std::string& path, std::vector<SChannelLevel>& l
     levels.clear();
     reason.clear();
     CWavBlockReader reader;
+    // Blocks as large as the split's: fewer calls and hand-overs to the reading thread.
+    reader.SetBlockBytes(uint64_t(1) << 20);
     if (!reader.Open(path)) {
         reason = ReaderReason(reader);
         return false;
