@@ -22,6 +22,9 @@ EPcmOutput EncoderOutput(EOutputDepth depth)
 bool CSourceSplit::Run(CWavBlockReader& source, std::vector<SSplitOutput>& outputs, const SWavInfoTexts& texts)
 {
     source.SetBlockBytes(kBlockBytes);
+    // Channels not chosen are never encoded: with few chosen, no pass over all of them.
+    m_encoder.SetWantedChannels(uint32_t(
+        std::count_if(outputs.begin(), outputs.end(), [](const SSplitOutput& o) { return o.wanted && !o.leftOut; })));
     if (!m_encoder.Prepare(source.GetLayout(), EncoderOutput(depth), dither, source.GetBlockFrames()))
         return false;
     const size_t group = std::max<size_t>(maxOpenOutputs, 1);
