@@ -1,5 +1,6 @@
 #include "ExtractChannelsTask.h"
 
+#include "AtomicFile.h"
 #include "FailureReason.h"
 #include "File.h"
 #include "PrintablePath.h"
@@ -35,19 +36,20 @@ size_t CountOpenDescriptors(rlim_t limit)
     return count;
 }
 
-// How many outputs may be open together: what the descriptor limit leaves beside those
-// open now, less a few for the source, the log's save and the file layer's own work, so
+// How many outputs one split may open together: what the descriptor limit leaves beside
+// those open now, less a few for the sources, the log's save, the locks of outputs waiting
+// for their commit and the file layer's own work, shared by the splits of the run, so
 // that a low limit (ulimit -n 64) splits in more groups instead of failing outputs.
 // Counted once per run: the descriptors a run opens are closed by the next source.
-size_t OutputsOpenTogether()
+size_t OutputsOpenTogether(unsigned jobs)
 {
-    constexpr size_t kSpare = 9;
+    const size_t kSpare = 8 + CAtomicFile::kKeptDescriptors + 2 * size_t(jobs);
     rlimit limit{};
     if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
         return CSourceSplit::kMaxOpenOutputs;
     const size_t used = CountOpenDescriptors(limit.rlim_cur) + kSpare;
     const size_t room = limit.rlim_cur > used ? static_cast<size_t>(limit.rlim_cur - used) : 1;
-    return std::clamp<size_t>(room, 1, CSourceSplit::kMaxOpenOutputs);
+    return std::clamp<size_t>(room / std::max(jobs, 1u), 1, CSourceSplit::kMaxOpenOutputs);
 }
 
 // One run of the job: the state the two passes share.
@@ -149,7 +151,7 @@ void CExtractionRun::PassOne()
 // The plan is asked in source order, and only here, whatever thread splits the file.
 void CExtractionRun::SetUpContext()
 {
-    m_context.maxOpenOutputs = OutputsOpenTogether();
+    m_context.maxOpenOutputs = OutputsOpenTogether(m_context.options.jobs);
     m_context.plan = [this](const SPlanInput& input) {
         std::lock_guard lock(m_planMutex);
         return m_plan->Plan(input);
@@ -174,6 +176,7 @@ bool CExtractionRun::PassTwo()
     m_task->ProgressMax = m_total > 0 ? static_cast<double>(m_total - 1) : 0.0;
     m_task->StartTiming();
     m_processed = 0;
+    CAtomicFile::ForgetSweptFolders();   // each folder of this run is listed once, at its first use
     SetUpContext();
     CSourceExtraction extraction(m_context);
     CRunnerSink sink(m_task, m_source, m_context.options.dryRun);
