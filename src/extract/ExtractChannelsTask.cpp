@@ -3,6 +3,7 @@
 #include "AtomicFile.h"
 #include "FailureReason.h"
 #include "File.h"
+#include "ParallelExtraction.h"
 #include "PrintablePath.h"
 #include "SourceExtraction.h"
 
@@ -178,8 +179,13 @@ bool CExtractionRun::PassTwo()
     m_processed = 0;
     CAtomicFile::ForgetSweptFolders();   // each folder of this run is listed once, at its first use
     SetUpContext();
-    CSourceExtraction extraction(m_context);
     CRunnerSink sink(m_task, m_source, m_context.options.dryRun);
+    if (m_context.options.jobs > 1 && m_count > 1) {
+        CParallelExtraction parallel(m_task, sink, m_context, m_context.options.jobs);
+        return parallel.Run(
+            m_count, [this](int row) { return ItemAt(row); }, m_processed);
+    }
+    CSourceExtraction extraction(m_context);
     for (int i = 0; i < m_count; ++i) {
         m_task->ProgressPos = static_cast<double>(m_processed);
         if (m_task->AbortRequested)
