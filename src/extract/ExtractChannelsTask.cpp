@@ -109,8 +109,15 @@ void CExtractionRun::Run()
         LogStamped("Extraction(s) Ended at %s\r\n\r\n");
         return;
     }
+    // Each folder of the run is listed once for the files of killed runs, at its first
+    // use; the destination's listing goes on while the sources are measured.
+    CAtomicFile::ForgetSweptFolders();
+    if (!m_context.options.dryRun)
+        CAtomicFile::SweepFolderOnce(CFilePath(m_plan->GetDestination()).GetDirectory());
     PassOne();
-    if (!PassTwo()) {
+    const bool completed = PassTwo();
+    CAtomicFile::FinishSweeps();   // the run's folders are clean of killed runs' files when it ends
+    if (!completed) {
         m_source->OnExtractEvent(EExtractEvent::Aborted);
         LogStamped("*** Extraction(s) Aborted at %s\r\n\r\n");
         return;
@@ -177,7 +184,6 @@ bool CExtractionRun::PassTwo()
     m_task->ProgressMax = m_total > 0 ? static_cast<double>(m_total - 1) : 0.0;
     m_task->StartTiming();
     m_processed = 0;
-    CAtomicFile::ForgetSweptFolders();   // each folder of this run is listed once, at its first use
     SetUpContext();
     CRunnerSink sink(m_task, m_source, m_context.options.dryRun);
     if (m_context.options.jobs > 1 && m_count > 1) {

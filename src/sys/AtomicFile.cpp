@@ -4,6 +4,9 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <deque>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
@@ -14,7 +17,9 @@
 #include <set>
 #include <sys/file.h>
 #include <sys/random.h>
+#include <pthread.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -130,6 +135,100 @@ void CFolderAnchors::Release(const std::string& folder)
 std::mutex g_sweptMutex;
 std::set<std::string> g_swept;
 
+// Folders are swept on a thread of their own, so that listing a folder of many thousand
+// files costs a run no time on its way: the files it removes belong to no one, and the
+// run's own are locked from their creation.
+class CSweeper
+{
+public:
+    ~CSweeper();
+    void Add(const std::string& folder);
+    void Finish();
+
+private:
+    void Loop();
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<std::string> m_queue;
+    bool m_busy = false;
+    bool m_stop = false;
+    std::thread m_thread;
+};
+
+CSweeper::~CSweeper()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_stop = true;
+    }
+    m_changed.notify_all();
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void CSweeper::Add(const std::string& folder)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_queue.push_back(folder);
+        if (!m_thread.joinable())
+            m_thread = std::thread([this] { Loop(); });
+    }
+    m_changed.notify_all();
+}
+
+void CSweeper::Finish()
+{
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, [&] { return m_queue.empty() && !m_busy; });
+}
+
+void CSweeper::Loop()
+{
+    // Signals are the front's: a sweep is never interrupted, nor does it take one.
+    sigset_t all;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, nullptr);
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_changed.wait(lock, [&] { return m_stop || !m_queue.empty(); });
+        if (m_queue.empty())
+            return;
+        const std::string folder = std::move(m_queue.front());
+        m_queue.pop_front();
+        m_busy = true;
+        lock.unlock();
+        CAtomicFile::RemoveStaleTemporaries(folder);
+        lock.lock();
+        m_busy = false;
+        m_changed.notify_all();
+    }
+}
+
+// One sweeper per process: a forked child starts its own (its copy of the parent's
+// thread object names no thread of the child's) and never ends the parent's.
+CSweeper& Sweeper()
+{
+    static std::mutex s_mutex;
+    static pid_t s_owner = 0;
+    static CSweeper* s_sweeper = nullptr;
+    static struct SEnd
+    {
+        ~SEnd()
+        {
+            if (s_owner == getpid())
+                delete s_sweeper;   // waits for the sweep in hand
+        }
+    } s_end;
+    std::lock_guard lock(s_mutex);
+    if (s_owner != getpid()) {
+        s_sweeper = new CSweeper;
+        s_owner = getpid();
+    }
+    return *s_sweeper;
+}
+
 }   // namespace
 
 CAtomicFile::~CAtomicFile() { Discard(); }
@@ -184,8 +283,10 @@ bool CAtomicFile::LockCreated()
     const int fd = m_file.Descriptor();
     if (flock(fd, LOCK_EX | LOCK_NB) != 0)
         return errno != EWOULDBLOCK;
-    struct stat byName, byDescriptor;
-    return fstat(fd, &byDescriptor) == 0 && stat(m_tempPath.c_str(), &byName) == 0 && SameFile(byName, byDescriptor);
+    // A sweep removes a file only while it holds its lock: one that did so in between left
+    // the file without a name.
+    struct stat info;
+    return fstat(fd, &info) == 0 && info.st_nlink > 0;
 }
 
 // The lock stays: on a second descriptor while a few allow it, otherwise with the folder's
@@ -325,8 +426,10 @@ void CAtomicFile::SweepFolderOnce(const std::string& folder)
         if (!g_swept.insert(folder).second)
             return;
     }
-    RemoveStaleTemporaries(folder);
+    Sweeper().Add(folder);
 }
+
+void CAtomicFile::FinishSweeps() { Sweeper().Finish(); }
 
 void CAtomicFile::ForgetSweptFolders()
 {

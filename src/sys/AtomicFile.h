@@ -16,7 +16,7 @@
 // (a few per folder); the others of its run mark count as held while any file of that
 // mark in the folder is locked. One that a crash, a kill -9 or a power cut leaves behind
 // holds no lock: the first Create in its folder in a run (one listing of the folder per
-// run, SweepFolderOnce) removes it, and no other file.
+// run, SweepFolderOnce, beside the writing) removes it, and no other file.
 // Operations return 1 on success and 0 on failure with errno set; none throws.
 #include "File.h"
 #include "PendingFiles.h"
@@ -68,14 +68,16 @@ public:
     // no process holds, and nothing else; one listing of the folder. Returns how many.
     static int RemoveStaleTemporaries(const std::string& folder);
     // RemoveStaleTemporaries, unless this process swept that folder since the last
-    // ForgetSweptFolders: a run lists each of its folders once, however many outputs.
+    // ForgetSweptFolders: a run lists each of its folders once, however many outputs. The
+    // sweep runs on a thread of its own; FinishSweeps waits for those asked so far.
     static void SweepFolderOnce(const std::string& folder);
+    static void FinishSweeps();
     // A new run begins: every folder is swept again at its first use.
     static void ForgetSweptFolders();
 
 private:
-    // Takes the lock of the file just created and checks that its name still holds it (a
-    // sweep of another process may have taken it between the two): false then.
+    // Takes the lock of the file just created and checks that it still has its name (a
+    // sweep of another process may have removed it between the two): false then.
     bool LockCreated();
     void ReleaseLock();
 

@@ -150,12 +150,14 @@ TEST(AtomicFile, OnlyTemporaryFilesThatNoProcessHoldsAreRemoved)
         CAtomicFile file;
         ASSERT_EQ(1, file.Create(folder.File("out.WAV")));
         ASSERT_EQ(1, file.Commit());
+        CAtomicFile::FinishSweeps();   // the folder is swept beside the writing
         expected.insert("out.WAV");
         EXPECT_EQ(expected, Names(folder.Path()));
         // the folder was listed for this run: a later stale file waits for the next run
         WriteText(folder.File(removed[0]), "stale");
         ASSERT_EQ(1, file.Create(folder.File("out.WAV")));
         file.Discard();
+        CAtomicFile::FinishSweeps();
         EXPECT_TRUE(fs::exists(folder.File(removed[0])));
     }
     EXPECT_EQ(3, CAtomicFile::RemoveStaleTemporaries(folder.Path() + "/"));   // its writer is gone
