@@ -93,6 +93,14 @@ bool ParseTemporary(const std::string& name, uint64_t& mark)
 
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
+// A regular file without its owner's write permission. A symbolic link is replaced, not
+// its target, so only its own mode would count, and a link has none to speak of.
+bool IsReadOnlyFile(const std::string& path)
+{
+    struct stat info;
+    return ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & S_IWUSR) == 0;
+}
+
 // A file with no lock of its own left (it waits complete, its descriptor given back) is
 // held by its folder's anchor: one empty temporary file of this process's mark, locked
 // while any such file of the process waits in that folder.
@@ -231,6 +239,11 @@ CSweeper& Sweeper()
 
 }   // namespace
 
+std::string DescribeFileError(int error)
+{
+    return error == kReadOnlyTarget ? "Read-only file, not replaced" : std::strerror(error);
+}
+
 CAtomicFile::~CAtomicFile() { Discard(); }
 
 std::string CAtomicFile::TempPathFor(const std::string& target)
@@ -252,6 +265,10 @@ bool CAtomicFile::IsTemporaryName(const std::string& name)
 int CAtomicFile::Create(const std::string& target, unsigned mode)
 {
     Discard();
+    if (IsReadOnlyFile(target)) {   // said before any work is spent on it
+        errno = kReadOnlyTarget;
+        return 0;
+    }
     m_folder = FolderOf(target);
     SweepFolderOnce(m_folder);
     for (unsigned attempt = 0; attempt < 100; ++attempt) {
@@ -325,8 +342,9 @@ int CAtomicFile::Commit()
         if (!Close())
             return 0;
     }
-    if (::rename(m_tempPath.c_str(), m_target.c_str()) != 0) {
-        const int error = errno;
+    const bool readOnly = IsReadOnlyFile(m_target);   // made so while the file was written
+    if (readOnly || ::rename(m_tempPath.c_str(), m_target.c_str()) != 0) {
+        const int error = readOnly ? kReadOnlyTarget : errno;
         Discard();
         errno = error;
         return 0;
