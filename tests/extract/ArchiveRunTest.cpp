@@ -184,6 +184,9 @@ std::vector<std::string> HiddenNames(const std::string& folder)
 // the killed run's temporary files gone.
 TEST_F(ArchiveRun, ARunKilledPartWayCompletesWithSkipExisting)
 {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a child forked from a process of threads does not run under ThreadSanitizer";
+#endif
     std::vector<int> samples(2 * 400000);
     for (size_t i = 0; i < samples.size(); ++i)
         samples[i] = int(i % 3000) - 1500;
@@ -205,14 +208,13 @@ TEST_F(ArchiveRun, ARunKilledPartWayCompletesWithSkipExisting)
     }
     // Killed as soon as a temporary file shows, past the first few files.
     bool seen = false;
-    for (int guard = 0; guard < 200000 && !seen; ++guard) {
+    for (int guard = 0; guard < 200000 && !seen && waitpid(child, nullptr, WNOHANG) == 0; ++guard) {
         seen = fs::exists(Out("f14_R.WAV")) && !HiddenNames(folder.File("out")).empty();
         if (!seen)
             usleep(100);
     }
     kill(child, SIGKILL);
-    int status = 0;
-    ASSERT_EQ(child, waitpid(child, &status, 0));
+    waitpid(child, nullptr, 0);
     ASSERT_TRUE(seen) << "the run ended before a temporary file was seen";
     EXPECT_FALSE(fs::exists(Out("f33_R.WAV")));
 
