@@ -263,16 +263,24 @@ std::string ApplyRunOption(int code, const std::string& value, SParse& p)
     }
 }
 
-// What getopt_long refused, in words: the element it stopped at is `arg`.
-std::string RefusalText(int code, int optionCode, const std::string& arg)
+// What getopt_long refused, in words. An unknown letter is quoted with the whole
+// argument when it opens it ("-xyz", as before bundles were read), else alone ("-qx": '-x');
+// an unknown long option as it was written.
+std::string RefusalText(int code, int optionCode, const std::string& element, bool opensElement,
+                        const std::string& consumed)
 {
     if (code == ':')
         return NeedsValueText(optionCode);
-    if (optionCode != 0 && FindLongOption(optionCode) == nullptr)
-        return "unknown option '-" + PrintablePath(std::string(1, char(optionCode))) + "'";
+    if (optionCode != 0 && FindLongOption(optionCode) == nullptr) {
+        std::string quoted = "-";
+        quoted += char(optionCode);
+        if (opensElement)
+            quoted = element;
+        return "unknown option '" + PrintablePath(quoted) + "'";
+    }
     if (optionCode != 0)   // "--dither=1": a value where none goes
         return "option '--" + std::string(FindLongOption(optionCode)->name) + "' takes no value";
-    return "unknown option '" + PrintablePath(arg) + "'";
+    return "unknown option '" + PrintablePath(consumed) + "'";
 }
 
 // getopt_long takes any unambiguous prefix of a long name; this program takes the whole
@@ -349,6 +357,8 @@ SCliOptions ParseCliOptions(const std::vector<std::string>& args)
     const int argc = static_cast<int>(copies.size());
 
     SParse p;
+    int lastElement = -1;
+    int lettersTaken = 0;   // short options read so far from the element at lastElement
     optind = 0;   // a whole new scan, also in tests that parse many command lines
     opterr = 0;   // the errors are said here, in this program's words
     for (;;) {
@@ -361,8 +371,15 @@ SCliOptions ParseCliOptions(const std::vector<std::string>& args)
             p.options.files.emplace_back(optarg);
             continue;
         }
+        if (element != lastElement) {
+            lastElement = element;
+            lettersTaken = 0;
+        }
         if (code == '?' || code == ':')
-            return UsageError(RefusalText(code, optopt, copies[size_t(std::min(optind, argc) - 1)]));
+            return UsageError(RefusalText(code, optopt, copies[size_t(element)], lettersTaken == 0,
+                                          copies[size_t(std::min(optind, argc) - 1)]));
+        if (longIndex < 0)
+            ++lettersTaken;
         if (longIndex >= 0 && !IsWholeName(copies[size_t(element)], kLongOptions[longIndex].name))
             return UsageError("unknown option '" + PrintablePath(copies[size_t(element)]) + "'");
         if (code == 'h' || code == kVersion) {

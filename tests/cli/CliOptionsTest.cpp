@@ -168,7 +168,7 @@ TEST(ParseCliOptions, ArchiveAndChannelOptions)
     EXPECT_EQ(-80.0, o.output.silentBelowDb);
     o = ParseCliOptions({"--skip-silent", "-80", "a.wav"});   // the value goes with '=' only
     EXPECT_EQ(ECliMode::UsageError, o.mode);
-    EXPECT_EQ("unknown option '-8'", o.error);
+    EXPECT_EQ("unknown option '-80'", o.error);
 
     o = ParseCliOptions({"--track-names", "a.wav"});
     EXPECT_EQ(EOutputNames::Tracks, o.output.names);
