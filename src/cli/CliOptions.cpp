@@ -405,6 +405,17 @@ SCliOptions ParseCliOptions(const std::vector<std::string>& args)
     return p.options;
 }
 
+std::vector<std::string> CliOptionNames()
+{
+    std::vector<std::string> names;
+    for (const char* letter = kShortOptions; *letter != '\0'; ++letter)
+        if (*letter != '-' && *letter != ':')
+            names.push_back(std::string("-") + *letter);
+    for (const option* o = kLongOptions; o->name != nullptr; ++o)
+        names.push_back(std::string("--") + o->name);
+    return names;
+}
+
 std::string CliVersionText() { return std::string(kProgram) + " " + DUOSPLIT_VERSION + "\n"; }
 
 std::string CliUsageErrorText(const std::string& error)

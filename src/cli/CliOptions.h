@@ -57,6 +57,10 @@ SCliOptions ParseCliOptions(const std::vector<std::string>& args);
 // sorted, each once. False for anything else (an empty item, a space, "0", "5-3").
 bool ParseChannelNumbers(const std::string& text, std::vector<uint32_t>& channels);
 
+// Every option the parser knows, as written on a command line ("-d", "--tree"), short
+// forms first: what --help and the manual page must each describe.
+std::vector<std::string> CliOptionNames();
+
 // The text --help prints, ending in a newline.
 std::string CliHelpText();
 // The line --version prints, ending in a newline.

@@ -224,6 +224,26 @@ TEST(ParseCliOptions, NewUsageErrors)
     }
 }
 
+// An option added to the parser is described in --help and in a paragraph of the manual
+// page (its tag, the line after a ".TP").
+TEST(CliHelpText, DescribesEveryOption)
+{
+    std::ifstream page(DUOSPLIT_MAN_PAGE);
+    std::string tags, line;
+    for (bool tag = false; std::getline(page, line); tag = line == ".TP")
+        if (tag)
+            tags += line + "\n";
+    ASSERT_FALSE(tags.empty());
+    for (const std::string& name : CliOptionNames()) {
+        SCOPED_TRACE(name);
+        std::string roff;   // the manual writes every '-' as "\\-"
+        for (char c : name)
+            roff += c == '-' ? std::string("\\-") : std::string(1, c);
+        EXPECT_NE(std::string::npos, CliHelpText().find(name));
+        EXPECT_NE(std::string::npos, tags.find(roff));
+    }
+}
+
 TEST(ParseChannelNumbers, ListsAndRanges)
 {
     using Channels = std::vector<uint32_t>;
