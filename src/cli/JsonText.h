@@ -10,11 +10,17 @@
 #include <nlohmann/json.hpp>
 
 #include <string>
+#include <string_view>
 
 // The value on one line, without a newline: nlohmann's compact form (non-ASCII text as
 // UTF-8, control characters escaped), the strings written as said above, object keys too.
 std::string JsonText(const nlohmann::json& value);
 std::string JsonText(const nlohmann::ordered_json& value);
+
+// The same in the other form callers use: a string value standing for the bytes (here the
+// bytes themselves), and a document's line.
+inline nlohmann::ordered_json JsonBytes(std::string_view bytes) { return std::string(bytes); }
+inline std::string DumpJsonLine(const nlohmann::ordered_json& document) { return JsonText(document); }
 
 // One string as a JSON string literal, quotes included.
 std::string JsonStringLiteral(const std::string& bytes);
