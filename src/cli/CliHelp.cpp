@@ -22,7 +22,7 @@ std::string CliHelpText()
            "                        file of the run)\n"
            "      --report FILE     write one JSON object per source into FILE (JSON\n"
            "                        Lines): path, status (split, skipped, failed), reason,\n"
-           "                        outputs\n"
+           "                        outputs; - prints it on stdout in place of the log\n"
            "  -q, --quiet           show no progress line\n"
            "\n"
            "Which files:\n"

@@ -63,7 +63,7 @@ std::string GatherSources(const SCliOptions& options, CSourceList& sources, bool
 // A report never replaces a recording, nor the run's log.
 std::string RefuseReportFile(const SCliOptions& options)
 {
-    if (!options.hasReportFile)
+    if (!options.hasReportFile || options.reportFile == "-")
         return "";
     const std::string shown = PrintablePath(options.reportFile);
     if (std::FILE* file = std::fopen(options.reportFile.c_str(), "rb")) {

@@ -19,6 +19,9 @@ namespace {
 
 const char kProgram[] = "duosplit-cli: ";
 
+// A report on stdout takes the place of the log and the plan's lines there.
+bool ReportOnStdout(const SSplitRequest& request) { return request.hasReportFile && request.reportFile == "-"; }
+
 // A file cut short is refused unless asked for: its reason names the option that splits it.
 std::string WithOptionHint(const std::string& reason)
 {
@@ -49,7 +52,7 @@ public:
     {
         if (m_report != nullptr)
             m_report->Write(report);
-        if (!m_request.output.dryRun || report.status != EFileStatus::Split)
+        if (!m_request.output.dryRun || report.status != EFileStatus::Split || ReportOnStdout(m_request))
             return;
         std::string lines;
         for (const SOutputReport& output : report.outputs)
@@ -176,7 +179,8 @@ int RunSplit(const SSplitRequest& request)
     CTaskRunner runner;
     CArgumentSource source(request, request.hasReportFile ? &report : nullptr);
     CConsoleTaskView view(runner, !request.quiet && isatty(STDERR_FILENO));
-    view.SetLogShown(!request.output.dryRun);   // the plan's lines stand in its place
+    // A dry run prints its plan in place of the log, a report on stdout itself alone.
+    view.SetLogShown(!request.output.dryRun && !ReportOnStdout(request));
     view.PrintNote(DestinationNote(request.destination));
     // From here on a signal asks for an abort; the worker, started below, inherits them
     // blocked so that its file operations are never interrupted.

@@ -42,7 +42,7 @@ enum
 // were written; 128 + the signal after an abort a signal asked for; else kSplitFailed.
 // With a report file, every source's line goes into it (CReportFile); one that cannot be
 // created fails the run before it starts, one whose writing fails is said on stderr and
-// counts as a failure. A dry run prints "SOURCE -> OUTPUT" on stdout for every output the
+// counts as a failure. A report on stdout ("-") is printed there alone, without the log. A dry run prints "SOURCE -> OUTPUT" on stdout for every output the
 // run would write, in place of the log, and saves no log.
 // The caller refuses a log file that is a file of the run first (RefuseLogFile).
 int RunSplit(const SSplitRequest& request);

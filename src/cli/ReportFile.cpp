@@ -25,7 +25,8 @@ CReportFile::~CReportFile() { Close(); }
 
 std::string CReportFile::Open(const std::string& path)
 {
-    m_fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    m_ownsFd = path != "-";
+    m_fd = m_ownsFd ? ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666) : STDOUT_FILENO;
     return m_fd < 0 ? std::strerror(errno) : "";
 }
 
@@ -73,7 +74,7 @@ void CReportFile::Close()
 {
     if (m_fd < 0)
         return;
-    if (::close(m_fd) != 0 && m_error.empty())
+    if (m_ownsFd && ::close(m_fd) != 0 && m_error.empty())
         m_error = std::strerror(errno);
     m_fd = -1;
 }

@@ -19,7 +19,8 @@ public:
     CReportFile& operator=(const CReportFile&) = delete;
     ~CReportFile();
 
-    // Creates the file, or empties the one there. Returns "" or the system's reason.
+    // Creates the file, or empties the one there; "-" is standard output. Returns "" or
+    // the system's reason.
     std::string Open(const std::string& path);
     // Writes the source's line. Once a write has failed nothing more is written, and
     // Error() says why.
@@ -33,5 +34,6 @@ public:
 
 private:
     int m_fd = -1;
+    bool m_ownsFd = false;   // not for standard output
     std::string m_error;
 };

@@ -56,6 +56,12 @@ def check(cli, folder):
     assert failed["status"] == "failed" and failed["reason"] and failed["outputs"] == [], failed
     assert "\\udcff" in open(b"r\xe9port.jsonl", "rb").read().decode("utf-8"), "the escape as written"
 
+    # On stdout the report stands alone, in place of the log: the same lines.
+    run = subprocess.run([cli, b"--dry-run", b"-d", b"out/", b"--report", b"-"] + names,
+                         stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    assert [json.loads(line)["path"] for line in run.stdout.decode().splitlines()] == \
+        [r["path"] for r in report], run.stdout
+
     # A dry run reports the same outputs, with nothing written.
     run = subprocess.run([cli, b"--dry-run", b"-d", b"plan/", b"--report", b"plan.jsonl"] + names,
                          stdout=subprocess.PIPE, stderr=subprocess.PIPE)
