@@ -164,8 +164,8 @@ struct SParse
 {
     SCliOptions options;
     bool info = false;
-    bool outputOptions = false;     // --depth or --dither given
-    bool metadataOptions = false;   // --no-metadata or --track-names given
+    bool outputOptions = false;           // --depth or --dither given
+    bool metadataOptions = false;         // --no-metadata or --track-names given
     std::vector<std::string> splitOnly;   // the other options that only a split takes
 };
 
@@ -176,12 +176,8 @@ std::string ApplyOutputOption(int code, const std::string& value, bool hasValue,
     SExtractOptions& out = p.options.output;
     handled = true;
     switch (code) {
-    case kDepth:
-        p.outputOptions = true;
-        return ParseDepth(value, out.depth) ? "" : NeedsValueText(code);
-    case kDither:
-        out.dither = p.outputOptions = true;
-        return "";
+    case kDepth: p.outputOptions = true; return ParseDepth(value, out.depth) ? "" : NeedsValueText(code);
+    case kDither: out.dither = p.outputOptions = true; return "";
     case kNoMetadata:
         out.metadata = false;
         p.metadataOptions = true;
@@ -359,8 +355,8 @@ SCliOptions ParseCliOptions(const std::vector<std::string>& args)
     SParse p;
     int lastElement = -1;
     int lettersTaken = 0;   // short options read so far from the element at lastElement
-    optind = 0;   // a whole new scan, also in tests that parse many command lines
-    opterr = 0;   // the errors are said here, in this program's words
+    optind = 0;             // a whole new scan, also in tests that parse many command lines
+    opterr = 0;             // the errors are said here, in this program's words
     for (;;) {
         const int element = optind == 0 ? 1 : optind;   // where a long option stands
         int longIndex = -1;

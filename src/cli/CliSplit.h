@@ -18,9 +18,9 @@ struct SSplitRequest
     bool hasLogFile = false;
     std::string reportFile;   // --report FILE; used only when hasReportFile
     bool hasReportFile = false;
-    bool quiet = false;            // -q: no progress line
-    bool failedBefore = false;     // a folder argument could not be read: the status is 1
-    SExtractOptions output;        // --depth ... --channels, -j, --skip-existing, --dry-run
+    bool quiet = false;          // -q: no progress line
+    bool failedBefore = false;   // a folder argument could not be read: the status is 1
+    SExtractOptions output;      // --depth ... --channels, -j, --skip-existing, --dry-run
 };
 
 // Exit statuses of the split mode (2, a usage error, is the option parser's).

@@ -52,7 +52,7 @@ private:
     bool IsBelowDestination(const std::string& folder, size_t rootLength);
 
     bool m_tree;
-    SFolderId m_destId;   // the folder the outputs go into; not valid while it does not exist
+    SFolderId m_destId;                        // the folder the outputs go into; not valid while it does not exist
     std::map<std::string, bool> m_belowDest;   // IsBelowDestination's answers
     std::vector<std::string> m_paths;
     std::vector<uint32_t> m_roots;

@@ -131,7 +131,7 @@ TEST(ParseCliOptions, GnuForms)
         {{"-j", "2", "-q", "a.wav"}, {"a.wav"}, "", true, 2},
         {{"--jobs=3", "a.wav", "--quiet"}, {"a.wav"}, "", true, 3},
         {{"a.wav", "--", "--jobs=3", "-q"}, {"a.wav", "--jobs=3", "-q"}, "", false, 1},
-        {{"-d", "-q", "a.wav"}, {"a.wav"}, "-q", false, 1},   // a value may begin with '-'
+        {{"-d", "-q", "a.wav"}, {"a.wav"}, "-q", false, 1},                 // a value may begin with '-'
         {{"b.wav", "-", "a.wav"}, {"b.wav", "-", "a.wav"}, "", false, 1},   // files keep their order
     };
     for (const SCase& c : cases) {

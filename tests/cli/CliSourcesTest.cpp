@@ -83,7 +83,7 @@ TEST(ReadFileList, LinesAndNulRecords)
     } cases[] = {
         {"a.wav\nb c.wav\n", false, {"a.wav", "b c.wav"}, ""},
         {"a.wav\n\n\nb.wav", false, {"a.wav", "b.wav"}, ""},   // empty lines passed over; the last needs no end
-        {"a.wav\r\n", false, {"a.wav\r"}, ""},                  // the bytes as they are
+        {"a.wav\r\n", false, {"a.wav\r"}, ""},                 // the bytes as they are
         {"", false, {}, ""},
         {std::string("a\nb\0c\n", 6), false, {}, "line 2 holds a NUL byte (--null reads such lists)"},
         {std::string("a\nb\0c\n\0", 7), true, {"a\nb", "c\n"}, ""},   // a line end is part of a name
@@ -113,8 +113,8 @@ TEST(ReadFileList, LongListsAcrossBlocks)
     EXPECT_EQ(expected, ReadList(bytes, true, error));
     EXPECT_EQ("", error);
 
-    EXPECT_NE(std::string::npos, ReadFileList("/nonexistent/list", false, [](std::string&&) {}).find(
-                                     "cannot read /nonexistent/list: No such file or directory"));
+    EXPECT_NE(std::string::npos, ReadFileList("/nonexistent/list", false, [](std::string&&) {
+                                 }).find("cannot read /nonexistent/list: No such file or directory"));
 }
 
 class SourceList : public ::testing::Test

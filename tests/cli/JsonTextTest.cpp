@@ -16,13 +16,13 @@ TEST(JsonStringLiteral, ValidTextAsItIsOtherBytesAsSurrogateEscapes)
         {"a\nb\tc\r\x01\x1f\x7f", "\"a\\nb\\tc\\r\\u0001\\u001f\x7f\""},
         {std::string("n\0l", 3), "\"n\\u0000l\""},
         // each byte outside a valid sequence alone
-        {"caf\xe9.wav", "\"caf\\udce9.wav\""},                // Latin-1
-        {"\x80\xff", "\"\\udc80\\udcff\""},                   // stray bytes
-        {"\xc0\xaf", "\"\\udcc0\\udcaf\""},                   // overlong '/'
-        {"\xed\xa0\x80", "\"\\udced\\udca0\\udc80\""},        // an encoded surrogate
-        {"\xe2\x82" "A", "\"\\udce2\\udc82A\""},              // cut short
+        {"caf\xe9.wav", "\"caf\\udce9.wav\""},                      // Latin-1
+        {"\x80\xff", "\"\\udc80\\udcff\""},                         // stray bytes
+        {"\xc0\xaf", "\"\\udcc0\\udcaf\""},                         // overlong '/'
+        {"\xed\xa0\x80", "\"\\udced\\udca0\\udc80\""},              // an encoded surrogate
+        {"\xe2\x82!", "\"\\udce2\\udc82!\""},                       // cut short
         {"\xf4\x90\x80\x80", "\"\\udcf4\\udc90\\udc80\\udc80\""},   // past U+10FFFF
-        {"\xe2\x82\xac\xe2", "\"\xe2\x82\xac\\udce2\""},      // valid, then cut at the end
+        {"\xe2\x82\xac\xe2", "\"\xe2\x82\xac\\udce2\""},            // valid, then cut at the end
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.bytes));
