@@ -61,14 +61,17 @@ def tree(root):
 
 
 def pid_of_shard(shard):
-    """The duosplit-cli process writing the shard's report, or None."""
+    """This test's duosplit-cli process writing the shard's report, or None: one of its
+    own, working in its folder, never another run's (other tests run at the same time)."""
     mark = ("shard-%d-of-%d.jsonl" % (shard, SHARDS)).encode()
+    here = os.getcwd()
     for entry in os.listdir("/proc"):
         try:
             args = open("/proc/%s/cmdline" % entry, "rb").read().split(b"\0")
+            cwd = os.readlink("/proc/%s/cwd" % entry)
         except OSError:
             continue
-        if args and args[0].endswith(b"duosplit-cli") and any(a.endswith(mark) for a in args):
+        if cwd == here and args and args[0].endswith(b"duosplit-cli") and any(a.endswith(mark) for a in args):
             return int(entry)
     return None
 
