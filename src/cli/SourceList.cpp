@@ -44,7 +44,7 @@ bool CSourceList::AddArgument(const std::string& argument)
         AddFolder(argument);
         return true;
     }
-    return Place(argument, 0);
+    return AddFile(std::string(argument));
 }
 
 bool CSourceList::AddFile(std::string&& path)
@@ -61,29 +61,21 @@ bool CSourceList::AddFile(std::string&& path)
     return true;
 }
 
-bool CSourceList::Place(const std::string& path, size_t rootLength)
-{
-    if (rootLength == 0)
-        return AddFile(std::string(path));
-    m_paths.push_back(path);
-    if (m_tree)
-        m_roots.push_back(static_cast<uint32_t>(rootLength));
-    return true;
-}
-
 void CSourceList::AddFolder(const std::string& folder)
 {
-    const SFolderWalk walk = FindWavFiles(folder);
+    SFolderWalk walk = FindWavFiles(folder);
     if (walk.error != 0) {
         m_failures.push_back(PrintablePath(folder) + ": " + std::strerror(walk.error));
         return;
     }
     const size_t rootLength = folder.back() == '/' ? folder.size() : folder.size() + 1;
     size_t added = 0;
-    for (const std::string& path : walk.files) {
+    for (std::string& path : walk.files) {
         if (IsBelowDestination(path.substr(0, path.rfind('/') + 1), rootLength))
             continue;
-        Place(path, rootLength);
+        m_paths.push_back(std::move(path));
+        if (m_tree)
+            m_roots.push_back(static_cast<uint32_t>(rootLength));
         ++added;
     }
     if (added == 0)

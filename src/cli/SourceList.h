@@ -47,7 +47,6 @@ private:
         bool valid = false;
     };
     static SFolderId FolderId(const std::string& path);
-    bool Place(const std::string& path, size_t rootLength);
     void AddFolder(const std::string& folder);
     bool IsBelowDestination(const std::string& folder, size_t rootLength);
 
