@@ -1,5 +1,7 @@
 #include "ParallelExtraction.h"
 
+#include "PendingFiles.h"
+
 #include <algorithm>
 #include <chrono>
 
@@ -8,6 +10,9 @@ namespace {
 // Files handed out beyond those being split: enough that no thread waits for the next
 // one, few enough that the kept lines stay small.
 constexpr size_t kSlotsPerJob = 4;
+
+// What the table of temporary files holds beside the log's and a few others'.
+constexpr size_t kOutputsInFlight = kPendingFileCapacity - 64;
 
 // How often the runner's worker looks at the progress, the step and the abort.
 constexpr auto kTick = std::chrono::milliseconds(40);
@@ -65,6 +70,10 @@ void CParallelExtraction::Work()
             std::lock_guard lock(m_mutex);
             slot->length = length;
             slot->done = true;
+            if (const auto reserved = m_reserved.find(slot->item.index); reserved != m_reserved.end()) {
+                m_outputsInFlight -= reserved->second;
+                m_reserved.erase(reserved);
+            }
         }
         m_changed.notify_all();
     }
@@ -78,7 +87,15 @@ SPlannedSource CParallelExtraction::PlanInTurn(const SPlanInput& input)
     }
     SPlannedSource entry = m_runContext.plan(input);
     {
-        std::lock_guard lock(m_mutex);
+        // Alone, a source always fits; beside others, only while their outputs and its own
+        // fit the table of temporary files together.
+        std::unique_lock lock(m_mutex);
+        const size_t outputs = entry.outputs.size();
+        m_changed.wait(lock, [&] {
+            return m_outputsInFlight == 0 || m_outputsInFlight + outputs <= kOutputsInFlight || m_closed;
+        });
+        m_outputsInFlight += outputs;
+        m_reserved[input.index] = outputs;
         ++m_planned;
     }
     m_changed.notify_all();

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -67,6 +68,10 @@ private:
     std::deque<std::unique_ptr<SSlot>> m_window;   // handed out, not yet told
     int m_next = 0;                                // the next source to hand out
     int m_planned = 0;                             // the next source whose plan may be taken
+    // The temporary files the sources being split may have at once: every one must fit the
+    // table that a second signal clears, so a source of many channels waits for room.
+    size_t m_outputsInFlight = 0;
+    std::map<int, size_t> m_reserved;   // a source (by index) -> its outputs counted in flight
     bool m_closed = false;                         // no more sources will be handed out
     std::string m_shownStep;
 };

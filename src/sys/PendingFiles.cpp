@@ -23,6 +23,8 @@ std::atomic<size_t> g_nextSlot{0};
 // keeps its copy of the path: the handler may be reading it.
 std::atomic<bool> g_removing{false};
 
+std::atomic<size_t> g_unrecorded{0};
+
 // Creations between BeginPendingCreation and EndPendingCreation.
 std::atomic<int> g_creating{0};
 
@@ -44,7 +46,10 @@ CPendingFile::CPendingFile(const std::string& path)
         }
     }
     delete[] copy;
+    g_unrecorded.fetch_add(1, std::memory_order_relaxed);
 }
+
+size_t CountUnrecordedFiles() { return g_unrecorded.load(std::memory_order_relaxed); }
 
 // The slot is emptied before the removal flag is read (both sequentially consistent): a
 // handler that has not set the flag by then will find the slot empty, and one that has

@@ -30,6 +30,9 @@ private:
     size_t m_slot = 0;
 };
 
+// How many files found the table full since the process started (none should).
+size_t CountUnrecordedFiles();
+
 // Bracket the creation of a recorded file, so that a removal never runs while another
 // thread is between recording a file and creating it (the file would appear after the
 // removal). Once a removal has begun, BeginPendingCreation never returns: the process is

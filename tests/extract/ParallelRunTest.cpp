@@ -1,6 +1,7 @@
 // Several sources split at once: the same outputs, log, failures and reports as one at a
 // time, told in source order; an abort finishes the files in hand.
 #include "ExtractTestKit.h"
+#include "PendingFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -139,3 +140,30 @@ TEST_F(ParallelRun, AnAbortFinishesTheFilesInHand)
 }
 
 }   // namespace
+
+// Two sources whose outputs together pass the table that a second signal clears: the
+// second waits for the first to finish instead of leaving temporary files unrecorded, and
+// the run still gives every output.
+TEST(ParallelWideRun, SourcesOfManyChannelsTakeTurnsAndAllAreWritten)
+{
+    CTempFolder folder;
+    CListSource source;
+    constexpr int kChannels = 33000;   // two of them pass the table, one fits (8 bits: the block align)
+    for (const char* name : {"w1.wav", "w2.wav"}) {
+        WriteFileBytes(folder.File(name), MakeWav(kChannels, 8, 8000, Ramp(size_t(kChannels) * 2, 3)));
+        source.paths.push_back(folder.File(name));
+    }
+    fs::create_directories(folder.File("out"));
+    source.dest = folder.File("out/");
+    source.options.jobs = 2;
+    const size_t unrecorded = CountUnrecordedFiles();
+    SExtractRun run;
+    run.Run(source);
+    EXPECT_EQ(unrecorded, CountUnrecordedFiles());
+    size_t outputs = 0, hidden = 0;
+    for (const auto& entry : fs::directory_iterator(folder.File("out")))
+        (entry.path().filename().string()[0] == '.' ? hidden : outputs) += 1;
+    EXPECT_EQ(size_t(2 * kChannels), outputs);
+    EXPECT_EQ(0u, hidden);
+    EXPECT_TRUE(source.events.empty());
+}
