@@ -116,7 +116,7 @@ bool CMainDlg::CheckDestination()
 bool CMainDlg::CheckOutputs(CDestinationCheck& check)
 {
     const CWaitCursor wait;
-    check.CheckOutputs(m_extractPaths, CAppSettings().GetExtractOptions().trackNames);
+    check.CheckOutputs(m_extractPaths, CAppSettings().GetExtractOptions().names == EOutputNames::Tracks);
     if (!check.GetClashes().empty()) {
         std::vector<std::string> lines;
         for (const CDestinationCheck::SClash& clash : check.GetClashes())

@@ -1,0 +1,39 @@
+#include "LevelScaleHeader.h"
+
+#include "LevelMeterDelegate.h"
+
+#include <QPainter>
+
+#include <algorithm>
+
+CLevelScaleHeader::CLevelScaleHeader(int meterColumn, QWidget* parent) :
+    QHeaderView(Qt::Horizontal, parent), m_meterColumn(meterColumn)
+{}
+
+// The section is drawn as the others are, then its numbers over it; the heading's words
+// stay where the numbers leave room, at the left.
+void CLevelScaleHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const
+{
+    QHeaderView::paintSection(painter, rect, logicalIndex);
+    if (logicalIndex != m_meterColumn)
+        return;
+    const QRect bar = MeterBarRect(rect);
+    painter->save();
+    // Cover the heading's text, which the numbers replace, inside the section's edges.
+    const QRect inside = rect.adjusted(2, 2, -2, -2);
+    painter->fillRect(inside, palette().button());
+    painter->setPen(palette().buttonText().color());
+    const QFontMetrics metrics(font());
+    for (double tick : kMeterTicksDb) {
+        const QString text = QString::number(int(tick));
+        const int width = metrics.horizontalAdvance(text);
+        const int x = std::clamp(MeterX(bar, tick) - width / 2, inside.left(), inside.right() - width);
+        painter->drawText(QRect(x, inside.top(), width, inside.height()), Qt::AlignCenter, text);
+    }
+    const QString unit = QStringLiteral("dBFS");
+    const int unitRight = MeterX(bar, kMeterTicksDb[4]) - metrics.horizontalAdvance(QStringLiteral("-48"));
+    if (unitRight - inside.left() >= metrics.horizontalAdvance(unit))
+        painter->drawText(QRect(inside.left(), inside.top(), unitRight - inside.left(), inside.height()),
+                          Qt::AlignLeft | Qt::AlignVCenter, unit);
+    painter->restore();
+}
