@@ -256,24 +256,6 @@ TEST_F(AppSettingsTest, TheNextWindowComesBackAsTheLastOneWasLeft)
     EXPECT_NE(1, dlg->GetSourceList().GetHeader()->sectionSize(0));
 }
 
-// Runs after each event round until find gives a widget, then act on it (five seconds at most).
-void WhenShown(std::function<QWidget*()> find, std::function<void(QWidget*)> act)
-{
-    auto* timer = new QTimer;
-    auto* tries = new int(0);
-    QObject::connect(timer, &QTimer::timeout, [=] {
-        QWidget* found = find();
-        if (found == nullptr && ++*tries < 500)
-            return;
-        timer->stop();
-        timer->deleteLater();
-        delete tries;
-        if (found)
-            act(found);
-    });
-    timer->start(10);
-}
-
 // The dialog opened from the context menu by keyboard alone: Shift+F10, the entry's
 // access key, then each control's, Enter for OK; Escape leaves the choices as they were.
 // Asking before replacing files is turned off here as "Don't ask again" turns it off.
