@@ -121,22 +121,20 @@ void CChannelsDlg::BuildWindow(const CSourceFileEntry& entry, const std::vector<
     progressLine->addWidget(m_progress, 1);
     progressLine->addWidget(m_status, 1);
     layout->addLayout(progressLine);
-    layout->addWidget(BuildButtons());
+    layout->addLayout(BuildButtons());
 
     const int rows = std::min(int(names.size()), 12);
     resize(640, std::max(260, 200 + rows * m_table->verticalHeader()->defaultSectionSize()));
     m_table->setFocus();
 }
 
-QWidget* CChannelsDlg::BuildButtons()
+QLayout* CChannelsDlg::BuildButtons()
 {
-    auto* buttons = new QWidget(this);
-    auto* line = new QHBoxLayout(buttons);
-    line->setContentsMargins(0, 0, 0, 0);
-    auto* all = new QPushButton(QStringLiteral("Choose &All"), buttons);
-    auto* none = new QPushButton(QStringLiteral("Choose &None"), buttons);
-    m_ok = new QPushButton(QStringLiteral("OK"), buttons);
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), buttons);
+    auto* line = new QHBoxLayout;
+    auto* all = new QPushButton(QStringLiteral("Choose &All"), this);
+    auto* none = new QPushButton(QStringLiteral("Choose &None"), this);
+    m_ok = new QPushButton(QStringLiteral("OK"), this);
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
     for (QPushButton* button : {all, none, cancel})
         button->setAutoDefault(false);
     m_ok->setDefault(true);
@@ -149,7 +147,7 @@ QWidget* CChannelsDlg::BuildButtons()
     line->addStretch(1);
     line->addWidget(m_ok);
     line->addWidget(cancel);
-    return buttons;
+    return line;
 }
 
 bool CChannelsDlg::DoModal() { return exec() == QDialog::Accepted; }

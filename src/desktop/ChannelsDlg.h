@@ -26,6 +26,7 @@
 class CChannelTableModel;
 class CMeasureProgressBar;
 class QLabel;
+class QLayout;
 class QPushButton;
 class QTableView;
 class QTimer;
@@ -59,7 +60,7 @@ protected:
 
 private:
     void BuildWindow(const CSourceFileEntry& entry, const std::vector<std::string>& names);
-    QWidget* BuildButtons();
+    QLayout* BuildButtons();
     void OnMeasured(bool ok, const std::vector<SChannelLevel>& levels, const std::string& reason);
     void ShowProgress();
     void UpdateOk();
