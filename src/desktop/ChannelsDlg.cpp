@@ -186,7 +186,7 @@ void CChannelsDlg::OnMeasured(bool ok, const std::vector<SChannelLevel>& levels,
     if (ok) {
         m_progress->SetRatio(1.0);
         m_model->SetLevels(levels);
-        m_status->setText(QStringLiteral("Levels measured"));
+        m_status->setText(QStringLiteral("Levels measured: the dark bar RMS, the light one the peak"));
     } else {
         m_model->SetNoLevelsText(QStringLiteral("not measured"));
         m_status->setText(QStringLiteral("Can't measure the levels: ") + QString::fromStdString(reason));

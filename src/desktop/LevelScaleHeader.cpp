@@ -3,6 +3,7 @@
 #include "LevelMeterDelegate.h"
 
 #include <QPainter>
+#include <QStyleOptionHeader>
 
 #include <algorithm>
 
@@ -10,18 +11,19 @@ CLevelScaleHeader::CLevelScaleHeader(int meterColumn, QWidget* parent) :
     QHeaderView(Qt::Horizontal, parent), m_meterColumn(meterColumn)
 {}
 
-// The section is drawn as the others are, then its numbers over it; the heading's words
-// stay where the numbers leave room, at the left.
+// The meter column's section is drawn without its heading's words (they stay for screen
+// readers), then its numbers over it, and the unit where they leave room, at the left.
 void CLevelScaleHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const
 {
+    // The base leaves the painter as the style left it (its clip among the rest).
+    painter->save();
     QHeaderView::paintSection(painter, rect, logicalIndex);
+    painter->restore();
     if (logicalIndex != m_meterColumn)
         return;
     const QRect bar = MeterBarRect(rect);
     painter->save();
-    // Cover the heading's text, which the numbers replace, inside the section's edges.
     const QRect inside = rect.adjusted(2, 2, -2, -2);
-    painter->fillRect(inside, palette().button());
     painter->setPen(palette().buttonText().color());
     const QFontMetrics metrics(font());
     for (double tick : kMeterTicksDb) {
@@ -36,4 +38,11 @@ void CLevelScaleHeader::paintSection(QPainter* painter, const QRect& rect, int l
         painter->drawText(QRect(inside.left(), inside.top(), unitRight - inside.left(), inside.height()),
                           Qt::AlignLeft | Qt::AlignVCenter, unit);
     painter->restore();
+}
+
+void CLevelScaleHeader::initStyleOptionForIndex(QStyleOptionHeader* option, int logicalIndex) const
+{
+    QHeaderView::initStyleOptionForIndex(option, logicalIndex);
+    if (logicalIndex == m_meterColumn)
+        option->text.clear();
 }
