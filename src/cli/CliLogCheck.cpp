@@ -1,11 +1,9 @@
 #include "CliLogCheck.h"
 
-#include "ExtractChannelsTask.h"
-#include "FilePath.h"
 #include "LogFile.h"
+#include "OutputPlan.h"
 #include "PrintablePath.h"
 
-#include <algorithm>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -14,34 +12,13 @@
 
 namespace {
 
-struct SFileKey
+// The log as the system reaches it: absolute, links resolved as far as it exists, so that
+// a link named otherwise that points at an output is taken for that output.
+std::string Resolved(const std::string& path)
 {
-    bool exists = false;
-    dev_t device = 0;
-    ino_t inode = 0;
-    std::string path;   // absolute, normalised, links resolved as far as it exists
-};
-
-SFileKey KeyOf(const std::string& path)
-{
-    SFileKey key;
-    struct stat info;
-    if (stat(path.c_str(), &info) == 0) {
-        key.exists = true;
-        key.device = info.st_dev;
-        key.inode = info.st_ino;
-    }
     std::error_code error;
     std::filesystem::path full = std::filesystem::weakly_canonical(std::filesystem::absolute(path, error), error);
-    key.path = error ? path : full.lexically_normal().string();
-    return key;
-}
-
-bool SameFile(const SFileKey& a, const SFileKey& b)
-{
-    if (a.exists && b.exists)
-        return a.device == b.device && a.inode == b.inode;
-    return a.path == b.path;
+    return error ? path : full.lexically_normal().string();
 }
 
 // A regular file that begins as a RIFF, RIFX, RF64 or BW64 file does; never waits on a pipe.
@@ -60,18 +37,6 @@ bool IsWaveFile(const std::string& path)
          std::memcmp(head, "BW64", 4) == 0);
 }
 
-// Numbered names are refused whatever the source holds; names after tracks are read from
-// it, as the job will read them.
-bool IsOutputName(const SSplitRequest& request, const std::string& source, const std::string& name)
-{
-    if (IsExtractOutputName(CFilePath(source).GetTitle(), name))
-        return true;
-    if (!request.output.trackNames)
-        return false;
-    const std::vector<std::string> names = GetTrackOutputNames(source);
-    return std::find(names.begin(), names.end(), name) != names.end();
-}
-
 std::string Refusal(const std::string& log, const char* what)
 {
     return "--log file '" + PrintablePath(log) + "' " + what;
@@ -79,23 +44,18 @@ std::string Refusal(const std::string& log, const char* what)
 
 }   // namespace
 
+// The run's own plan says which files are its sources and which names its outputs take.
 std::string RefuseLogFile(const SSplitRequest& request)
 {
     if (!request.hasLogFile)
         return std::string();
-    const SFileKey log = KeyOf(request.logFile);
-    // A log named as one of a source's outputs, in the folder where the job puts them (both
-    // with links resolved). A log that is an output under another name is a WAV file.
-    const std::filesystem::path logPath(log.path);
-    const std::string logName = logPath.filename().string();
-    CFilePath output(NormaliseDestFolder(request.destination));
-    output.SetFileName(logName);
-    const bool inOutputFolder =
-        std::filesystem::path(KeyOf(output.m_strPath).path).parent_path() == logPath.parent_path();
-    for (const std::string& source : request.files) {
-        if (SameFile(log, KeyOf(source)))
+    COutputPlan plan(request.destination, request.output);
+    const std::string log = Resolved(request.logFile);
+    for (size_t i = 0; i < request.files.size(); ++i) {
+        const std::string& source = request.files[i];
+        if (plan.IsSameFile(request.logFile, source))
             return Refusal(request.logFile, "is a source file of this run");
-        if (inOutputFolder && IsOutputName(request, source, logName))
+        if (plan.MayWrite(int(i), source, log))
             return Refusal(request.logFile, "is an output file of this run");
     }
     if (IsWaveFile(request.logFile))

@@ -6,11 +6,11 @@
 #include <string>
 
 // Why the request's --log file must not be used, as one line without a newline; empty
-// when it may be used (or there is none). Refused: a source of the run; an output the run
-// may write (a source's title + "_L.WAV", "_R.WAV", "_M.WAV" or a numbered ending in the
-// destination, and with --track-names the names after the source's tracks); an
-// existing file whose first four bytes are "RIFF", "RIFX", "RF64" or "BW64"; any other file
-// that is not a log (CLogFile::CanBeLog), so that no text is continued as one. Files are the
-// same when their device and inode are, where both exist, and otherwise when their full paths
-// (links resolved as far as the path exists) are.
+// when it may be used (or there is none). Refused, as the run's plan (COutputPlan) finds
+// them: a source of the run (the same file, or the same name in its folder, case aside);
+// an output the run may write (a source's title + "_L.WAV", "_R.WAV", "_M.WAV" or a
+// numbered ending in the destination, case aside, and with another naming scheme the names
+// after the source's header); an existing file whose first four bytes are "RIFF", "RIFX",
+// "RF64" or "BW64"; any other file that is not a log (CLogFile::CanBeLog), so that no text
+// is continued as one.
 std::string RefuseLogFile(const SSplitRequest& request);

@@ -3,7 +3,6 @@
 #include "AppCommandLine.h"
 #include "ExtractChannelsTask.h"
 #include "File.h"
-#include "WavBlockReader.h"
 
 #include <sys/stat.h>
 
@@ -16,31 +15,12 @@
 
 namespace {
 
-using FileId = CFile::SFileId;
-
-bool GetFileId(const std::string& path, FileId& id) { return CFile::IdentityOf(path, id); }
-
 // A name that holds a file (a link included, even a dangling one) which the output's rename
-// would take the place of. A folder is never replaced (that save fails), nor is one of the
-// run's sources (the job refuses to write over it).
-bool WouldBeReplaced(const std::string& path, const std::set<FileId>& sourceIds)
+// would take the place of. A folder is never replaced (that save fails).
+bool WouldBeReplaced(const std::string& path)
 {
     struct stat info;
-    if (lstat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode))
-        return false;
-    FileId id;
-    return !GetFileId(path, id) || sourceIds.count(id) == 0;
-}
-
-// The names the job would give a source's outputs: numbered for the channel count its
-// header gives, or after its tracks; none for a source it cannot read.
-std::vector<std::string> SourceOutputNames(CWavBlockReader& reader, const CFilePath& source, bool trackNames)
-{
-    if (trackNames)
-        return GetTrackOutputNames(source.m_strPath);
-    const int channels = reader.Open(source.m_strPath) ? reader.GetLayout().channels : 0;
-    reader.Close();
-    return GetExtractOutputNames(source.GetTitle(), channels);
+    return lstat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
 }
 
 }   // namespace
@@ -91,31 +71,33 @@ bool CDestinationCheck::CreateFolder()
     return false;
 }
 
-// The clashes are the job's own finding; the existing files follow the same names.
 void CDestinationCheck::CheckOutputs(const std::vector<CFilePath>& sources, bool trackNames)
+{
+    SExtractOptions options;
+    options.trackNames = trackNames;
+    CheckOutputs(sources, options);
+}
+
+// The run's own plan: the clashes are its finding, and the existing files those its
+// outputs would replace (never one of the run's sources, which it refuses to write over).
+void CDestinationCheck::CheckOutputs(const std::vector<CFilePath>& sources, const SExtractOptions& options,
+                                     const std::vector<std::vector<uint32_t>>& channels)
 {
     m_existing.clear();
     m_clashes.clear();
-    std::vector<std::string> paths;
-    std::set<FileId> sourceIds;
-    for (const CFilePath& source : sources) {
-        paths.push_back(source.m_strPath);
-        if (FileId id; GetFileId(source.m_strPath, id))
-            sourceIds.insert(id);
-    }
-    const std::vector<int> clashes = FindOutputClashes(paths, trackNames);
+    COutputPlan plan(m_destination, options);
+    for (const CFilePath& source : sources)
+        plan.AddSource(source.m_strPath);
     std::set<std::string> listed;
-    CWavBlockReader reader;
-    CFilePath output(m_destination);
     for (size_t i = 0; i < sources.size(); ++i) {
-        if (clashes[i] >= 0) {
-            m_clashes.push_back({paths[i], paths[size_t(clashes[i])]});
-            continue;   // refused: it replaces nothing
-        }
-        for (const std::string& name : SourceOutputNames(reader, sources[i], trackNames)) {
-            output.SetFileName(name);
-            if (WouldBeReplaced(output.m_strPath, sourceIds) && listed.insert(output.m_strPath).second)
-                m_existing.push_back(output.m_strPath);
+        const SPlannedSource entry = plan.PlanFile(int(i), sources[i].m_strPath, std::string(),
+                                                   i < channels.size() ? channels[i] : std::vector<uint32_t>());
+        if (entry.clashWith >= 0)
+            m_clashes.push_back({sources[i].m_strPath, sources[size_t(entry.clashWith)].m_strPath});
+        for (const SPlannedOutput& output : entry.outputs) {
+            if (output.refusal == EPlanRefusal::None && WouldBeReplaced(output.path) &&
+                listed.insert(output.path).second)
+                m_existing.push_back(output.path);
         }
     }
 }

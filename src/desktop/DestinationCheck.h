@@ -6,11 +6,14 @@
 // The destination text follows the job's rules: an existing folder gets its trailing '/'
 // (NormaliseDestFolder), and a text without one that names no folder keeps the classic
 // rule, the outputs going into its folder part (the current folder when it has none).
-// The outputs' names are the job's own (GetExtractOutputNames), numbered for the channel
-// count that each source's header gives, or named after its tracks (GetTrackOutputNames);
-// a source that cannot be read has none. Which sources the run would refuse for giving
-// an earlier source's outputs is the job's own finding too (FindOutputClashes).
+// The outputs and the clashes are the run's own plan (COutputPlan): the names it gives
+// each source after its header (numbered, or after its tracks), a source that cannot be
+// read having none, and the sources it would refuse for giving an earlier source's
+// outputs (names compared case aside, as a case-blind disk compares them).
+#include "ExtractOptions.h"
 #include "FilePath.h"
+
+#include <cstdint>
 
 #include <string>
 #include <vector>
@@ -50,8 +53,12 @@ public:
     // Looks at the outputs that the sources, in run order, would write; trackNames: the
     // outputs are named after the sources' tracks.
     void CheckOutputs(const std::vector<CFilePath>& sources, bool trackNames = false);
-    // Existing files that outputs would replace, in run order, each once; folders and the
-    // run's own sources are left out (the job never writes over them).
+    // The same with the run's options (the naming scheme, the channels) and each source's
+    // own choice of channels (channels[i], from 1; missing or empty: the options').
+    void CheckOutputs(const std::vector<CFilePath>& sources, const SExtractOptions& options,
+                      const std::vector<std::vector<uint32_t>>& channels = {});
+    // Existing files that outputs would replace, in run order, each once; folders, the
+    // run's own sources and outputs it refuses are left out (the job never writes them).
     const std::vector<std::string>& GetExistingOutputs() const { return m_existing; }
     // A source whose outputs an earlier listed source writes too, so that the run refuses it.
     struct SClash

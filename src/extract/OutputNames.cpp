@@ -1,5 +1,7 @@
 #include "OutputNames.h"
 
+#include "CaseFold.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -7,13 +9,6 @@ namespace {
 
 // The longest name a folder entry may have on the disks we write to.
 constexpr size_t kMaxFileName = 255;
-
-std::string Folded(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; });
-    return text;
-}
 
 bool CanStandInFileName(const std::string& name)
 {
@@ -39,26 +34,56 @@ std::string NumberedOutputSuffix(int channel, int count)
     return suffix;
 }
 
+std::vector<std::string> NumberedOutputNames(const std::string& title, int channels)
+{
+    std::vector<std::string> names;
+    for (int k = 0; k < channels; ++k)
+        names.push_back(title + NumberedOutputSuffix(k, channels));
+    return names;
+}
+
+bool IsNumberedOutputName(const std::string& title, const std::string& name)
+{
+    const std::string foldedTitle = FoldCase(title), folded = FoldCase(name);
+    if (folded.size() <= foldedTitle.size() + 5 || folded.compare(0, foldedTitle.size(), foldedTitle) != 0)
+        return false;
+    const std::string suffix = folded.substr(foldedTitle.size());
+    if (suffix == "_m.wav" || suffix == "_l.wav" || suffix == "_r.wav")
+        return true;
+    const std::string number = suffix.substr(1, suffix.size() - 5);
+    return suffix[0] == '_' && suffix.compare(suffix.size() - 4, 4, ".wav") == 0 && !number.empty() &&
+        number.find_first_not_of("0123456789") == std::string::npos;
+}
+
 std::vector<std::string> GetOutputNames(const std::string& title, const std::vector<std::string>& trackNames)
 {
     const int count = static_cast<int>(trackNames.size());
     std::vector<std::string> names(trackNames.size());
     std::vector<std::string> numbered(trackNames.size());
     for (int k = 0; k < count; ++k)
-        numbered[k] = Folded(names[k] = title + NumberedOutputSuffix(k, count));
+        numbered[k] = FoldCase(names[k] = title + NumberedOutputSuffix(k, count));
     std::vector<std::string> earlier;   // the track names seen so far, folded
     for (int k = 0; k < count; ++k) {
         const std::string& track = trackNames[k];
         const std::string name = title + "_" + track + ".WAV";
-        const std::string folded = Folded(name);
+        const std::string folded = FoldCase(name);
+        const std::string foldedTrack = FoldCase(track);
         bool usable = CanStandInFileName(track) && name.size() <= kMaxFileName &&
-            std::find(earlier.begin(), earlier.end(), Folded(track)) == earlier.end();
+            std::find(earlier.begin(), earlier.end(), foldedTrack) == earlier.end();
         for (int j = 0; j < count && usable; ++j)
             usable = j == k || numbered[j] != folded;
         if (!track.empty())
-            earlier.push_back(Folded(track));
+            earlier.push_back(foldedTrack);
         if (usable)
             names[k] = name;
     }
     return names;
+}
+
+// The speaker schemes fall back on the numbered names until they can name channels.
+std::vector<std::string> NameOutputs(EOutputNames scheme, const SOutputNaming& naming)
+{
+    if (scheme == EOutputNames::Tracks)
+        return GetOutputNames(naming.title, naming.trackNames);
+    return NumberedOutputNames(naming.title, static_cast<int>(naming.trackNames.size()));
 }

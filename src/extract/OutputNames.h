@@ -1,7 +1,10 @@
 #pragma once
 // The file names of a source's outputs: numbered after their channels, or named after the
-// recorder's tracks.
+// recorder's tracks (or, by the other schemes, after the channels' speakers).
 
+#include "ExtractOptions.h"
+
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -10,15 +13,38 @@
 // number padded with zeros to the digits of N so that the files sort in channel order.
 std::string NumberedOutputSuffix(int channel, int count);
 
+// The numbered names of a source titled title with that many channels, in channel order.
+std::vector<std::string> NumberedOutputNames(const std::string& title, int channels);
+
+// True when name is one the numbered scheme may give an output of a source titled title,
+// compared as a case-blind disk compares names: title + "_M.WAV", "_L.WAV", "_R.WAV", or
+// "_" + a channel number + ".WAV" (the number's width depends on the channel count, which
+// only the file knows).
+bool IsNumberedOutputName(const std::string& title, const std::string& name);
+
 // The output names (without folder) of a source titled title with trackNames.size()
 // channels, trackNames[k] being channel k's track name (empty when it has none).
 // Channel k is named title + "_" + trackNames[k] + ".WAV", except that it keeps its
 // numbered name when its track name
 //   - is empty,
-//   - repeats the name of an earlier channel's track, compared without regard to case,
-//   - would give another channel's numbered name, compared without regard to case (on
-//     a case-blind disk that is the same file), or
+//   - repeats the name of an earlier channel's track, compared as a case-blind disk
+//     compares names (FoldCase),
+//   - would give another channel's numbered name, compared the same way (on a case-blind
+//     disk that is the same file), or
 //   - cannot stand in a file name: it holds a '/' or a control character, begins with '.',
 //     or makes the name longer than a file name may be.
 // So the names are always distinct, also without regard to case.
 std::vector<std::string> GetOutputNames(const std::string& title, const std::vector<std::string>& trackNames);
+
+// What one source's names are made of: its title, each channel's iXML track name (empty
+// when none; the vector's size is the channel count) and the channel mask of its format
+// (0 when it states none).
+struct SOutputNaming
+{
+    std::string title;
+    std::vector<std::string> trackNames;
+    uint32_t channelMask = 0;
+};
+
+// The names the scheme gives the source's outputs, in channel order.
+std::vector<std::string> NameOutputs(EOutputNames scheme, const SOutputNaming& naming);

@@ -35,6 +35,7 @@ bool CSourceSplit::Run(CWavBlockReader& source, std::vector<SSplitOutput>& outpu
     for (size_t k = 0; k < outputs.size(); ++k) {
         outputs[k].saved = writers[k].IsCompleted() && writers[k].Commit();
         outputs[k].error = outputs[k].saved ? 0 : writers[k].GetErrno();
+        outputs[k].bytes = outputs[k].saved ? writers[k].GetSizes().FileSize() : 0;
     }
     return true;
 }

@@ -23,6 +23,7 @@ struct SSplitOutput
     bool wanted = true;   // false: not written at all (the caller refused the name)
     bool saved = false;   // set when the complete file stands under path
     int error = 0;        // when not saved: the errno the writer failed with (0: none known)
+    uint64_t bytes = 0;   // when saved: the file's length
 };
 
 class CSourceSplit

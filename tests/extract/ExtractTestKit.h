@@ -52,6 +52,10 @@ public:
     std::function<void(int call)> onGet;   // told of every GetItemPath call, counted from 0
     std::vector<EExtractEvent> events;
     SExtractOptions options;
+    std::vector<std::string> subfolders;              // per row; missing: none
+    std::vector<std::vector<uint32_t>> rowChannels;   // per row; missing: the options'
+    std::vector<SFileReport> reports;
+    std::vector<std::string> told;   // "failed PATH: REASON", "note PATH: NOTE"
 
     int GetItemCount() const override { return static_cast<int>(paths.size()); }
     CFilePath GetItemPath(int row) const override
@@ -64,6 +68,23 @@ public:
     std::string GetDestFolder() const override { return dest; }
     SExtractOptions GetExtractOptions() const override { return options; }
     void OnExtractEvent(EExtractEvent event) override { events.push_back(event); }
+    std::string GetItemSubfolder(int row) const override
+    {
+        return size_t(row) < subfolders.size() ? subfolders[size_t(row)] : std::string();
+    }
+    std::vector<uint32_t> GetItemChannels(int row) const override
+    {
+        return size_t(row) < rowChannels.size() ? rowChannels[size_t(row)] : std::vector<uint32_t>();
+    }
+    void OnFileFailed(const std::string& path, const std::string& reason) override
+    {
+        told.push_back("failed " + path + ": " + reason);
+    }
+    void OnFileNote(const std::string& path, const std::string& note) override
+    {
+        told.push_back("note " + path + ": " + note);
+    }
+    void OnFileReport(const SFileReport& report) override { reports.push_back(report); }
 
 private:
     mutable int m_calls = 0;
