@@ -164,10 +164,21 @@ TEST_F(ChannelsDlgTest, TheViewIsDrivenByKeysAndItsChoiceReachesTheRowAndTheJob)
     });
     EXPECT_EQ((std::vector<uint32_t>{1, 4}), dlg->GetSourceList().GetItemChannels(0));
 
+    // The destination check names only the outputs the choice writes, and the run writes
+    // only those.
     SetDestination(temp.File("out/"));
     std::filesystem::create_directories(temp.File("out"));
+    WriteFileBytes(temp.File("out/take_1.WAV"), "old");
+    WriteFileBytes(temp.File("out/take_2.WAV"), "old");
     EXPECT_TRUE(RunExtract());
     EXPECT_EQ((std::vector<uint32_t>{1, 4}), dlg->GetItemChannels(0));
+    ASSERT_EQ(1u, asked.size());
+    EXPECT_NE(std::string::npos, asked[0].text.find("take_1.WAV"));
+    EXPECT_EQ(std::string::npos, asked[0].text.find("take_2.WAV"));
+    EXPECT_NE("old", ReadFileBytes(temp.File("out/take_1.WAV")));
+    EXPECT_EQ("old", ReadFileBytes(temp.File("out/take_2.WAV")));
+    EXPECT_FALSE(std::filesystem::exists(temp.File("out/take_3.WAV")));
+    EXPECT_TRUE(std::filesystem::exists(temp.File("out/take_4.WAV")));
 }
 
 // The view opens at once and shows the measuring's progress; closing it stops the worker
