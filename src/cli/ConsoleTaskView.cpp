@@ -121,8 +121,9 @@ void CConsoleTaskView::StopOutput()
 // position stands still within a long file.
 void CConsoleTaskView::ShowTimeTexts(const STimeTexts& texts)
 {
+    const bool secondMoved = texts.elapsed != m_times.elapsed;
     m_times = texts;
-    RedrawProgress();
+    RedrawProgress(secondMoved);
 }
 
 void CConsoleTaskView::PrintNote(const std::string& text)
@@ -159,9 +160,15 @@ std::string CConsoleTaskView::ProgressLine(const std::string& percent, const std
     return (line + tail).substr(0, room);
 }
 
-void CConsoleTaskView::RedrawProgress()
+// A batch of small files changes the step and prints lines hundreds of times a second: a
+// terminal shown more than about 10 lines a second flickers and costs the run its time.
+// What was left out is drawn by a later call; the refresh ticks come every 80 ms.
+void CConsoleTaskView::RedrawProgress(bool force)
 {
     if (!m_progress)
+        return;
+    const auto now = std::chrono::steady_clock::now();
+    if (!force && now - m_lastDraw < std::chrono::milliseconds(100))
         return;
     const std::string line = ProgressLine(m_runner.PercentText(), m_taskName, m_stepName, m_times, TerminalWidth());
     if (m_shownLength > 0 && line == m_shownLine)
@@ -177,6 +184,7 @@ void CConsoleTaskView::RedrawProgress()
     std::fflush(m_err);
     m_shownLine = line;
     m_shownLength = line.size();
+    m_lastDraw = now;
 }
 
 void CConsoleTaskView::ClearProgress()

@@ -4,10 +4,11 @@
 // next FlushLog, a few milliseconds later); when stdout fails (a pipe whose reader has
 // gone), printing stops and the run goes on. On a terminal a one-line progress display
 // (percentage, phase, step, elapsed and remaining time) is kept on stderr, redrawn
-// whenever it changes (so at least once a second while a run goes) and cleared at the
-// end. Buttons, animation and titles have no console form.
+// when it changes, at most about 10 times a second (and whenever the elapsed time moves,
+// so once a second while a run goes), and cleared at the end. Buttons, animation and titles have no console form.
 #include "TaskRunner.h"
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 
@@ -49,7 +50,8 @@ public:
 
 private:
     void StopOutput();
-    void RedrawProgress();
+    // Draws the line when it changed and the last drawing is a period old (or force).
+    void RedrawProgress(bool force = false);
     int TerminalWidth() const;
 
     const CTaskRunner& m_runner;
@@ -60,5 +62,6 @@ private:
     STimeTexts m_times;
     std::string m_shownLine;    // what the progress line shows now
     size_t m_shownLength = 0;   // its length; 0 when nothing is shown
+    std::chrono::steady_clock::time_point m_lastDraw;
     int m_outError = 0;
 };

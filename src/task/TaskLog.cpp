@@ -76,15 +76,11 @@ void CTaskLog::Clear()
 
 std::string CTaskLog::BoxText() const { return m_showOld ? m_oldText + m_text : m_text; }
 
-const std::string& CTaskLog::UpdateBoxText(const std::string& appended, bool isAppend, bool& extends)
+bool CTaskLog::BoxChangeExtends(bool isAppend)
 {
-    extends = isAppend && m_boxTextSent;
-    if (extends)
-        m_boxText += appended;
-    else
-        m_boxText = BoxText();
+    const bool extends = isAppend && m_boxTextSent;
     m_boxTextSent = true;
-    return m_boxText;
+    return extends;
 }
 
 // English names whatever the process locale: a Qt program sets the user's locale, and

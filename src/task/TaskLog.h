@@ -35,11 +35,12 @@ public:
     // The text the log box shows after a log change: old log + this run's, or this run's
     // alone when the show-old flag is clear.
     std::string BoxText() const;
-    // The box's text after a change, kept between calls so that an appended line extends
-    // it instead of rebuilding old log + log for every line. extends is set when the box
-    // may just take appended at its end.
-    const std::string& UpdateBoxText(const std::string& appended, bool isAppend, bool& extends);
-    // The box was filled some other way: the next update rebuilds the text.
+    // A change of the log is about to be shown: true when the box may just take the
+    // appended text at its end (an append after a change shown this way), false when it
+    // must be given BoxText() whole, so that a line costs the same however long the log
+    // has grown.
+    bool BoxChangeExtends(bool isAppend);
+    // The box was filled some other way: the next change gives it the whole text.
     void ForgetBoxText() { m_boxTextSent = false; }
 
     // --- Saving ---
@@ -81,7 +82,6 @@ private:
     int m_showOld = 1;
     int m_save = 0;
     int m_fresh = 0;
-    std::string m_boxText;
     bool m_boxTextSent = false;   // false once anything else may have changed the box
     std::function<std::string()> m_timeStampSource;
     std::function<bool()> m_saveInterrupt;

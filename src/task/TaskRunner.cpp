@@ -66,7 +66,7 @@ void CTaskRunner::ResetAbort()
 void CTaskRunner::RepaintProgress()
 {
     PassGate();
-    Invoke([this] {
+    Post([this] {
         UpdateTimeTextsHere();
         m_view->DrawProgress();
     });
@@ -75,21 +75,21 @@ void CTaskRunner::RepaintProgress()
 void CTaskRunner::UpdateTimeTexts()
 {
     PassGate();
-    Invoke([this] { UpdateTimeTextsHere(); });
+    Post([this] { UpdateTimeTextsHere(); });
 }
 
 void CTaskRunner::SetTaskName(const std::string& text)
 {
     PassGate();
     m_taskName = text;
-    Invoke([this] { m_view->ShowTaskName(m_taskName); });
+    Post([this, text] { m_view->ShowTaskName(text); });
 }
 
 void CTaskRunner::SetStepName(const std::string& text)
 {
     PassGate();
     m_stepName = text;
-    Invoke([this] { m_view->ShowStepName(m_stepName); });
+    Post([this, text] { m_view->ShowStepName(text); });
 }
 
 void CTaskRunner::Sleep(uint32_t milliseconds)
@@ -202,13 +202,26 @@ void CTaskRunner::SetLogText(const std::string& text)
     ShowLogNow(text, false);
 }
 
+// A line that extends the box travels alone; only a change that rebuilds the box (the
+// first line, SetLogText) carries the box's whole text.
 void CTaskRunner::ShowLogNow(const std::string& appended, bool isAppend)
 {
     if (m_view == nullptr)
         return;
-    bool extends = false;
-    const std::string& box = m_log.UpdateBoxText(appended, isAppend, extends);
-    Invoke([&] { m_view->ShowLog(box, appended, extends, true); });
+    const bool extends = m_log.BoxChangeExtends(isAppend);
+    Post([this, appended, extends, box = extends ? std::string() : m_log.BoxText()] {
+        ShowLogHere(appended, extends, box);
+    });
+}
+
+// Where the view calls run: the box's text grows by the line, or is the one given.
+void CTaskRunner::ShowLogHere(const std::string& appended, bool extends, const std::string& boxText)
+{
+    if (extends)
+        m_viewBoxText += appended;
+    else
+        m_viewBoxText = boxText;
+    m_view->ShowLog(m_viewBoxText, appended, extends, true);
 }
 
 std::string CTaskRunner::GetTimeStamp()

@@ -22,7 +22,10 @@
 // Task procedures run on the worker and may call: StartTiming, ResetAbort,
 // RepaintProgress, UpdateTimeTexts, SetTaskName, SetStepName, the log operations, Sleep
 // and Checkpoint. Each of these first passes the pause gate (Pause holds the worker
-// there); those that change the screen are synchronous calls into the front's thread.
+// there). Those that change the screen post their view call to the front's thread and
+// go on without waiting for it (the texts, the log, the progress): the calls reach the
+// view in the order they were made. Only ResetAbort's buttons and the run's last steps
+// wait until the front's thread has run them, and so everything posted before them.
 // Before Start and after OnDestroy they only change the fields.
 #include "PauseGate.h"
 #include "SharedField.h"
@@ -169,16 +172,22 @@ public:
     const CPauseGate& GetPauseGate() const { return m_gate; }
 
 private:
+    // A queued view call: posted (done null) or waited for (the worker waits until the
+    // front's thread sets *done).
     struct SViewCall
     {
-        const std::function<void()>* call;
-        bool done;
+        std::function<void()> call;
+        bool* done;
     };
 
     bool StartWorker();
     void WorkerMain();
     void FinishRun();
+    // Runs call where the view may be used: at once on the front's thread, else queued for
+    // it. Invoke waits for the queued call to have run; Post does not (see Enqueue).
     void Invoke(const std::function<void()>& call);
+    void Post(std::function<void()> call);
+    void Enqueue(std::function<void()> call, bool* done);
     // The view lock, taken when the view takes the worker's calls; otherwise not taken.
     std::unique_lock<std::mutex> LockView();
     bool OnWorkerThread() const;
@@ -188,6 +197,7 @@ private:
     void ContinueLocked();
     void ShowContinued();
     void ShowLogNow(const std::string& appended, bool isAppend);
+    void ShowLogHere(const std::string& appended, bool extends, const std::string& boxText);
     void UpdateTimeTextsHere();
     void ComputeEstimates(double pos, uint32_t elapsed);
     uint32_t Now() const { return m_clock(); }
@@ -219,9 +229,13 @@ private:
     bool m_timerRunning = false;   // front's thread only
     mutable std::mutex m_mutex;    // guards the fields below, m_threadActive and State changes
     std::condition_variable m_changed;
-    std::deque<SViewCall*> m_calls;
+    std::deque<SViewCall> m_calls;
+    // The log box's text as the view was last given it: kept where the view calls run, so
+    // that a posted line carries only itself.
+    std::string m_viewBoxText;
     // Set at Start from the view: its calls run on the worker under m_viewMutex, which
     // the front's side of RunModal holds while it uses the view or the front's fields.
     bool m_workerCalls = false;
+    bool m_waitForCalls = false;   // Set at Start from the view: Post waits as Invoke does
     std::mutex m_viewMutex;
 };

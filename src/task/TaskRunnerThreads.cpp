@@ -1,5 +1,5 @@
 // The two threads of a run: the front's side (start, buttons, timer, close) and the
-// worker (the procedure and the last steps), with the queue of synchronous view calls.
+// worker (the procedure and the last steps), with the queue of the worker's view calls.
 #include "TaskRunner.h"
 
 #include <chrono>
@@ -12,6 +12,12 @@ void CTaskRunner::PassGate()
     if (OnWorkerThread())
         m_gate.Pass();
 }
+
+namespace {
+// How many posted calls may wait for the front's thread before the worker waits for it to
+// catch up: a front that falls far behind costs memory, never order.
+constexpr size_t kMaxQueuedCalls = 4096;
+}   // namespace
 
 // On the front's thread the call runs at once; on the worker it is queued and the worker
 // waits until the front's thread has run it, unless the view takes the worker's calls:
@@ -29,34 +35,61 @@ void CTaskRunner::Invoke(const std::function<void()>& call)
         call();
         return;
     }
-    SViewCall entry{&call, false};
+    bool done = false;
+    Enqueue(call, &done);
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, [&] { return done; });
+}
+
+// As Invoke, but the worker goes on at once: the call owns what it shows.
+void CTaskRunner::Post(std::function<void()> call)
+{
+    if (m_view == nullptr)
+        return;
+    if (!OnWorkerThread()) {
+        call();
+        return;
+    }
+    if (m_workerCalls) {
+        std::lock_guard lock(m_viewMutex);
+        call();
+        return;
+    }
+    if (m_waitForCalls) {
+        Invoke(call);
+        return;
+    }
+    Enqueue(std::move(call), nullptr);
+}
+
+void CTaskRunner::Enqueue(std::function<void()> call, bool* done)
+{
     {
-        std::lock_guard lock(m_mutex);
-        m_calls.push_back(&entry);
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_calls.size() < kMaxQueuedCalls; });
+        m_calls.push_back(SViewCall{std::move(call), done});
     }
     m_changed.notify_all();
     m_view->WakeUp();
-    std::unique_lock lock(m_mutex);
-    m_changed.wait(lock, [&] { return entry.done; });
 }
 
 void CTaskRunner::ServeViewCalls()
 {
     for (;;) {
-        SViewCall* entry;
+        SViewCall entry;
         {
             std::lock_guard lock(m_mutex);
             if (m_calls.empty())
                 return;
-            entry = m_calls.front();
+            entry = std::move(m_calls.front());
             m_calls.pop_front();
         }
-        (*entry->call)();
-        {
+        entry.call();
+        if (entry.done != nullptr) {
             std::lock_guard lock(m_mutex);
-            entry->done = true;
+            *entry.done = true;
         }
-        m_changed.notify_all();
+        m_changed.notify_all();   // a waiting worker, or one held by a full queue
     }
 }
 
@@ -127,12 +160,14 @@ bool CTaskRunner::Start(CTaskView* view)
     m_gate.Open();
     m_view = view;
     m_workerCalls = view->TakesWorkerCalls();
+    m_waitForCalls = view->WaitsForEveryCall();
     m_buttons = STaskButtons();
     m_timeTexts = STimeTexts();
     m_view->ShowButtons(m_buttons);
     m_view->ShowTaskName(m_taskName);
     m_view->ShowStepName(m_stepName);
-    m_view->ShowLog(m_log.GetOldText() + m_log.GetText(), std::string(), false, false);
+    m_viewBoxText = m_log.GetOldText() + m_log.GetText();
+    m_view->ShowLog(m_viewBoxText, std::string(), false, false);
     m_log.ForgetBoxText();   // the first line shows the box as the log options say
     m_view->ShowAnimation(true);
     m_startTime = Now();
@@ -162,7 +197,7 @@ void CTaskRunner::WorkerMain()
     {
         std::lock_guard lock(m_mutex);
     }
-    Invoke([this] {
+    Post([this] {
         UpdateTimeTextsHere();
         m_view->DrawProgress();
     });
@@ -322,6 +357,7 @@ void CTaskRunner::OnDestroy()
         m_worker.join();
     m_view = nullptr;
     m_workerCalls = false;
+    m_waitForCalls = false;
 }
 
 void CTaskRunner::RunModal(CTaskView* view, const std::function<bool()>& idle)

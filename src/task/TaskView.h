@@ -5,11 +5,19 @@
 //
 // Threads. Every operation except WakeUp is called on the front's thread: the thread
 // that called CTaskRunner::Start. When the worker needs the screen changed, the runner
-// queues the call, calls WakeUp from the worker thread and blocks the worker until the
-// front's thread has run the call through CTaskRunner::ServeViewCalls. So:
+// queues the call and calls WakeUp from the worker thread; the front's thread runs the
+// queued calls, in the order they were made, through CTaskRunner::ServeViewCalls. The
+// worker does not wait for most of them (texts, log lines, progress); it waits only for
+// the few that must have run before it goes on (ResetAbort's buttons, the run's end), and
+// so for everything queued before them. So:
 //   - WakeUp must be safe from any thread and must not run the calls itself; it only
 //     arranges for the front's thread to call runner.ServeViewCalls() soon (Qt: post a
 //     queued invocation; console: nothing, its loop waits in CTaskRunner::WaitAndServe).
+//     It is called for every queued call: one outstanding request to serve is enough.
+//   - A view may put off drawing what the worker's texts, log and progress calls give it
+//     and show the latest of them together, a few dozen times a second at most, as long
+//     as everything given is on screen once a call of any other kind has run (buttons,
+//     animation, timer, title, close: a pause, the run's end).
 //   - The view must never block its thread on the worker; CTaskRunner::OnDestroy waits
 //     for the worker while serving its calls.
 //   - RequestClose must not close synchronously (it is called from within the runner's
@@ -86,10 +94,16 @@ public:
     // The task ended with CloseWhenDone set: post a close request (see above).
     virtual void RequestClose() = 0;
 
-    // Called on the worker thread: calls are waiting in CTaskRunner::ServeViewCalls.
+    // Called on the worker thread, once per queued call: calls are waiting in
+    // CTaskRunner::ServeViewCalls.
     virtual void WakeUp() = 0;
 
     // True: the worker calls this view directly, under the view lock (see above); WakeUp
     // is then never called. Read once, when the run starts.
     virtual bool TakesWorkerCalls() const { return false; }
+
+    // True: the worker waits for every one of its calls to have run, posted ones too, as
+    // a front that acts on what the worker is doing when a call shows it needs (a test
+    // that pauses at a given step). Read once, when the run starts.
+    virtual bool WaitsForEveryCall() const { return false; }
 };

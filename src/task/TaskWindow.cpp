@@ -22,40 +22,8 @@
 #include <qdrawutil.h>
 
 namespace {
-
 const QColor kBarColour(64, 64, 255);
-
-// The log carries "\r\n" line ends; the box shows "\n". A lone "\r" shows nothing, so a
-// line end split between two appends still makes one line break.
-QString LogDisplayText(const char* text, size_t size)
-{
-    QString shown = QString::fromUtf8(text, static_cast<qsizetype>(size));
-    shown.remove(u'\r');
-    return shown;
 }
-
-// Task and step names come from the task, and a step name often holds a path: "&&" shows
-// one ampersand as in the dialog's own texts, but a lone "&" ("Loading Rock & Roll.wav")
-// is shown as it is, not taken for an access key that would drop it from the name.
-QString TaskText(const std::string& text)
-{
-    QString shown;
-    shown.reserve(static_cast<qsizetype>(text.size()));
-    for (size_t i = 0; i < text.size(); ++i) {
-        const size_t start = i;
-        while (i < text.size() && text[i] != '&')
-            ++i;
-        shown += QString::fromUtf8(text.data() + start, static_cast<qsizetype>(i - start));
-        if (i < text.size()) {
-            shown += u'&';
-            if (i + 1 < text.size() && text[i + 1] == '&')
-                ++i;
-        }
-    }
-    return shown;
-}
-
-}   // namespace
 
 CTaskWindow::CTaskWindow(CTaskRunner& runner, QWidget* owner, QWidget* mainWindow) :
     QDialog(owner), m_runner(runner), m_mainWindow(mainWindow)
@@ -65,7 +33,9 @@ CTaskWindow::CTaskWindow(CTaskRunner& runner, QWidget* owner, QWidget* mainWindo
         setWindowTitle(QGuiApplication::applicationDisplayName());   // its own taskbar title
     ConnectButtons();
     NameControls();
-    connect(&m_timer, &QTimer::timeout, this, [this] { m_runner.OnTimer(); });
+    connect(&m_timer, &QTimer::timeout, this, [this] { PutOff([this] { m_runner.OnTimer(); }); });
+    m_flushTimer.setSingleShot(true);
+    connect(&m_flushTimer, &QTimer::timeout, this, [this] { FlushWhenDue(); });
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
         // Minimising deactivates the application here, so only activation restores.
         if (s == Qt::ApplicationActive)
@@ -191,6 +161,7 @@ void CTaskWindow::Destroy()
     m_destroyed = true;
     m_runner.OnDestroy();
     m_timer.stop();
+    FlushNow();   // the last calls were served here, not put off
 }
 
 // ---------------------------------------------------------------------------------------
@@ -240,6 +211,7 @@ bool CTaskWindow::eventFilter(QObject* watched, QEvent* event)
 
 void CTaskWindow::RestoreMainTitleIfMinimised()
 {
+    FlushNow();
     if (GetMainWindow()->isMinimized()) {
         SetMainTitle(m_runner.MainTitle);
         m_titleShowsProgress = false;
@@ -249,7 +221,7 @@ void CTaskWindow::RestoreMainTitleIfMinimised()
 // ---------------------------------------------------------------------------------------
 // Drawing
 
-void CTaskWindow::DrawProgress()
+void CTaskWindow::DrawProgressNow()
 {
     NotifyProgress();
     QWidget* main = GetMainWindow();
@@ -292,85 +264,12 @@ void CTaskWindow::paintEvent(QPaintEvent*)
 }
 
 // ---------------------------------------------------------------------------------------
-// Texts, log, buttons, animation, timer
-
-void CTaskWindow::SetText(int id, const std::string& text)
-{
-    if (auto* label = qobject_cast<QLabel*>(GetItem(id))) {
-        const QString shown = TaskText(text);
-        if (label->text() != shown)
-            label->setText(shown);
-    }
-}
-
-// A step name is an action followed by a file name: one too long for its line loses its
-// middle, so that both ends stay. The tool tip and the accessible name always carry the
-// whole current text, and a tool tip on screen follows it: the steps change under a
-// resting pointer, and an old file's path there would name a file no longer in hand.
-void CTaskWindow::ShowStepName(const std::string& text)
-{
-    auto* label = qobject_cast<QLabel*>(GetItem(kIdStepName));
-    if (label == nullptr)
-        return;
-    const QString full = TaskText(text);
-    const QFontMetrics metrics = label->fontMetrics();
-    // A framed label may indent its text by half an "x" on either side.
-    const int room = label->contentsRect().width() - 2 * label->margin() - metrics.horizontalAdvance(u'x');
-    const QString shown = metrics.elidedText(full, Qt::ElideMiddle, room);
-    if (label->text() != shown)
-        label->setText(shown);
-    if (label->toolTip() == full)
-        return;
-    label->setToolTip(full);
-    label->setAccessibleName(full);
-    if (QToolTip::isVisible() && label->rect().contains(label->mapFromGlobal(QCursor::pos())))
-        QToolTip::showText(QCursor::pos(), full, label);
-}
-
-void CTaskWindow::ShowTaskName(const std::string& text)
-{
-    SetText(kIdTaskName, text);
-    setAccessibleName(TaskText(text));
-}
-
-void CTaskWindow::ShowTimeTexts(const STimeTexts& texts)
-{
-    SetText(kIdRemainingTime, texts.remaining);
-    SetText(kIdElapsedTime, texts.elapsed);
-    SetText(kIdTotalTime, texts.total);
-}
-
-// When the box's text is the start of the new one, only the rest is added, so a line
-// costs the same however long the log has grown; the box would otherwise lay the whole
-// text out again.
-void CTaskWindow::ShowLog(const std::string& boxText, const std::string& appended, bool extendsShown, bool scrollToEnd)
-{
-    QPlainTextEdit* box = GetLogBox();
-    if (box == nullptr)
-        return;
-    const size_t shown = m_boxText.size();
-    // The runner vouches for the prefix of an extending change: comparing it here would
-    // cost as much as the log is long.
-    const bool prefix = extendsShown && boxText.size() == shown + appended.size()
-        ? true
-        : boxText.size() >= shown && boxText.compare(0, shown, m_boxText) == 0;
-    if (prefix) {
-        if (boxText.size() > shown) {
-            QTextCursor end(box->document());
-            end.movePosition(QTextCursor::End);
-            end.insertText(LogDisplayText(boxText.data() + shown, boxText.size() - shown));
-            m_boxText.append(boxText, shown);
-        }
-    } else {
-        box->setPlainText(LogDisplayText(boxText.data(), boxText.size()));
-        m_boxText = boxText;
-    }
-    if (scrollToEnd)
-        box->verticalScrollBar()->setValue(box->verticalScrollBar()->maximum());
-}
+// Buttons, animation, timer, close: each puts what was put off on screen first, so that a
+// pause and the run's end show every text and line the worker gave before them.
 
 void CTaskWindow::ShowButtons(const STaskButtons& buttons)
 {
+    FlushNow();
     const struct
     {
         int id;
@@ -403,6 +302,7 @@ void CTaskWindow::ShowButtons(const STaskButtons& buttons)
 
 void CTaskWindow::ShowAnimation(bool playing)
 {
+    FlushNow();
     CAnimateCtrl* clip = GetAnimation();
     if (clip == nullptr)
         return;
@@ -417,6 +317,7 @@ void CTaskWindow::ShowAnimation(bool playing)
 
 void CTaskWindow::SetTimerRunning(bool running, uint32_t periodMs)
 {
+    FlushNow();
     if (running)
         m_timer.start(static_cast<int>(periodMs));
     else
@@ -426,13 +327,7 @@ void CTaskWindow::SetTimerRunning(bool running, uint32_t periodMs)
 // As a posted close would: it arrives after the worker's current call has returned.
 void CTaskWindow::RequestClose()
 {
+    FlushNow();
     QMetaObject::invokeMethod(
         this, [this] { OnCancel(); }, Qt::QueuedConnection);
-}
-
-// On the worker: the window's thread serves the queued calls as soon as it can.
-void CTaskWindow::WakeUp()
-{
-    QMetaObject::invokeMethod(
-        this, [this] { m_runner.ServeViewCalls(); }, Qt::QueuedConnection);
 }

@@ -5,9 +5,18 @@
 // Close buttons. CTaskDlg makes a new one for each run.
 //
 // It is the runner's view. Every call reaches it on the window's thread: the worker's
-// calls are queued by the runner, WakeUp posts their serving to this thread, and the
-// worker waits until they have run. The window never waits for the worker without
-// serving those calls: its destruction goes through CTaskRunner::OnDestroy, which does.
+// calls are queued by the runner and WakeUp posts their serving to this thread (one
+// request at a time, however many calls wait). The window never waits for the worker
+// without serving those calls: its destruction goes through CTaskRunner::OnDestroy, which
+// does.
+//
+// What the worker's calls and the refresh timer give (the names, the time texts, the log
+// lines, the bar) is put on screen together, at most about 30 times a second after the
+// first few: the latest
+// texts, the log's new lines in one insertion, the bar once. Every other call (buttons,
+// animation, timer, title, close) and the window's end show it at once, so a pause and
+// the run's end show everything given before them. Calls made on the window's own thread
+// outside those (Pause, a test) are shown at once.
 //
 // Escape, Enter and close requests do nothing until the task has finished; then Escape and
 // close requests end the window with kIdCancel, Enter and the Close button with kIdOk.
@@ -20,9 +29,13 @@
 #include "TaskView.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QTimer>
 
+#include <atomic>
+#include <functional>
+#include <optional>
 #include <string>
 
 class CAnimateCtrl;
@@ -86,8 +99,22 @@ private:
 
     void ConnectButtons();
     void NameControls();
+    void DrawProgressNow();
     void NotifyProgress();
     void SetText(int id, const std::string& text);
+    void ApplyStepName(const std::string& text);
+    void ApplyTaskName(const std::string& text);
+    void ApplyLog();
+    // Runs work with the screen changes it asks for put off until the next flush.
+    void PutOff(const std::function<void()>& work);
+    void ServeWorkerCalls();
+    // Shows the change at once, unless calls are being put off.
+    void ScheduleFlush();
+    bool HasPending() const;
+    // After calls were put off: flushes now, or when the rate allows.
+    void FlushWhenDue();
+    // Puts everything put off on screen now.
+    void FlushNow();
     void SetMainTitle(const std::string& title);
     void Finish(int code);
     void Destroy();
@@ -96,7 +123,21 @@ private:
     QPointer<QWidget> m_mainWindow;
     QRect m_barRect;
     QTimer m_timer;
-    std::string m_boxText;               // what the log box shows, as the runner gave it
+    std::string m_boxText;   // the log box's text as the runner gave it last
+
+    // What is put off until the next flush, and what the log box shows of m_boxText: its
+    // first m_logShown bytes, unless m_logStale says it holds something else.
+    QTimer m_flushTimer;
+    QElapsedTimer m_flushClock;
+    double m_flushTokens = 0.0;
+    bool m_puttingOff = false;
+    std::atomic<bool> m_servePosted{false};
+    std::optional<std::string> m_pendingTaskName, m_pendingStepName;
+    std::optional<STimeTexts> m_pendingTimes;
+    bool m_barPending = false;
+    size_t m_logShown = 0;
+    bool m_logStale = false;
+    bool m_scrollPending = false;
     bool m_titleShowsProgress = false;   // the main window's title carries the percentage
     bool m_started = false;
     bool m_destroyed = false;

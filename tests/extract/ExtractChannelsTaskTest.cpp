@@ -385,6 +385,7 @@ namespace {
 struct SStepHookView : CFakeTaskView
 {
     std::function<void(const std::string&)> onStep;
+    bool WaitsForEveryCall() const override { return true; }
     void ShowStepName(const std::string& text) override
     {
         CFakeTaskView::ShowStepName(text);

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <string>
+#include <vector>
 #include <thread>
 
 namespace {
@@ -311,4 +314,54 @@ TEST(TaskRunner, AViewThatTakesWorkerCallsSeesTheSameRunOneCallAtATime)
     EXPECT_EQ(views[0].taskNames, views[1].taskNames);
     EXPECT_EQ(views[0].printed, views[1].printed);
     EXPECT_EQ(views[0].boxText, views[1].boxText);
+}
+
+// The worker's texts and lines are posted: a burst is made without the front's thread
+// serving any of it, and it then reaches the view whole and in order, also when Pause
+// was pressed while the calls waited. The worker holds at its next safe point meanwhile.
+TEST(TaskRunner, PostedCallsKeepTheirOrderAndAPauseWhileTheyWaitHoldsTheWorkerAfterThem)
+{
+    constexpr int kLines = 500;
+    std::atomic<bool> burstDone{false}, release{false};
+    TaskBody body = [&](CTaskRunner* task) {
+        for (int i = 0; i < kLines; ++i) {
+            task->SetStepName("Step " + std::to_string(i));
+            task->AppendLog("Line " + std::to_string(i) + "\r\n");
+        }
+        burstDone = true;
+        while (!release)
+            task->Checkpoint();
+        task->SetStepName("Last");
+    };
+    CTaskRunner runner;
+    CFakeTaskView view;
+    runner.SetTaskProc(RunLambda, &body);
+    runner.CloseWhenDone = 0;
+    ASSERT_TRUE(runner.Start(&view));
+    for (int i = 0; i < 20000 && !burstDone; ++i)   // nothing served: a waiting worker never gets here
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    ASSERT_TRUE(burstDone);
+    runner.OnPause();
+    ASSERT_TRUE(ServeUntil(runner, [&] { return runner.GetPauseGate().GetHoldCount() == 1; }));
+    runner.ServeViewCalls();
+
+    std::vector<std::string> steps = {"Working..."};
+    std::string lines;
+    for (int i = 0; i < kLines; ++i) {
+        steps.push_back("Step " + std::to_string(i));
+        lines += "Line " + std::to_string(i) + "\r\n";
+    }
+    EXPECT_EQ(steps, view.stepNames);
+    EXPECT_EQ(lines, view.printed);
+    EXPECT_EQ(lines, view.boxText);
+    EXPECT_EQ(TaskPaused, runner.GetState());
+    EXPECT_FALSE(view.timer);
+
+    runner.OnContinue();
+    release = true;
+    ASSERT_TRUE(ServeUntil(runner, [&] { return runner.CanClose() && !runner.IsWorkerRunning(); }));
+    runner.OnDestroy();
+    EXPECT_EQ("Last", view.stepName);
+    EXPECT_TRUE(view.buttons.closeShown);
+    EXPECT_EQ(lines, runner.GetLogText());
 }
