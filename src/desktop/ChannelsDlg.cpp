@@ -17,6 +17,7 @@
 #include <QTableView>
 #include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -98,13 +99,15 @@ void CChannelsDlg::BuildWindow(const CSourceFileEntry& entry, const std::vector<
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setTabKeyNavigation(false);
+    m_table->setWordWrap(false);
     m_table->verticalHeader()->hide();
     m_table->setAccessibleName(QStringLiteral("Channels"));
     QHeaderView* header = m_table->horizontalHeader();
     header->setSectionResizeMode(CChannelTableModel::LevelColumn, QHeaderView::Stretch);
     header->resizeSection(CChannelTableModel::NumberColumn, fontMetrics().horizontalAdvance(QStringLiteral("Channel")) + 40);
     header->resizeSection(CChannelTableModel::NameColumn, fontMetrics().horizontalAdvance(QStringLiteral("M")) * 12);
-    header->resizeSection(CChannelTableModel::MarksColumn, fontMetrics().horizontalAdvance(QStringLiteral("same as 99")) + 16);
+    header->resizeSection(CChannelTableModel::MarksColumn,
+                          fontMetrics().horizontalAdvance(QStringLiteral("silent, same as 99")) + 16);
     m_table->installEventFilter(this);
     if (!names.empty())
         m_table->setCurrentIndex(m_model->index(0, CChannelTableModel::NumberColumn));
@@ -123,8 +126,11 @@ void CChannelsDlg::BuildWindow(const CSourceFileEntry& entry, const std::vector<
     layout->addLayout(progressLine);
     layout->addLayout(BuildButtons());
 
-    const int rows = std::min(int(names.size()), 12);
-    resize(640, std::max(260, 200 + rows * m_table->verticalHeader()->defaultSectionSize()));
+    // Room for every row up to a dozen (four at least), the rest scrolls.
+    const int rows = std::clamp(int(names.size()), 4, 12);
+    const int tableHeight = header->sizeHint().height() + rows * m_table->verticalHeader()->defaultSectionSize() +
+        2 * m_table->frameWidth();
+    resize(std::max(640, sizeHint().width()), sizeHint().height() - m_table->sizeHint().height() + tableHeight);
     m_table->setFocus();
 }
 
