@@ -1,8 +1,10 @@
 #include "PcmEncoder.h"
 
 #include "PcmDecode.h"
+#include "PcmDither.h"
 #include "PcmKernels.h"
 #include "PcmRound.h"
+#include "PcmWideKernels.h"
 
 #include <atomic>
 #include <bit>
@@ -17,40 +19,41 @@ namespace {
 // -1 until the environment has been read.
 std::atomic<int> s_ssse3Allowed{-1};
 
-// The tag under which the reader takes a copy of the source's bytes as the source's own
-// encoding again (WavReader's EncodingOf): an 8-bit code with an unknown tag is unsigned
-// PCM; 32- and 64-bit values at the 16-bit scale keep their own tag, as tag 1 reads them
-// as integers.
+// The plain tag of what a lossless copy holds: the source's tag 1 or 3, an extensible
+// source's sub-format, and for the tags the reader takes by the classic rules (an extensible
+// chunk without its sub-format, a compressed tag over plain samples) what it reads them as:
+// 8- and 16-bit PCM, and at 32 and 64 bits IEEE floats (whose values keep the 16-bit scale
+// the classic reading gives them; the bytes are the source's).
 uint16_t SameTag(const SWavLayout& layout)
 {
     switch (layout.encoding) {
     case EWavEncoding::Float32:
-    case EWavEncoding::Float64: return kWavFormatFloat;
+    case EWavEncoding::Float64:
+    case EWavEncoding::Float32At32767:
+    case EWavEncoding::Float64At32767: return kWavFormatFloat;
     case EWavEncoding::ALaw: return kWavFormatALaw;
     case EWavEncoding::MuLaw: return kWavFormatMuLaw;
-    case EWavEncoding::Float32At32767:
-    case EWavEncoding::Float64At32767: return layout.formatTag;
     default: return kWavFormatPcm;
     }
 }
 
-// The noise of one channel: SplitMix64, whose 64 bits give two independent uniform values.
-inline uint64_t NextNoise(uint64_t& state)
+// The room of each channel where one pass gives several: past one channel's samples, a
+// little more than a whole number of 4 KiB pages, so that the channels' stores fall in
+// different cache sets (at whole pages apart, sixteen streams fight over a few).
+size_t PlaneBytes(size_t samples, uint16_t together)
 {
-    uint64_t z = (state += 0x9E3779B97F4A7C15u);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
-    return z ^ (z >> 31);
+    if (together == 1)
+        return samples;
+    return (samples + 4095) / 4096 * 4096 + 320;
 }
 
-// (u1 - 1/2) + (u2 - 1/2), u1 and u2 uniform on [0, 1): triangular on (-1, 1) steps.
-inline double Tpdf(uint64_t& state)
+// Integers of 5 to 7 bytes: no common reader takes them as they stand, but sox and ffmpeg
+// read 64-bit PCM, so a lossless copy holds them left-justified in 8 bytes.
+bool IsWidened(const SWavLayout& layout)
 {
-    const uint64_t z = NextNoise(state);
-    return (double(z >> 32) + double(z & 0xFFFFFFFFu)) * 0x1p-32 - 1.0;
+    return layout.encoding == EWavEncoding::Int40 || layout.encoding == EWavEncoding::Int48 ||
+        layout.encoding == EWavEncoding::Int56;
 }
-
-inline uint64_t NoiseSeed(uint16_t channel) { return 0x5DEECE66Du * (uint64_t(channel) + 1) ^ 0x2545F4914F6CDD1Du; }
 
 #if defined(__SSE2__)
 // Two codes exactly as RoundAway(scale * ClampUnit(x)) gives them: minpd and maxpd return
@@ -84,7 +87,7 @@ void DitherCodes(int32_t* codes, const double* in, uint32_t count, double scale,
 {
     const int limit = int(scale);
     for (uint32_t i = 0; i < count; ++i) {
-        const int code = PcmRound::RoundAway(scale * PcmRound::ClampUnit(in[i]) + Tpdf(noise));
+        const int code = PcmRound::RoundAway(scale * PcmRound::ClampUnit(in[i]) + PcmDither::Tpdf(noise));
         codes[i] = code > limit ? limit : code < -limit ? -limit : code;
     }
 }
@@ -152,28 +155,6 @@ void LookUpWide(uint8_t* out, const uint8_t* in, size_t stride, uint32_t count, 
     }
 }
 
-template <size_t Width>
-void CopyFixed(uint8_t* out, const uint8_t* in, size_t stride, uint32_t count)
-{
-    for (uint32_t i = 0; i < count; ++i)
-        std::memcpy(out + size_t(i) * Width, in + size_t(i) * stride, Width);
-}
-
-// Each frame's `width` bytes at in, gathered.
-void CopySamples(uint8_t* out, const uint8_t* in, size_t width, size_t stride, uint32_t count)
-{
-    switch (width) {
-    case 1: return CopyFixed<1>(out, in, stride, count);
-    case 2: return CopyFixed<2>(out, in, stride, count);
-    case 3: return CopyFixed<3>(out, in, stride, count);
-    case 4: return CopyFixed<4>(out, in, stride, count);
-    case 5: return CopyFixed<5>(out, in, stride, count);
-    case 6: return CopyFixed<6>(out, in, stride, count);
-    case 7: return CopyFixed<7>(out, in, stride, count);
-    default: return CopyFixed<8>(out, in, stride, count);
-    }
-}
-
 }   // namespace
 
 bool CPcmEncoder::IsSsse3Allowed()
@@ -203,20 +184,23 @@ bool CPcmEncoder::Prepare(const SWavLayout& layout, EPcmOutput output, bool dith
     m_bits = output == EPcmOutput::Pcm16 ? 16
         : output == EPcmOutput::Pcm24    ? 24
         : output == EPcmOutput::Float32  ? 32
+        : IsWidened(layout)              ? 64
                                          : layout.bits;
     m_dither = dither && NeedsDither();
     m_noise.clear();
     for (uint16_t k = 0; m_dither && k < layout.channels; ++k)
-        m_noise.push_back(NoiseSeed(k));
+        m_noise.push_back(PcmDither::Seed(k));
     m_ssse3 = IsSsse3Allowed() && PcmKernels::HasSsse3();
+    m_ditherVectors = IsSsse3Allowed() ? PcmKernels::GetDitherVectors() : PcmKernels::EDitherVectors::Scalar;
     m_route = ChooseRoute();
     m_table = layout.encoding == EWavEncoding::ALaw ? PcmDecode::kALaw.data()
         : layout.encoding == EWavEncoding::MuLaw    ? PcmDecode::kMuLaw.data()
                                                     : nullptr;
     m_frames = nullptr;
     m_count = 0;
-    m_pairEncoded = false;
-    const size_t outBytes = size_t(maxFrames) * GetSampleBytes() * (EncodesPairs() ? 2 : 1);
+    m_blockEncoded = false;
+    m_plane = PlaneBytes(size_t(maxFrames) * GetSampleBytes(), ChannelsPerPass());
+    const size_t outBytes = m_plane * ChannelsPerPass();
     if (m_out.size() < outBytes)
         m_out.resize(outBytes);
     if (m_route == ERoute::WideTable && !PrepareWideTable())
@@ -229,7 +213,7 @@ void CPcmEncoder::SetBlock(const uint8_t* frames, uint32_t count)
 {
     m_frames = frames;
     m_count = count;
-    m_pairEncoded = false;
+    m_blockEncoded = false;
 }
 
 const uint8_t* CPcmEncoder::EncodeChannel(uint16_t channel)
@@ -238,22 +222,31 @@ const uint8_t* CPcmEncoder::EncodeChannel(uint16_t channel)
     uint8_t* out = m_out.data();
     const size_t stride = m_layout.frameStride;
     const uint8_t* in = m_frames + (size_t(channel) * m_layout.bits) / 8;
-    if (EncodesPairs()) {
-        // Both channels in one pass, the right one in the second half of m_out.
-        uint8_t* right = out + m_out.size() / 2;
-        if (!m_pairEncoded && m_route == ERoute::Unsigned8)
-            Unsigned8PairToPcm16(out, right, m_frames, m_count);
-        else if (!m_pairEncoded)
-            Int24PairToPcm16(out, right, m_frames, m_count, m_ssse3);
-        m_pairEncoded = true;
-        return channel == 0 ? out : right;
+    if (const uint16_t together = ChannelsPerPass(); together > 1) {
+        // Every channel in one pass, channel k in the k-th part of m_out.
+        const size_t plane = m_plane;
+        if (!m_blockEncoded && together > 2 && m_route == ERoute::Int24)
+            Int24EightsToPcm16(out, plane, m_frames, together, m_count, m_ssse3);
+        else if (!m_blockEncoded && together > 2)
+            Int24FoursToWide(out, plane, m_frames, together, m_count, WideOutput(), m_ssse3,
+                             m_ditherVectors != EDitherVectors::Scalar);
+        else if (!m_blockEncoded && m_route == ERoute::Unsigned8)
+            Unsigned8PairToPcm16(out, out + plane, m_frames, m_count);
+        else if (!m_blockEncoded)
+            Int24PairToPcm16(out, out + plane, m_frames, m_count, m_ssse3);
+        m_blockEncoded = true;
+        return out + channel * plane;
     }
     switch (m_route) {
     case ERoute::Copy:
         if (stride == GetSampleBytes())
             return m_frames;   // a mono source's block is its output as it stands
-        CopySamples(out, in, GetSampleBytes(), stride, m_count);
+        CopySamples(out, in, GetSampleBytes(), stride, m_count, m_ssse3);
         break;
+    case ERoute::Widen: WidenToInt64(out, in, m_layout.bits / 8u, stride, m_count); break;
+    case ERoute::Int24To24: Int24ToPcm24(out, in, stride, m_count, m_ssse3); break;
+    case ERoute::Int24ToFloat: Int24ToFloat32(out, in, stride, m_count); break;
+    case ERoute::Int24Dither: Int24DitherToPcm16(out, in, stride, m_count, m_noise[channel], m_ditherVectors); break;
     case ERoute::Unsigned8: Unsigned8ToPcm16(out, in, stride, m_count); break;
     case ERoute::Int16: Int16ToPcm16(out, in, stride, m_count); break;
     case ERoute::G711: LookUpPcm16(out, in, stride, m_count, m_table); break;
@@ -351,9 +344,15 @@ CPcmEncoder::ERoute CPcmEncoder::ChooseRoute() const
     const bool narrow =
         e == EWavEncoding::Unsigned8 || e == EWavEncoding::Int16 || e == EWavEncoding::ALaw || e == EWavEncoding::MuLaw;
     if (m_output == EPcmOutput::Same)
-        return ERoute::Copy;
+        return IsWidened(m_layout) ? ERoute::Widen : ERoute::Copy;
     if ((m_output == EPcmOutput::Pcm24 || m_output == EPcmOutput::Float32) && narrow)
         return ERoute::WideTable;   // never dithered: no bits are lost
+    if (e == EWavEncoding::Int24 && m_output == EPcmOutput::Pcm24)
+        return ERoute::Int24To24;   // never dithered either
+    if (e == EWavEncoding::Int24 && m_output == EPcmOutput::Float32)
+        return ERoute::Int24ToFloat;
+    if (e == EWavEncoding::Int24 && m_dither && m_ditherVectors != PcmKernels::EDitherVectors::Scalar)
+        return ERoute::Int24Dither;   // to 16 bits: the others are not dithered
     if (m_output != EPcmOutput::Pcm16 || m_dither)
         return ERoute::Doubles;
     switch (m_layout.encoding) {
@@ -366,9 +365,26 @@ CPcmEncoder::ERoute CPcmEncoder::ChooseRoute() const
     }
 }
 
-// Stereo 8- and 24-bit frames give both channels in one pass.
-bool CPcmEncoder::EncodesPairs() const
+// Stereo 8- and 24-bit frames give both channels in one pass to 16 bits, and so do the
+// channels of a 24-bit poly take (a multiple of 8 of them to 16 bits, of 4 otherwise) in
+// every direct route where the vector routes may go (the scalar routes gain nothing by it).
+// Past 64 channels the source may be read in groups of outputs, each of which would pay
+// for all channels.
+uint16_t CPcmEncoder::ChannelsPerPass() const
 {
-    return (m_route == ERoute::Unsigned8 || m_route == ERoute::Int24) && m_layout.channels == 2 &&
-        m_layout.frameStride == 2u * m_layout.bits / 8u;
+    const uint16_t channels = m_layout.channels;
+    const bool packed = m_layout.frameStride == uint32_t(channels) * m_layout.bits / 8u;
+    if (packed && channels == 2 && (m_route == ERoute::Unsigned8 || m_route == ERoute::Int24))
+        return 2;
+    const bool wide = m_route == ERoute::Int24To24 || m_route == ERoute::Int24ToFloat ||
+        (m_route == ERoute::Copy && m_layout.bits == 24);
+    const bool grouped = (m_route == ERoute::Int24 && channels % 8 == 0) || (wide && channels % 4 == 0);
+    return packed && grouped && channels <= 64 && m_ssse3 ? channels : 1;
+}
+
+PcmKernels::EWideOutput CPcmEncoder::WideOutput() const
+{
+    return m_route == ERoute::Int24To24   ? PcmKernels::EWideOutput::Pcm24
+        : m_route == ERoute::Int24ToFloat ? PcmKernels::EWideOutput::Float32
+                                          : PcmKernels::EWideOutput::Copy;
 }

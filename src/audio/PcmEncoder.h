@@ -7,10 +7,15 @@
 // +-1.0 (NaN as 0), RoundAway rounding halves away from zero:
 //   Pcm16    16-bit PCM, RoundAway(32767 * clamp(x)). Sources of at most 24 integer bits
 //            get it by integer arithmetic (PcmKernels.h), the others through the doubles.
-//   Pcm24    24-bit PCM, RoundAway(8388607 * clamp(x)).
-//   Float32  32-bit IEEE float (tag 3) of x, not clamped: louder than full scale survives.
-//   Same     the source's own encoding, every sample the channel's stored bytes. Its tag is
-//            the source's effective one (an extensible source's sub-format).
+//   Pcm24    24-bit PCM, RoundAway(8388607 * clamp(x)); from 24-bit sources by integer
+//            arithmetic (PcmWideKernels.h).
+//   Float32  32-bit IEEE float (tag 3) of x, not clamped: louder than full scale survives;
+//            from 24-bit sources without the buffer of doubles (PcmWideKernels.h), as is
+//            the dithered Pcm16 of 24-bit sources where the processor has AVX2.
+//   Same     lossless, every sample the channel's stored bytes, under the plain tag of what
+//            they hold (1 PCM, 3 float, 6 A-law, 7 mu-law: an extensible source's
+//            sub-format; SameTag for the tags read by the classic rules). Integers of 5 to 7
+//            bytes are widened to 64-bit PCM, their bytes on top of zeros.
 // With dither, and only where the output has fewer bits than the source (24- and 32-bit
 // integer or float sources to Pcm16, 32-bit integer or float sources to Pcm24), TPDF noise
 // (the sum of two independent uniform values of +-1/2 step) is added to the scaled sample
@@ -22,6 +27,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "PcmWideKernels.h"
 #include "SampleChannel.h"
 #include "WavReader.h"
 
@@ -36,10 +42,11 @@ enum class EPcmOutput
 class CPcmEncoder
 {
 public:
-    // The vector routes that need SSSE3 are used where the processor has it and they are
-    // allowed: by default unless the environment sets DUOSPLIT_NO_SSSE3 (to anything but
-    // "0"), read once. Tests switch them off to run the scalar routes on the same codes.
-    // Read by Prepare, so a change counts from the next source on.
+    // The vector routes that need a check of the processor (SSSE3 shuffles, AVX2, AVX-512)
+    // are used where it has them and they are allowed: by default unless the environment
+    // sets DUOSPLIT_NO_SSSE3 (to anything but "0"), read once. Tests switch them off to run
+    // the scalar routes on the same codes. Read by Prepare, so a change counts from the next
+    // source on.
     static bool IsSsse3Allowed();
     static void AllowSsse3(bool allowed);
 
@@ -69,11 +76,18 @@ private:
         Int16,
         G711,
         Int24,
-        WideTable
+        WideTable,
+        Widen,
+        Int24To24,
+        Int24ToFloat,
+        Int24Dither
     };
 
     ERoute ChooseRoute() const;
-    bool EncodesPairs() const;
+    // How many channels one pass over a block gives (kept in m_out side by side).
+    uint16_t ChannelsPerPass() const;
+    // What the one pass over the channels of 24 bits gives, but for 16 bits.
+    PcmKernels::EWideOutput WideOutput() const;
     bool NeedsDither() const;
     bool PrepareWideTable();
     // The Doubles route: m_samples' first m_count samples as output samples at out.
@@ -87,6 +101,8 @@ private:
     std::vector<uint64_t> m_noise;   // with dither: each channel's noise state
     ERoute m_route = ERoute::Doubles;
     bool m_ssse3 = false;
+    // The widest vectors the dither may use; past Scalar, AVX2 is there for the other routes.
+    PcmKernels::EDitherVectors m_ditherVectors = PcmKernels::EDitherVectors::Scalar;
     const int16_t* m_table = nullptr;   // G711: the code's 16-bit value
     // WideTable: the 24-bit or float output of every code of at most 16 bits, and what it
     // was made for.
@@ -95,7 +111,8 @@ private:
     EPcmOutput m_wideOutput = EPcmOutput::Pcm16;
     const uint8_t* m_frames = nullptr;
     uint32_t m_count = 0;
-    bool m_pairEncoded = false;   // both channels of this stereo block are in m_out
-    std::vector<uint8_t> m_out;   // one channel's samples, or two where stereo frames give both
-    CSampleChannel m_samples;     // the Doubles route: one channel of one block
+    bool m_blockEncoded = false;   // every channel of this block is in m_out (ChannelsPerPass > 1)
+    std::vector<uint8_t> m_out;    // one channel's samples, or every channel's where a pass gives them
+    size_t m_plane = 0;            // the bytes from one channel's samples in m_out to the next one's
+    CSampleChannel m_samples;      // the Doubles route: one channel of one block
 };

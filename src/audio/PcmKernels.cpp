@@ -2,6 +2,8 @@
 
 #include "WavFormat.h"
 
+#include <cstring>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -157,6 +159,32 @@ __attribute__((target("ssse3"))) uint32_t Int24MonoVector(uint8_t* out, const ui
     return i;
 }
 
+// Frames of any other stride of at least 4 bytes, eight a step: each sample's four bytes
+// loaded on its own (the fourth is the next frame's, so the last frame is left to the plain
+// loop) and put as Int24Samples wants them.
+__attribute__((target("ssse3"))) inline __m128i Int24Lanes(const uint8_t* p, size_t stride)
+{
+    uint32_t w[4];
+    for (size_t j = 0; j < 4; ++j)
+        std::memcpy(&w[j], p + j * stride, 4);
+    const __m128i v = _mm_setr_epi32(int(w[0]), int(w[1]), int(w[2]), int(w[3]));
+    return _mm_or_si128(_mm_and_si128(_mm_slli_epi32(v, 8), _mm_set1_epi32(int(0xFFFF0000u))),
+                        _mm_and_si128(v, _mm_set1_epi32(0xFF)));
+}
+
+__attribute__((target("ssse3"))) uint32_t Int24StridedVector(uint8_t* out, const uint8_t* in, size_t stride,
+                                                             uint32_t count)
+{
+    uint32_t i = 0;
+    for (; i + 9 <= count; i += 8) {
+        const uint8_t* p = in + size_t(i) * stride;
+        const __m128i a = Int24Samples(Int24Lanes(p, stride));
+        const __m128i b = Int24Samples(Int24Lanes(p + 4 * stride, stride));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + size_t(i) * 2), _mm_packs_epi32(a, b));
+    }
+    return i;
+}
+
 // Stereo frames, both channels in one pass, eight frames a step: each shuffle takes two
 // frames' left samples, then their right ones. A step reads 4 bytes past its 48.
 __attribute__((target("ssse3"))) uint32_t Int24PairVector(uint8_t* left, uint8_t* right, const uint8_t* in,
@@ -177,9 +205,62 @@ __attribute__((target("ssse3"))) uint32_t Int24PairVector(uint8_t* left, uint8_t
     }
     return i;
 }
+// Channels in groups of eight, every group in one pass, eight frames a step: a frame's
+// eight samples of a group come from two loads (its bytes 0-15 and 8-23), and an 8 x 8
+// transpose of the 16-bit results gives each channel eight frames, stored at
+// out + k * plane.
+__attribute__((target("ssse3"))) inline __m128i Int24FrameOfEight(const uint8_t* p)
+{
+    const __m128i low = _mm_setr_epi8(0, -1, 1, 2, 3, -1, 4, 5, 6, -1, 7, 8, 9, -1, 10, 11);
+    const __m128i high = _mm_setr_epi8(4, -1, 5, 6, 7, -1, 8, 9, 10, -1, 11, 12, 13, -1, 14, 15);
+    const __m128i a = Int24Samples(_mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), low));
+    const __m128i b = Int24Samples(_mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8)), high));
+    return _mm_packs_epi32(a, b);
+}
+
+// Eight frames of eight channels from rows (a frame each) to columns (a channel each).
+__attribute__((target("ssse3"))) inline void Transpose8(__m128i r[8])
+{
+    __m128i t[8], u[8];
+    for (int f = 0; f < 8; f += 2) {
+        t[f] = _mm_unpacklo_epi16(r[f], r[f + 1]);       // channels 0-3 of two frames
+        t[f + 1] = _mm_unpackhi_epi16(r[f], r[f + 1]);   // channels 4-7
+    }
+    // Frames 0-3, then 4-7.
+    for (int h = 0; h < 2; ++h) {
+        u[4 * h] = _mm_unpacklo_epi32(t[4 * h], t[4 * h + 2]);           // channels 0, 1
+        u[4 * h + 1] = _mm_unpackhi_epi32(t[4 * h], t[4 * h + 2]);       // 2, 3
+        u[4 * h + 2] = _mm_unpacklo_epi32(t[4 * h + 1], t[4 * h + 3]);   // 4, 5
+        u[4 * h + 3] = _mm_unpackhi_epi32(t[4 * h + 1], t[4 * h + 3]);   // 6, 7
+    }
+    for (int k = 0; k < 8; k += 2) {
+        r[k] = _mm_unpacklo_epi64(u[k / 2], u[k / 2 + 4]);
+        r[k + 1] = _mm_unpackhi_epi64(u[k / 2], u[k / 2 + 4]);
+    }
+}
+
+__attribute__((target("ssse3"))) uint32_t Int24EightsVector(uint8_t* out, size_t plane, const uint8_t* in,
+                                                            uint16_t channels, uint32_t count)
+{
+    const size_t stride = size_t(channels) * 3;
+    uint32_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        for (size_t g = 0; g < channels / 8u; ++g) {
+            __m128i r[8];
+            for (uint32_t f = 0; f < 8; ++f)
+                r[f] = Int24FrameOfEight(in + size_t(i + f) * stride + 24 * g);
+            Transpose8(r);
+            for (size_t k = 0; k < 8; ++k)
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + (8 * g + k) * plane + size_t(i) * 2), r[k]);
+        }
+    }
+    return i;
+}
 #else
 uint32_t Int24MonoVector(uint8_t*, const uint8_t*, uint32_t) { return 0; }
 uint32_t Int24PairVector(uint8_t*, uint8_t*, const uint8_t*, uint32_t) { return 0; }
+uint32_t Int24StridedVector(uint8_t*, const uint8_t*, size_t, uint32_t) { return 0; }
+uint32_t Int24EightsVector(uint8_t*, size_t, const uint8_t*, uint16_t, uint32_t) { return 0; }
 #endif
 
 }   // namespace
@@ -234,7 +315,9 @@ void LookUpPcm16(uint8_t* out, const uint8_t* in, size_t stride, uint32_t count,
 
 void Int24ToPcm16(uint8_t* out, const uint8_t* in, size_t stride, uint32_t count, bool ssse3)
 {
-    const uint32_t done = ssse3 && stride == 3 ? Int24MonoVector(out, in, count) : 0;
+    const uint32_t done = !ssse3 ? 0
+        : stride == 3            ? Int24MonoVector(out, in, count)
+                                 : Int24StridedVector(out, in, stride, count);
     Int24Scalar(out + size_t(done) * 2, in + size_t(done) * stride, stride, count - done);
 }
 
@@ -243,6 +326,15 @@ void Int24PairToPcm16(uint8_t* left, uint8_t* right, const uint8_t* frames, uint
     const uint32_t done = ssse3 ? Int24PairVector(left, right, frames, count) : 0;
     Int24Scalar(left + size_t(done) * 2, frames + size_t(done) * 6, 6, count - done);
     Int24Scalar(right + size_t(done) * 2, frames + size_t(done) * 6 + 3, 6, count - done);
+}
+
+void Int24EightsToPcm16(uint8_t* out, size_t plane, const uint8_t* frames, uint16_t channels, uint32_t count,
+                        bool ssse3)
+{
+    const uint32_t done = ssse3 ? Int24EightsVector(out, plane, frames, channels, count) : 0;
+    const size_t stride = size_t(channels) * 3;
+    for (size_t k = 0; k < channels; ++k)
+        Int24Scalar(out + k * plane + size_t(done) * 2, frames + size_t(done) * stride + k * 3, stride, count - done);
 }
 
 }   // namespace PcmKernels

@@ -49,9 +49,13 @@ void Int16ToPcm16(uint8_t* out, const uint8_t* in, size_t stride, uint32_t count
 void LookUpPcm16(uint8_t* out, const uint8_t* in, size_t stride, uint32_t count, const int16_t* table);
 
 // 24-bit samples, as Int24Sample; with ssse3 (which the caller has checked with HasSsse3)
-// mono frames go eight at a time.
+// frames go eight at a time (mono ones by byte shuffles, the others sample by sample).
 void Int24ToPcm16(uint8_t* out, const uint8_t* in, size_t stride, uint32_t count, bool ssse3);
 // Both channels of stereo 24-bit frames in one pass.
 void Int24PairToPcm16(uint8_t* left, uint8_t* right, const uint8_t* frames, uint32_t count, bool ssse3);
+// Every channel of 24-bit frames of a multiple of 8 channels (a recorder's poly take) in one
+// pass, channel k's samples at out + k * plane.
+void Int24EightsToPcm16(uint8_t* out, size_t plane, const uint8_t* frames, uint16_t channels, uint32_t count,
+                        bool ssse3);
 
 }   // namespace PcmKernels

@@ -1,5 +1,6 @@
 #include "WavMetadata.h"
 
+#include "CueChunks.h"
 #include "WavFormat.h"
 
 #include <cstdio>
@@ -7,9 +8,10 @@
 
 namespace {
 
-// The chunks after the data chunk that are looked at: a file that goes on with thousands of
-// small chunks is not walked to its end.
-constexpr int kMaxTrailingChunks = 64;
+// The chunks after the data chunk that are walked: far more than any writer puts there (a
+// few dozen at most), so that a carried chunk is never missed behind others, and few enough
+// that a hostile file of nothing but tiny chunks is walked in about a second.
+constexpr uint32_t kMaxTrailingChunks = uint32_t(1) << 20;
 
 // A chunk ID is four printable ASCII characters; anything else after the data chunk is not
 // a chunk (a writer that left out the pad byte, or junk).
@@ -49,10 +51,23 @@ std::string CodingHistoryLine(const SWavOutputFormat& format)
 
 constexpr size_t kHistoryLineBound = 64;
 
+// What keeps a chunk out before its body is read; nullptr when nothing does.
+const char* PlaceFault(const SWavChunkPlace& place, uint64_t fileSize, bool bext)
+{
+    if (place.offset > fileSize || place.size > fileSize - place.offset)
+        return "it runs past the end of the file";
+    if (place.size > CWavMetadata::kMaxChunkBytes)
+        return "it is larger than 1 MiB";
+    if (bext && place.size < CWavMetadata::kBextFixedBytes)
+        return "it is shorter than its 602 fixed bytes";
+    return nullptr;
+}
+
 }   // namespace
 
 void CWavMetadata::Clear()
 {
+    m_notes.clear();
     m_bext.clear();
     m_ixml.clear();
     m_cue.clear();
@@ -63,18 +78,21 @@ void CWavMetadata::Clear()
 int CWavMetadata::Read(CWavByteSource& source, const SWavLayout& layout)
 {
     Clear();
-    for (size_t i = 0; i < layout.chunkCount && i < SWavLayout::kMaxChunkPlaces; ++i) {
-        if (!Take(source, layout.chunks[i]))
+    SWavLayout places = layout;   // the places before the data, then those after it
+    if (!FindTrailingChunks(source, places))
+        return 0;
+    for (size_t i = 0; i < places.chunkCount && i < SWavLayout::kMaxChunkPlaces; ++i) {
+        if (!Take(source, places.chunks[i], layout.bigEndian))
             return 0;
     }
-    if (!ReadTrailingChunks(source, layout))
-        return 0;
     if (!m_ixml.empty())
         m_tracks.Parse(View(m_ixml));   // one that does not parse is carried as it is
     return 1;
 }
 
-int CWavMetadata::Take(CWavByteSource& source, const SWavChunkPlace& place)
+// A chunk is carried only when readers can take it as it stands: inside the file, at most
+// kMaxChunkBytes, and of the structure its kind has. Anything else is left out, with a note.
+int CWavMetadata::Take(CWavByteSource& source, const SWavChunkPlace& place, bool bigEndian)
 {
     const uint8_t* id = reinterpret_cast<const uint8_t*>(place.id);
     std::vector<uint8_t>* body = HasTag(id, "bext") ? &m_bext
@@ -82,39 +100,41 @@ int CWavMetadata::Take(CWavByteSource& source, const SWavChunkPlace& place)
         : HasTag(id, "cue ")                        ? &m_cue
         : HasTag(id, "LIST")                        ? &m_adtl
                                                     : nullptr;
-    const uint64_t fileSize = source.GetSize();
-    if (body == nullptr || !body->empty() || place.size == 0 || place.size > kMaxChunkBytes ||
-        place.offset > fileSize || place.size > fileSize - place.offset)
+    if (body == nullptr || !body->empty() || (place.size == 0 && body == &m_ixml))
         return 1;
-    if (body == &m_bext && place.size < kBextFixedBytes)
-        return 1;
-    if (body == &m_adtl) {
-        uint8_t type[4];
-        if (place.size < 4)
-            return 1;
-        if (!source.ReadAt(place.offset, type, 4))
+    const char* fault = PlaceFault(place, source.GetSize(), body == &m_bext);
+    if (fault == nullptr) {
+        body->resize(place.size);
+        if (place.size > 0 && !source.ReadAt(place.offset, body->data(), place.size)) {
+            body->clear();
             return 0;
-        if (!HasTag(type, "adtl"))
-            return 1;   // LIST/INFO: the outputs have their own
+        }
+        fault = body == &m_cue ? CueFault(*body, bigEndian) : body == &m_adtl ? AdtlFault(*body, bigEndian) : nullptr;
     }
-    body->resize(place.size);
-    if (source.ReadAt(place.offset, body->data(), place.size))
-        return 1;
-    body->clear();
-    return 0;
+    if (fault != nullptr) {
+        body->clear();
+        const std::string kind = body == &m_adtl ? "LIST/adtl" : body == &m_cue ? "cue" : std::string(place.id, 4);
+        m_notes.push_back(kind + " chunk left out: " + fault);
+    } else if (bigEndian && body == &m_cue) {
+        CueToLittleEndian(*body);
+    } else if (bigEndian && body == &m_adtl) {
+        AdtlToLittleEndian(*body);
+    }
+    return 1;
 }
 
-// The data chunk's stated size tells where the chunks after it begin: one pad byte after an
+// The chunks after the data chunk are placed as those before it are, the first of a kind
+// counting; the data chunk's stated size tells where they begin: one pad byte after an
 // odd size, which some writers leave out.
-int CWavMetadata::ReadTrailingChunks(CWavByteSource& source, const SWavLayout& layout)
+int CWavMetadata::FindTrailingChunks(CWavByteSource& source, SWavLayout& places)
 {
     const uint64_t fileSize = source.GetSize();
-    if (layout.dataOffset > fileSize || layout.dataBytes > fileSize - layout.dataOffset)
+    if (places.dataOffset > fileSize || places.dataBytes > fileSize - places.dataOffset)
         return 1;
-    const uint64_t end = layout.dataOffset + layout.dataBytes;
-    uint64_t at = end + (layout.dataBytes & 1);
+    const uint64_t end = places.dataOffset + places.dataBytes;
+    uint64_t at = end + (places.dataBytes & 1);
     uint8_t header[kChunkHeaderBytes];
-    for (int n = 0; n < kMaxTrailingChunks; ++n) {
+    for (uint32_t n = 0; n < kMaxTrailingChunks && !HasEveryChunkPlace(places); ++n) {
         if (at > fileSize || fileSize - at < kChunkHeaderBytes)
             return 1;
         if (!source.ReadAt(at, header, kChunkHeaderBytes))
@@ -125,15 +145,9 @@ int CWavMetadata::ReadTrailingChunks(CWavByteSource& source, const SWavLayout& l
             at = end;   // no pad byte
             continue;
         }
-        const uint32_t size = ReadU32(header + 4);
-        if (IsCarriedChunkId(header)) {
-            SWavChunkPlace place;
-            std::memcpy(place.id, header, 4);
-            place.offset = at + kChunkHeaderBytes;
-            place.size = size;
-            if (!Take(source, place))
-                return 0;
-        }
+        const uint32_t size = places.bigEndian ? ReadU32BE(header + 4) : ReadU32(header + 4);
+        if (!RecordChunkPlace(source, places, header, at + kChunkHeaderBytes, size))
+            return 0;
         at += kChunkHeaderBytes + uint64_t(size) + (size & 1);
     }
     return 1;

@@ -6,9 +6,12 @@
 // chunk of type "adtl" with their labels.
 //
 // The chunks are read from where the header walk found them and from after the data chunk
-// (where many editors put cue points), each with a bounded size: a chunk larger than
-// kMaxChunkBytes is not carried, so a hostile size cannot make us allocate much. The first
-// chunk of each kind counts.
+// (where many editors put cue points), however many other chunks stand between; the first
+// chunk of each kind counts. One that could not be carried as it stands is left out, and
+// said in GetNotes: one past the file's end, one larger than kMaxChunkBytes (so a hostile
+// size cannot make us allocate much), a "bext" shorter than its 602 fixed bytes, a "cue "
+// whose point count does not fit its size, a "LIST"/"adtl" with a sub-chunk past its end.
+// The lowercase "list" of Zoom recorders counts as "LIST" and is carried as one.
 //
 // Each output of channel k carries, after its LIST/INFO chunk and in this order:
 //   - "bext": the source's 602 fixed bytes unchanged, its coding history (trailing NULs
@@ -18,7 +21,6 @@
 //     (CIxmlTracks::ForChannel); a document that does not parse, unchanged;
 //   - "cue " and "LIST"/"adtl" unchanged: their positions count frames, which a mono file
 //     keeps.
-// A "bext" shorter than its 602 fixed bytes is no broadcast-wave chunk and is not carried.
 
 #include "IxmlTracks.h"
 #include "WavReader.h"
@@ -50,6 +52,10 @@ public:
     const std::vector<uint8_t>& GetCue() const { return m_cue; }
     const std::vector<uint8_t>& GetAdtl() const { return m_adtl; }
 
+    // Why a chunk of the kinds was left out, one text each ("cue chunk left out: its point
+    // count does not fit its size"); empty when every one found is carried.
+    const std::vector<std::string>& GetNotes() const { return m_notes; }
+
     // The iXML name of channel `channel`'s track (0-based channel); empty when none.
     std::string GetTrackName(uint16_t channel) const;
     // Appends to out the whole chunks (headers and pad bytes) that the output of channel
@@ -59,11 +65,14 @@ public:
     uint64_t GetOutputChunksBound() const;
 
 private:
-    // Reads the chunk at place into its body, when it is one of the kinds and its first.
-    int Take(CWavByteSource& source, const SWavChunkPlace& place);
-    // Walks the chunks after the data chunk, recording those of the carried kinds.
-    int ReadTrailingChunks(CWavByteSource& source, const SWavLayout& layout);
+    // Reads the chunk at place into its body, when it is one of the kinds and its first,
+    // or notes why it is left out.
+    // bigEndian: a RIFX file's, whose cue points and labels are made little-endian.
+    int Take(CWavByteSource& source, const SWavChunkPlace& place, bool bigEndian);
+    // Walks the chunks after the data chunk, adding to places those of the kinds it lacks.
+    int FindTrailingChunks(CWavByteSource& source, SWavLayout& places);
 
     std::vector<uint8_t> m_bext, m_ixml, m_cue, m_adtl;
+    std::vector<std::string> m_notes;
     CIxmlTracks m_tracks;
 };

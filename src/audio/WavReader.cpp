@@ -27,6 +27,8 @@ public:
         return false;
     }
     bool Failed() const { return m_failed; }
+    CWavByteSource& Source() { return m_source; }
+    void MarkFailed() { m_failed = true; }
 
 private:
     CWavByteSource& m_source;
@@ -126,20 +128,6 @@ bool FindClassicChunks(CHeaderReader& reader, SWavLayout& layout, uint32_t& data
     return true;
 }
 
-// Whether the walk records where a chunk of this ID lies: the first "bext", "iXML" and
-// "cue ", and the first "LIST" chunks up to the room the other three leave (only the type
-// in its body tells an "adtl" one), so that no number of chunks crowds one kind out.
-bool KeepsPlace(const SWavLayout& layout, const uint8_t* id)
-{
-    if (!IsCarriedChunkId(id))
-        return false;
-    const bool list = HasTag(id, "LIST");
-    size_t same = 0;
-    for (size_t i = 0; i < layout.chunkCount; ++i)
-        same += std::memcmp(layout.chunks[i].id, id, 4) == 0 ? 1 : 0;
-    return list ? same < SWavLayout::kMaxChunkPlaces - 3 : same == 0;
-}
-
 // Walks the chunks from byte 12 up to the first "data", taking "fmt " and "ds64" on the
 // way. Sets layout.error to NoFormat or NoData when the walk ends without them.
 bool WalkChunks(CHeaderReader& reader, SWavLayout& layout, uint32_t& dataSize, uint64_t& ds64DataSize, bool& hasDs64)
@@ -164,11 +152,11 @@ bool WalkChunks(CHeaderReader& reader, SWavLayout& layout, uint32_t& dataSize, u
                 break;
             TakeFormat(layout, fmt, size);
             hasFormat = true;
-        } else if (KeepsPlace(layout, header)) {
-            SWavChunkPlace& place = layout.chunks[layout.chunkCount++];
-            std::memcpy(place.id, header, 4);
-            place.offset = body;
-            place.size = size;
+        } else if (IsCarriedChunkId(header)) {
+            if (!RecordChunkPlace(reader.Source(), layout, header, body, size)) {
+                reader.MarkFailed();
+                break;
+            }
         } else if (HasTag(header, "ds64") && layout.isRf64 && size >= kDs64MinBytes) {
             uint8_t ds64[kDs64MinBytes];
             if (!reader.Read(body, ds64, kDs64MinBytes))
@@ -235,30 +223,77 @@ void CheckFrames(const CHeaderReader& reader, SWavLayout& layout)
 
 bool IsCarriedChunkId(const uint8_t* id)
 {
-    return HasTag(id, "bext") || HasTag(id, "iXML") || HasTag(id, "cue ") || HasTag(id, "LIST");
+    return HasTag(id, "bext") || HasTag(id, "iXML") || HasTag(id, "cue ") || HasTag(id, "LIST") || HasTag(id, "list");
+}
+
+// One place per kind, whatever stands between them: only the first of a kind counts, and
+// the lists of other types (LIST/INFO, which every editor writes, any number of them) never
+// take a place.
+int RecordChunkPlace(CWavByteSource& source, SWavLayout& layout, const uint8_t* header, uint64_t body, uint32_t size)
+{
+    if (!IsCarriedChunkId(header) || HasEveryChunkPlace(layout))
+        return 1;
+    const bool list = HasTag(header, "LIST") || HasTag(header, "list");
+    const char* id = list ? "LIST" : reinterpret_cast<const char*>(header);
+    for (size_t i = 0; i < layout.chunkCount; ++i) {
+        if (std::memcmp(layout.chunks[i].id, id, 4) == 0)
+            return 1;
+    }
+    if (list) {
+        // The type is the body's first four bytes; a list too short to hold one has none.
+        uint8_t type[4];
+        if (size < 4 || body > source.GetSize() || source.GetSize() - body < 4)
+            return 1;
+        if (!source.ReadAt(body, type, 4))
+            return 0;
+        if (!HasTag(type, "adtl"))
+            return 1;
+    }
+    SWavChunkPlace& place = layout.chunks[layout.chunkCount++];
+    std::memcpy(place.id, id, 4);
+    place.offset = body;
+    place.size = size;
+    return 1;
 }
 
 int CWavMemorySource::ReadAt(uint64_t offset, void* target, size_t count)
 {
     if (offset > m_size || count > m_size - offset)
         return 0;
-    std::memcpy(target, m_data + offset, count);
+    if (count > 0)   // an empty body may come with no buffer at all
+        std::memcpy(target, m_data + offset, count);
     return 1;
+}
+
+bool CWavFileSource::Fill(uint64_t offset)
+{
+    const size_t size = size_t(std::min<uint64_t>(m_size - std::min(offset, m_size), kHeadBytes));
+    m_headAt = offset;
+    m_headSize = 0;
+    if (!m_file.ReadAt(offset, m_head, size))
+        return false;
+    m_headSize = size;
+    return true;
 }
 
 int CWavFileSource::ReadAt(uint64_t offset, void* target, size_t count)
 {
+    const auto held = [&] {
+        return offset >= m_headAt && offset - m_headAt <= m_headSize && count <= m_headSize - (offset - m_headAt);
+    };
+    if (count == 0)
+        return 1;   // nothing to copy, perhaps into no buffer at all
     if (!m_headRead) {
         m_headRead = true;
-        const size_t head = size_t(std::min<uint64_t>(m_size, kHeadBytes));
-        if (m_file.ReadAt(0, m_head, head))
-            m_headSize = head;
+        Fill(0);
     }
-    if (offset <= m_headSize && count <= m_headSize - offset) {
-        std::memcpy(target, m_head + offset, count);
+    if (!held() && count <= kHeadBytes / 4 && offset < m_size)
+        Fill(offset);   // a failure leaves the window empty: the direct read below says why
+    if (held()) {
+        std::memcpy(target, m_head + (offset - m_headAt), count);
         return 1;
     }
-    return m_file.ReadAt(offset, target, count);   // past the head, or its read failed
+    return m_file.ReadAt(offset, target, count);   // large, past the end, or the window's read failed
 }
 
 SWavLayout ReadWavLayout(CWavByteSource& source)

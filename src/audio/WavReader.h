@@ -82,15 +82,17 @@ struct SWavLayout
     uint64_t dataBytes = 0;     // the data size, ds64 and 0xFFFFFFFF resolved, as the file states it
     uint64_t frames = 0;        // dataBytes / blockAlign (0 when blockAlign is 0)
     // The chunks stepped over before "data" that outputs may carry, in file order: the
-    // first "bext", "iXML" and "cue ", and the first kMaxChunkPlaces - 3 "LIST" chunks.
-    static constexpr size_t kMaxChunkPlaces = 8;
+    // first "bext", "iXML" and "cue ", and the first list of type "adtl" (RecordChunkPlace),
+    // however many other chunks stand before them.
+    static constexpr size_t kMaxChunkPlaces = 4;
     SWavChunkPlace chunks[kMaxChunkPlaces];
     size_t chunkCount = 0;
     uint64_t framesHeld = 0;   // the whole frames that lie inside the file: frames, or fewer
                                // when the data is cut short (Truncated)
 };
 
-// Whether outputs may carry a chunk of this ID (the walk records where such chunks lie).
+// Whether outputs may carry a chunk of this ID: "bext", "iXML", "cue ", "LIST", and the
+// lowercase "list" in which Zoom recorders keep their cue labels.
 bool IsCarriedChunkId(const uint8_t* id);
 
 // Random-access bytes for the parser: a memory image or an open file.
@@ -119,7 +121,9 @@ private:
 
 // Reads through an open file with positioned reads; the file's position is not used.
 // The header chunks of nearly every file lie in its first few KB: the first read takes
-// them in one call, and the parser's small reads inside them are served from memory.
+// them in one call, and the parser's small reads inside them are served from memory. A
+// small read outside those bytes takes the next few KB from its offset on, so a walk over
+// many small chunks costs one system call per few KB, not one per chunk.
 class CWavFileSource : public CWavByteSource
 {
 public:
@@ -130,12 +134,27 @@ public:
     int ReadAt(uint64_t offset, void* target, size_t count) override;
 
 private:
+    // Reads the window at offset; false when the system fails (the window is then empty).
+    bool Fill(uint64_t offset);
+
     CFile& m_file;
     uint64_t m_size;
     bool m_headRead = false;
+    uint64_t m_headAt = 0;   // the file offset of m_head[0]
     size_t m_headSize = 0;   // bytes held in m_head (0 when its read failed)
     uint8_t m_head[kHeadBytes];
 };
+
+// Records in layout.chunks where the chunk whose header is `header` (8 bytes, its size
+// `size` in the file's byte order already read) and whose body starts at `body` lies, when
+// it is the first of its kind that outputs carry: "bext", "iXML", "cue ", or a list whose
+// body begins with "adtl" ("LIST", or Zoom's "list", recorded as "LIST"; a list without
+// that type, LIST/INFO say, is no kind of ours). Reads the list's type through source;
+// returns 0 when that read fails (errno says why), 1 otherwise.
+[[nodiscard]] int RecordChunkPlace(CWavByteSource& source, SWavLayout& layout, const uint8_t* header, uint64_t body,
+                                   uint32_t size);
+// Whether layout.chunks holds a place of every kind, so that no later chunk can add one.
+inline bool HasEveryChunkPlace(const SWavLayout& layout) { return layout.chunkCount == SWavLayout::kMaxChunkPlaces; }
 
 // Parses the header chunks. error is None for a file whose frames can be converted (or
 // that has 0 channels, which loads as no channels); otherwise, in the order checked:

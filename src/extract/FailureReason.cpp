@@ -1,5 +1,6 @@
 #include "FailureReason.h"
 
+#include "AtomicFile.h"
 #include "WavError.h"
 
 #include <cerrno>
@@ -37,7 +38,7 @@ std::string LoadFailureReason(EWavError error, int errorNumber, const std::strin
 
 std::string SaveFailureReason(int errorNumber)
 {
-    return errorNumber != 0 ? std::strerror(errorNumber) : "cannot write the file";
+    return errorNumber != 0 ? DescribeFileError(errorNumber) : "cannot write the file";
 }
 
 std::string ChannelCountReason(int channels) { return std::to_string(channels) + " channels: nothing to split"; }

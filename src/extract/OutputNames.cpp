@@ -1,6 +1,7 @@
 #include "OutputNames.h"
 
 #include "CaseFold.h"
+#include "Utf8Sequence.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -14,10 +15,7 @@ bool CanStandInFileName(const std::string& name)
 {
     if (name.empty() || name[0] == '.')
         return false;
-    return std::none_of(name.begin(), name.end(), [](char c) {
-        const unsigned char u = static_cast<unsigned char>(c);
-        return c == '/' || u < 0x20 || u == 0x7F;
-    });
+    return name.find('/') == std::string::npos && !HasControlCharacter(name);
 }
 
 }   // namespace

@@ -31,7 +31,8 @@ bool IsNumberedOutputName(const std::string& title, const std::string& name);
 //     compares names (FoldCase),
 //   - would give another channel's numbered name, compared the same way (on a case-blind
 //     disk that is the same file), or
-//   - cannot stand in a file name: it holds a '/' or a control character, begins with '.',
+//   - cannot stand in a file name: it holds a '/' or a control character (C0, DEL, C1,
+//     or a stray byte 0x80-0x9F: HasControlCharacter), begins with '.',
 //     or makes the name longer than a file name may be.
 // So the names are always distinct, also without regard to case.
 std::vector<std::string> GetOutputNames(const std::string& title, const std::vector<std::string>& trackNames);

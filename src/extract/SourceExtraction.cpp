@@ -86,6 +86,8 @@ uint64_t CSourceExtraction::Handle(const SSourceItem& item, CExtractSink& sink)
                      ChannelsOf(layout.channels));
     }
     sink.Log(kIndent + "Processed " + shown + "\r\n");
+    if (layout.channels > 0)
+        NoteLeftOutChunks(item.path);
     FinishReport(entry, outputs);
     return m_reader.GetFileSize();
 }
@@ -250,6 +252,17 @@ void CSourceExtraction::NoteCut(const std::string& path)
     m_sink->Log(kIndent + "Cut Short: " + split + " Of " + stated + " Frames Split For " + PrintablePath(path) +
                 "\r\n");
     m_sink->Note(path, "cut short: " + split + " of " + stated + " frames split");
+}
+
+// The recorder's chunks that the outputs could not carry as they stood, each said once.
+void CSourceExtraction::NoteLeftOutChunks(const std::string& path)
+{
+    if (!m_context.options.metadata || !m_hasMetadata)
+        return;   // nothing is carried, so nothing is left out
+    for (const std::string& note : m_metadata.GetNotes()) {
+        m_sink->Log(kIndent + "Metadata Of " + PrintablePath(path) + ": " + note + "\r\n");
+        m_sink->Note(path, note);
+    }
 }
 
 void CSourceExtraction::FinishReport(const SPlannedSource& entry, const std::vector<SSplitOutput>& outputs)

@@ -61,6 +61,7 @@ private:
     void ReportSaveFailures(const SPlannedSource& entry, const std::vector<SSplitOutput>& outputs);
     void NoteMissingChannels(const SSourceItem& item, const SPlannedSource& entry);
     void NoteCut(const std::string& path);
+    void NoteLeftOutChunks(const std::string& path);
     void FailFile(const std::string& path, EExtractEvent event, const std::string& reason);
     void FinishReport(const SPlannedSource& entry, const std::vector<SSplitOutput>& outputs);
 

@@ -1,20 +1,23 @@
 #include "PrintablePath.h"
 
+#include "Utf8Sequence.h"
+
 std::string PrintablePath(const std::string& path)
 {
     std::string shown;
     shown.reserve(path.size());
-    for (size_t i = 0; i < path.size(); ++i) {
-        const unsigned char byte = static_cast<unsigned char>(path[i]);
-        const unsigned char next = i + 1 < path.size() ? static_cast<unsigned char>(path[i + 1]) : 0;
-        if (byte < 0x20 || byte == 0x7F) {
-            shown += '?';
-        } else if (byte == 0xC2 && next >= 0x80 && next <= 0x9F) {
-            shown += '?';   // U+0080..U+009F: CSI (U+009B) steers a terminal as ESC [ does
-            ++i;
-        } else {
-            shown += path[i];
+    for (size_t at = 0; at < path.size();) {
+        char32_t c = 0;
+        size_t length = DecodeUtf8(path, at, c);
+        if (length == 0) {   // a stray byte counts by its own value: 0x80-0x9F is C1 to Latin-1
+            c = static_cast<unsigned char>(path[at]);
+            length = 1;
         }
+        if (IsControlCodePoint(c))
+            shown += '?';
+        else
+            shown.append(path, at, length);
+        at += length;
     }
     return shown;
 }

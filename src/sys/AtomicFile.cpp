@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -51,9 +52,22 @@ pid_t PidOfSuffix(const char* text)
     return *text == '\0' ? pid_t(pid) : 0;
 }
 
+// A regular file without its owner's write permission. A symbolic link is replaced, not
+// its target, so only its own mode would count, and a link has none to speak of.
+bool IsReadOnlyFile(const std::string& path)
+{
+    struct stat info;
+    return ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & S_IWUSR) == 0;
+}
+
 bool ProcessIsGone(pid_t pid) { return pid != getpid() && ::kill(pid, 0) != 0 && errno == ESRCH; }
 
 }   // namespace
+
+std::string DescribeFileError(int error)
+{
+    return error == kReadOnlyTarget ? "Read-only file, not replaced" : std::strerror(error);
+}
 
 CAtomicFile::~CAtomicFile() { Discard(); }
 
@@ -97,6 +111,10 @@ int CAtomicFile::RemoveStaleTemporaries(const std::string& target)
 int CAtomicFile::Create(const std::string& target, unsigned mode)
 {
     Discard();
+    if (IsReadOnlyFile(target)) {   // said before any work is spent on it
+        errno = kReadOnlyTarget;
+        return 0;
+    }
     RemoveStaleTemporaries(target);
     for (unsigned attempt = 0; attempt < 100; ++attempt) {
         m_tempPath = TempPathFor(target, attempt);
@@ -136,8 +154,9 @@ int CAtomicFile::Commit()
     }
     if (m_file.IsOpen() && !Close())
         return 0;
-    if (::rename(m_tempPath.c_str(), m_target.c_str()) != 0) {
-        const int error = errno;
+    const bool readOnly = IsReadOnlyFile(m_target);   // made so while the file was written
+    if (readOnly || ::rename(m_tempPath.c_str(), m_target.c_str()) != 0) {
+        const int error = readOnly ? kReadOnlyTarget : errno;
         Discard();
         errno = error;
         return 0;

@@ -10,12 +10,23 @@
 // created until it is renamed or removed, so a process ended at once by a signal removes
 // it. One that a crash, a kill -9 or a power cut leaves behind is removed by the next
 // Create for the same target, once its process no longer exists.
+// A target that is a file its owner made read-only (no write permission for the owner) is
+// never replaced, as cp without -f leaves such a file: Create and Commit fail then with
+// errno kReadOnlyTarget. The mode bits decide, not access(), so root keeps them too.
 // Operations return 1 on success and 0 on failure with errno set; none throws.
 #include "File.h"
 #include "PendingFiles.h"
 
 #include <optional>
 #include <string>
+
+// The errno of a Create or Commit that found its target read-only. No errno of the system
+// says that (EROFS is the whole file system, EACCES the folder), so it has a value of its
+// own beyond theirs: DescribeFileError gives its words.
+constexpr int kReadOnlyTarget = 0x10000;
+
+// errno's words, with kReadOnlyTarget's: "Read-only file, not replaced".
+std::string DescribeFileError(int error);
 
 class CAtomicFile
 {

@@ -24,7 +24,7 @@ constexpr long kLockPollMs = 20;
 // A failure's reason, taken from errno at the moment it happened.
 int Fail(std::string& reason, const char* text = nullptr)
 {
-    reason = text != nullptr ? text : std::strerror(errno);
+    reason = text != nullptr ? text : DescribeFileError(errno);
     return 0;
 }
 

@@ -221,6 +221,20 @@ TEST_F(CliSplit, ControlCharactersInNamesShowAsQuestionMarks)
         {{"--info", crafted}, "a?Processed b.wav: 16 Bits, 1 Channels, 8000 Hz, 4 Samples, Time 0:00.001\n", "", 0},
         {{"--info", "\x1b]0;x\a.wav"}, "?]0;x?.wav: Can't open filename\n", "", 1},
         {{"-\x1b[2J", crafted}, "", "duosplit-cli: unknown option '-?[2J' (try 'duosplit-cli --help')\n", 2},
+        // C1 controls: CSI in UTF-8, and a stray CSI or NEL byte that a Latin-1 terminal obeys
+        {{"--info",
+          "\xC2\x9B"
+          "2J\x9B"
+          "2J\x85.wav"},
+         "?2J?2J?.wav: Can't open filename\n",
+         "",
+         1},
+        {{"-\x9B"
+          "2J",
+          crafted},
+         "",
+         "duosplit-cli: unknown option '-?2J' (try 'duosplit-cli --help')\n",
+         2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.out + c.err);
@@ -418,7 +432,10 @@ TEST_F(CliSplit, FailedLogSaveLeavesTheOldLogAndSaysWhy)
         {"full.log", "File too large", fullDisk, true},
         {"locked/runs.log", "Permission denied", {}, false},
         {"dangling.log", "No such file or directory", {}, true},
+        {"readonly.log", "Read-only file, not replaced", {}, true},   // its mode counts, also for root
     };
+    ASSERT_EQ(1, CLogFile::Write(folder.File("readonly.log"), old));
+    fs::permissions(folder.File("readonly.log"), fs::perms::owner_read | fs::perms::group_read);
     fs::create_symlink("missing/runs.log", folder.File("dangling.log"));
     fs::permissions(folder.File("locked"), fs::perms::owner_read | fs::perms::owner_exec);
     for (const auto& c : cases) {
@@ -438,6 +455,25 @@ TEST_F(CliSplit, FailedLogSaveLeavesTheOldLogAndSaysWhy)
     }
     fs::permissions(folder.File("locked"), fs::perms::owner_all);
     for (const auto& entry : fs::directory_iterator(folder.Path()))   // no temporary left
+        EXPECT_NE('.', entry.path().filename().string()[0]) << entry.path();
+}
+
+// An output whose name holds a file its owner made read-only fails, as cp without -f does,
+// and the file stays; the source's other outputs are written. Root keeps to the mode too.
+TEST_F(CliSplit, AReadOnlyOutputIsNotReplaced)
+{
+    const std::string st = Wav("st.wav", 2);
+    WriteFileBytes(folder.File("out/st_L.WAV"), "kept");
+    fs::permissions(folder.File("out/st_L.WAV"), fs::perms::owner_read | fs::perms::others_write);
+    CChild child({"--log", "runs.log", "-d", "out/", st}, folder.Path());
+    EXPECT_EQ(1, child.Wait());
+    EXPECT_EQ("duosplit-cli: out/st_L.WAV: Read-only file, not replaced\n", child.err);
+    EXPECT_EQ("kept", ReadFileBytes(folder.File("out/st_L.WAV")));
+    EXPECT_TRUE(fs::exists(folder.File("out/st_R.WAV")));
+    std::string saved;
+    ASSERT_EQ(1, CLogFile::Read(folder.File("runs.log"), saved));
+    EXPECT_NE(std::string::npos, saved.find("        Error When Trying To Save out/st_L.WAV\r\n"));
+    for (const auto& entry : fs::directory_iterator(folder.File("out")))   // no temporary left
         EXPECT_NE('.', entry.path().filename().string()[0]) << entry.path();
 }
 

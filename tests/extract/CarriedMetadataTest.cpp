@@ -255,3 +255,206 @@ TEST(CarriedMetadata, ClashesByTrackNames)
     EXPECT_EQ((std::vector<int>{-1, 0, 0}), FindOutputClashes(sources));
     EXPECT_EQ((std::vector<int>{-1, -1, 1}), FindOutputClashes(sources, true));
 }
+
+namespace {
+
+// A list source that keeps the notes the job gives.
+class CNotedSource : public CListSource
+{
+public:
+    std::vector<std::string> notes;
+    void OnFileNote(const std::string& path, const std::string& note) override { notes.push_back(path + ": " + note); }
+};
+
+std::string Repeated(const std::string& chunk, int times)
+{
+    std::string chunks;
+    for (int i = 0; i < times; ++i)
+        chunks += chunk;
+    return chunks;
+}
+
+const std::string kCue = Le(1, 4) + Le(7, 4) + Le(0, 4) + "data" + Le(0, 8) + Le(3, 4);
+const std::string kAdtl =
+    "adtl" + Chunk("labl", Le(7, 4) + "slate") + Chunk("ltxt", Le(7, 4) + Le(9, 4) + "rgn " + Le(0, 8));
+
+}   // namespace
+
+// Every kind is found wherever it stands, however many chunks of other kinds (LIST/INFO,
+// JUNK, unknown) stand before it, before or after the audio; Zoom's lowercase list is
+// carried as LIST with its body unchanged.
+TEST(CarriedMetadata, EveryKindIsFoundBehindAnyNumberOfOtherChunks)
+{
+    const std::string info = Chunk("LIST", "INFO" + Chunk("ISFT", "editor"));
+    const std::string bext = BextFixed(48000);
+    const std::string ixml = IxmlDocument({{1, 1, "Boom"}, {2, 2, "Lav"}}, 2);
+    const std::string all = Chunk("bext", bext) + Chunk("iXML", ixml) + Chunk("cue ", kCue) + Chunk("LIST", kAdtl);
+    const std::string others =
+        Repeated(info, 6) + Repeated(Chunk("JUNK", std::string(6, '\0')), 70) + Repeated(Chunk("abcd", "x"), 10);
+    const struct
+    {
+        const char* what;
+        std::string before, after;
+    } cases[] = {
+        {"all before the data, behind many others", others + all, ""},
+        {"all after the data, behind many others", "", others + all},
+        // past the first few KB, which the reader takes at once, and across its later reads
+        {"before the data, behind 10 KB of chunks", Repeated(Chunk("JUNK", "jjj"), 850) + all, ""},
+        {"after the data, behind 10 KB of chunks", "", Repeated(Chunk("JUNK", "jjj"), 850) + all},
+        {"an adtl list after six INFO lists",
+         Chunk("bext", bext) + Chunk("iXML", ixml) + Chunk("cue ", kCue) + Repeated(info, 6) + Chunk("LIST", kAdtl),
+         ""},
+        {"cue and iXML after 80 chunks past the data", Chunk("bext", bext) + Chunk("LIST", kAdtl),
+         Repeated(Chunk("JUNK", "jj"), 80) + Chunk("cue ", kCue) + Chunk("iXML", ixml)},
+        {"a lowercase list", Chunk("bext", bext) + Chunk("iXML", ixml), Chunk("cue ", kCue) + Chunk("list", kAdtl)},
+        {"a lowercase list before the data",
+         others + Chunk("bext", bext) + Chunk("iXML", ixml) + Chunk("cue ", kCue) + Chunk("list", "INFO") +
+             Chunk("list", kAdtl),
+         ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CTempFolder folder;
+        WriteFileBytes(folder.File("s.wav"), StereoWith(c.before, c.after));
+        SplitInto(folder, "s.wav", "out", Options(true, false));
+        const auto chunks = ChunksOf(ReadFileBytes(folder.File("out/s_R.WAV")));
+        ASSERT_EQ((std::vector<std::string>{"fmt ", "data", "LIST", "bext", "iXML", "cue ", "LIST"}), IdsOf(chunks));
+        EXPECT_EQ(bext, chunks[3].second.substr(0, 602));
+        EXPECT_EQ(IxmlDocument({{2, 1, "Lav"}}, 1),
+                  chunks[4].second.substr(0, chunks[4].second.find_last_not_of('\0') + 1));
+        EXPECT_EQ(kCue, chunks[5].second);
+        EXPECT_EQ(kAdtl, chunks[6].second);
+    }
+}
+
+// A chunk whose structure does not fit its size is left out, never carried into outputs
+// that readers complain about; the first of its kind counts, so no later one stands in
+// for it. Stderr and the log say which and why.
+TEST(CarriedMetadata, BrokenChunksAreLeftOutAndSaid)
+{
+    const std::string bigCount = Le(0xFFFFFFF0, 4) + kCue.substr(4);
+    const struct
+    {
+        const char* what;
+        std::string before, after;
+        std::vector<std::string> carried;
+        std::string note;   // empty: none
+    } cases[] = {
+        {"an empty cue", Chunk("cue ", ""), "", {}, "cue chunk left out: its point count does not fit its size"},
+        {"a cue of one byte",
+         Chunk("cue ", "\x01"),
+         Chunk("LIST", kAdtl),
+         {"LIST"},
+         "cue chunk left out: its point count does not fit its size"},
+        {"a cue of a huge count",
+         "",
+         Chunk("cue ", bigCount) + Chunk("cue ", kCue),
+         {},
+         "cue chunk left out: its point count does not fit its size"},
+        {"a cue of one point too many",
+         Chunk("cue ", Le(2, 4) + kCue.substr(4)),
+         "",
+         {},
+         "cue chunk left out: its point count does not fit its size"},
+        {"an adtl sub-chunk past the list",
+         Chunk("LIST", "adtl" + Chunk("labl", Le(7, 4) + "slate").substr(0, 12)),
+         Chunk("cue ", kCue),
+         {"cue "},
+         "LIST/adtl chunk left out: a sub-chunk runs past the list's end"},
+        {"an adtl sub-chunk size past the list",
+         Chunk("LIST", "adtl" + std::string("labl") + Le(0xFFFFFFF8, 4) + Le(7, 4)),
+         "",
+         {},
+         "LIST/adtl chunk left out: a sub-chunk runs past the list's end"},
+        {"a short bext",
+         Chunk("bext", std::string(601, 'b')),
+         Chunk("cue ", kCue),
+         {"cue "},
+         "bext chunk left out: it is shorter than its 602 fixed bytes"},
+        {"a chunk running past the end",
+         "",
+         Chunk("LIST", kAdtl) + "cue " + Le(kCue.size() + 2, 4) + kCue,
+         {"LIST"},
+         "cue chunk left out: it runs past the end of the file"},
+        // sound chunks: none said
+        {"a cue without points, an adtl without labels",
+         Chunk("cue ", Le(0, 4)),
+         Chunk("LIST", "adtl"),
+         {"cue ", "LIST"},
+         ""},
+        {"an odd last label whose pad byte lies past the list",
+         Chunk("LIST", "adtl" + Chunk("labl", Le(7, 4) + "slate").substr(0, 17)),
+         "",
+         {"LIST"},
+         ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CTempFolder folder;
+        WriteFileBytes(folder.File("s.wav"), StereoWith(c.before, c.after));
+        fs::create_directories(folder.File("out"));
+        CNotedSource list;
+        list.paths = {folder.File("s.wav")};
+        list.dest = folder.File("out") + "/";
+        SExtractRun run;
+        const std::vector<std::string> log = run.Run(list);
+        EXPECT_TRUE(list.events.empty());
+        const auto chunks = ChunksOf(ReadFileBytes(folder.File("out/s_L.WAV")));
+        ASSERT_GE(chunks.size(), 3u);
+        EXPECT_EQ(c.carried, IdsOf(std::vector<std::pair<std::string, std::string>>(chunks.begin() + 3, chunks.end())));
+        const std::string line = "        Metadata Of " + folder.File("s.wav") + ": " + c.note;
+        if (c.note.empty()) {
+            EXPECT_TRUE(list.notes.empty());
+            EXPECT_EQ(log.end(), std::find_if(log.begin(), log.end(), [](const std::string& l) {
+                          return l.find("Metadata Of") != std::string::npos;
+                      }));
+        } else {
+            EXPECT_EQ(std::vector<std::string>{folder.File("s.wav") + ": " + c.note}, list.notes);
+            const auto processed = std::find(log.begin(), log.end(), "        Processed " + folder.File("s.wav"));
+            ASSERT_NE(log.end(), processed);
+            EXPECT_EQ(line, *(processed + 1));
+        }
+    }
+}
+
+namespace {
+
+std::string Be(uint64_t value, int bytes)
+{
+    std::string le = Le(value, bytes);
+    return std::string(le.rbegin(), le.rend());
+}
+
+std::string BeChunk(const std::string& id, const std::string& body)
+{
+    return id + Be(body.size(), 4) + body + (body.size() & 1 ? std::string(1, '\0') : std::string());
+}
+
+}   // namespace
+
+// A RIFX file's cue points and labels are big-endian like the rest of it; the outputs are
+// RIFF files, so they carry them little-endian, every number turned and nothing else.
+TEST(CarriedMetadata, RifxCuePointsAndLabelsAreCarriedLittleEndian)
+{
+    const auto point = [](auto order, uint32_t id, uint32_t at) {
+        return order(id, 4) + order(at, 4) + "data" + order(0, 4) + order(0, 4) + order(at, 4);
+    };
+    const auto cue = [&](auto order) { return order(2, 4) + point(order, 1, 5) + point(order, 2, 30); };
+    const auto adtl = [](auto order, auto chunk) {
+        return "adtl" + chunk("labl", order(1, 4) + "slate") +
+            chunk("ltxt",
+                  order(2, 4) + order(25, 4) + "rgn " + order(49, 2) + order(9, 2) + order(1, 2) + order(1252, 2) +
+                      "txt") +
+            chunk("note", order(2, 4) + "n");
+    };
+    const std::string fmt = Be(1, 2) + Be(2, 2) + Be(8000, 4) + Be(32000, 4) + Be(4, 2) + Be(16, 2);
+    const std::string body = BeChunk("fmt ", fmt) + BeChunk("cue ", cue(Be)) +
+        BeChunk("data", std::string(160, '\x01')) + BeChunk("LIST", adtl(Be, BeChunk));
+    CTempFolder folder;
+    WriteFileBytes(folder.File("x.wav"), "RIFX" + Be(4 + body.size(), 4) + "WAVE" + body);
+    SplitInto(folder, "x.wav", "out", Options(true, false));
+    const auto chunks = ChunksOf(ReadFileBytes(folder.File("out/x_L.WAV")));
+    ASSERT_EQ((std::vector<std::string>{"fmt ", "data", "LIST", "cue ", "LIST"}), IdsOf(chunks));
+    EXPECT_EQ(cue(Le), chunks[3].second);
+    EXPECT_EQ(adtl(Le, Chunk), chunks[4].second);
+}

@@ -39,6 +39,9 @@ const SNamesCase kNamesCases[] = {
     // a name that cannot stand in a file name
     {{"Lav/2", ".hidden", ".."}, {"_1.WAV", "_2.WAV", "_3.WAV"}},
     {{"tab\there", "line\nend", "del\x7F"}, {"_1.WAV", "_2.WAV", "_3.WAV"}},
+    // C1 controls, as UTF-8 or as stray bytes; bytes of that value inside a character are fine
+    {{"csi\xC2\x9B", "nel\x85", "x\x9B"}, {"_1.WAV", "_2.WAV", "_3.WAV"}},
+    {{"\xE2\x82\xAC", "nbsp\xC2\xA0", "latin1 \xE9"}, {"_\xE2\x82\xAC.WAV", "_nbsp\xC2\xA0.WAV", "_latin1 \xE9.WAV"}},
     {{kLongest + "n", kLongest}, {"_L.WAV", "_" + kLongest + ".WAV"}},
 };
 

@@ -88,6 +88,7 @@ const SFormatCase kFormats[] = {
     {"24-bit", 1, 2, 24, 0},
     {"24-bit mono", 1, 1, 24, 0},
     {"24-bit, three channels", 1, 3, 24, 0},
+    {"24-bit, eight channels", 1, 8, 24, 0},
     {"32-bit integer", 1, 1, 32, 0},
     {"32-bit float", 3, 2, 32, 0},
     {"64-bit float", 3, 1, 64, 0},

@@ -280,7 +280,9 @@ TEST(UnusualWavFiles, CutFileRefusedUnlessAsked)
 }
 
 // The lossless output keeps each sample's container as it is, little-endian: PCM of c bytes
-// a sample, whatever size the source stated, and a RIFX file's samples in RIFF order.
+// a sample, whatever size the source stated, and a RIFX file's samples in RIFF order; but
+// containers of 5 to 7 bytes, which the common readers refuse, become 64-bit PCM with the
+// sample's bytes on top of zeros (the same left-justified value).
 TEST(UnusualWavFiles, LosslessOutputsKeepTheContainers)
 {
     CTempFolder folder;
@@ -301,17 +303,19 @@ TEST(UnusualWavFiles, LosslessOutputsKeepTheContainers)
     for (const SOddFile* f : files) {
         SCOPED_TRACE(f->name);
         const uint32_t c = Container(*f);
+        const uint32_t written = c >= 5 ? 8 : c;
         const std::string frames = MakeFrames(*f);
         for (int k = 0; k < f->channels; ++k) {
             const std::string out =
                 ReadFileBytes(folder.File(CFilePath(f->name).GetTitle() + OutputSuffix(k, f->channels) + ".WAV"));
             std::string expected;
             for (uint32_t i = 0; i < kFrames; ++i)
-                expected += frames.substr((size_t(i) * f->channels + size_t(k)) * c, c);
+                expected +=
+                    std::string(written - c, '\0') + frames.substr((size_t(i) * f->channels + size_t(k)) * c, c);
             const size_t dataAt = f->tag == 1 ? 44 : 58;   // a float output has an 18-byte fmt and a fact
             ASSERT_GE(out.size(), dataAt + expected.size());
             EXPECT_EQ(f->tag, GetLe(out, 20, 2));
-            EXPECT_EQ(8 * c, GetLe(out, 34, 2));
+            EXPECT_EQ(8 * written, GetLe(out, 34, 2));
             EXPECT_EQ(expected.size(), GetLe(out, dataAt - 4, 4));
             EXPECT_TRUE(out.compare(dataAt, expected.size(), expected) == 0);
         }

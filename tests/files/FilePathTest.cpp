@@ -271,6 +271,14 @@ TEST(PrintablePath, ControlCharactersShowAsQuestionMarks)
          "2Jb",
          "a?2Jb"},
         {"\xC2\x80\xC2\x9F\xC2\xA0\xC2", "??\xC2\xA0\xC2"},
+        // bytes 0x80-0x9F outside a valid sequence are C1 to a Latin-1 terminal; inside
+        // one (the euro sign E2 82 AC) they are a character's own bytes
+        {"a\x9B"
+         "2Jb\x85",
+         "a?2Jb?"},
+        {"\xE2\x82\xAC \xF0\x9F\x8E\x99", "\xE2\x82\xAC \xF0\x9F\x8E\x99"},
+        {"\xE0\x82\x9B \xC0\x80 \xED\xA0\x80", "\xE0?? \xC0? \xED\xA0?"},   // overlong, surrogate
+        {"\xA0\xFF\xE2\x82", "\xA0\xFF\xE2?"},                              // other stray bytes stay
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);

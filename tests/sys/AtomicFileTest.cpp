@@ -7,7 +7,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <cstring>
 #include <set>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -82,6 +84,41 @@ TEST(AtomicFile, AFailedRenameLeavesTheTargetAndNoTemporary)
     EXPECT_EQ(0, file.Commit());
     EXPECT_TRUE(fs::is_directory(folder.File("t/sub")));
     EXPECT_EQ(std::set<std::string>{"t"}, Names(folder.Path()));
+}
+
+// A file its owner made read-only stays, whether it was so before the file was written or
+// became so meanwhile; its mode decides, also for root. Write permission for the group or
+// others does not count, and a link to such a file is replaced as a link.
+TEST(AtomicFile, AReadOnlyTargetIsNotReplaced)
+{
+    CTempFolder folder;
+    const std::string target = folder.File("x_L.WAV");
+    WriteText(target, "mine");
+    ASSERT_EQ(0, chmod(target.c_str(), 0466));
+    CAtomicFile file;
+    errno = 0;
+    EXPECT_EQ(0, file.Create(target));
+    EXPECT_EQ(kReadOnlyTarget, errno);
+    EXPECT_EQ("Read-only file, not replaced", DescribeFileError(errno));
+
+    const std::string later = folder.File("x_R.WAV");
+    WriteText(later, "mine too");
+    ASSERT_EQ(1, file.Create(later));
+    ASSERT_EQ(1, file.File().WriteAll("new", 3));
+    ASSERT_EQ(0, chmod(later.c_str(), 0444));
+    errno = 0;
+    EXPECT_EQ(0, file.Commit());
+    EXPECT_EQ(kReadOnlyTarget, errno);
+    EXPECT_EQ("mine", ReadText(target));
+    EXPECT_EQ("mine too", ReadText(later));
+    EXPECT_EQ((std::set<std::string>{"x_L.WAV", "x_R.WAV"}), Names(folder.Path()));
+
+    fs::create_symlink(target, folder.File("link.WAV"));
+    ASSERT_EQ(1, file.Create(folder.File("link.WAV")));
+    EXPECT_EQ(1, file.Commit());
+    EXPECT_FALSE(fs::is_symlink(folder.File("link.WAV")));
+    EXPECT_EQ("mine", ReadText(target));
+    EXPECT_EQ(std::string(strerror(ENOENT)), DescribeFileError(ENOENT));
 }
 
 TEST(AtomicFile, CreateRemovesOnlyTheStaleTemporariesOfItsTarget)
