@@ -1,8 +1,17 @@
 #include "WavBlockReader.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <system_error>
+
+namespace {
+
+std::atomic<uint64_t> g_passesBegun{0};
+
+}   // namespace
+
+uint64_t CWavBlockReader::GetPassesBegun() { return g_passesBegun.load(); }
 
 void CWavBlockReader::DropReadAhead()
 {
@@ -62,8 +71,23 @@ int CWavBlockReader::Open(const std::string& path, bool acceptCut)
         m_errno = errno;
     if (m_error != EWavError::None)
         return 0;
+    PrepareBlocks();
+    return 1;
+}
+
+void CWavBlockReader::SetBlockBytes(uint64_t bytes)
+{
+    Rewind();
+    m_blockBytes = bytes;
+    m_maxBlockFrames = kMaxBlockFramesAtAll;
+    if (m_file.IsOpen() && m_error == EWavError::None)
+        PrepareBlocks();
+}
+
+void CWavBlockReader::PrepareBlocks()
+{
     const uint64_t stride = std::max<uint64_t>(m_layout.frameStride, 1);
-    m_blockFrames = uint32_t(std::clamp<uint64_t>(kBlockBytes / stride, 1, kMaxBlockFrames));
+    m_blockFrames = uint32_t(std::clamp<uint64_t>(m_blockBytes / stride, 1, m_maxBlockFrames));
     m_block.resize(size_t(std::min<uint64_t>(m_blockFrames, m_layout.frames) * m_layout.frameStride));
     if (ReadsAhead() && !m_readAhead) {
         try {
@@ -74,7 +98,6 @@ int CWavBlockReader::Open(const std::string& path, bool acceptCut)
     }
     if (m_readAhead)
         m_next.resize(m_block.size());
-    return 1;
 }
 
 int CWavBlockReader::ReadBlock()
@@ -83,6 +106,8 @@ int CWavBlockReader::ReadBlock()
     m_count = uint32_t(std::min<uint64_t>(m_layout.frames - m_done, m_blockFrames));
     if (m_count == 0)
         return 1;
+    if (m_done == 0)
+        g_passesBegun.fetch_add(1, std::memory_order_relaxed);
     const uint64_t offset = m_layout.dataOffset + m_done * m_layout.frameStride;
     const uint64_t bytes = uint64_t(m_count) * m_layout.frameStride;
     bool read;

@@ -28,9 +28,12 @@ public:
     CWavBlockReader& operator=(const CWavBlockReader&) = delete;
 
     // A block holds as many frames as fit in this many bytes (at least one, at most
-    // kMaxBlockFrames), so that its doubles stay within a few hundred KB too.
+    // kMaxBlockFrames), so that its doubles stay within a few hundred KB too: the player's
+    // and the summary's size. The split asks for larger blocks (SetBlockBytes).
     static constexpr uint64_t kBlockBytes = uint64_t(256) << 10;
     static constexpr uint32_t kMaxBlockFrames = 65536;
+    // The most frames of a block of any size: one channel's doubles stay 2 MiB.
+    static constexpr uint32_t kMaxBlockFramesAtAll = uint32_t(1) << 18;
 
     // Opens the file and parses its header chunks. On failure GetError says why
     // (OpenFailed and ReadFailed with the system's errno in GetErrno, or the parser's
@@ -64,6 +67,13 @@ public:
     [[nodiscard]] int ReadBlock();
     // Goes back to the first frame.
     void Rewind();
+    // Blocks of as many frames as fit in `bytes` (at least one, at most
+    // kMaxBlockFramesAtAll) from now on, for this file and the next; goes back to the first
+    // frame. Without it, blocks are kBlockBytes.
+    void SetBlockBytes(uint64_t bytes);
+    // How many times this process has begun reading a data chunk from its first frame:
+    // a seam for tests to see how often a source is read.
+    static uint64_t GetPassesBegun();
     uint32_t GetCount() const { return m_count; }
     // Frames read so far (the last block's included), and the file bytes up to there.
     uint64_t GetFramesDone() const { return m_done + m_count; }
@@ -77,6 +87,8 @@ public:
 private:
     // Waits for a block being read ahead, and forgets it.
     void DropReadAhead();
+    // Sizes the blocks of the open file, and starts the helper thread where it is of use.
+    void PrepareBlocks();
 
     CFile m_file;
     SWavLayout m_layout;
@@ -85,6 +97,8 @@ private:
     uint64_t m_fileSize = 0;
     uint64_t m_statedFrames = 0;
     uint32_t m_blockFrames = 1;
+    uint64_t m_blockBytes = kBlockBytes;
+    uint32_t m_maxBlockFrames = kMaxBlockFrames;
     uint32_t m_count = 0;
     uint64_t m_done = 0;   // frames before the current block
     std::vector<uint8_t> m_block;

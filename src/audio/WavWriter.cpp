@@ -2,8 +2,10 @@
 
 #include "WavFormat.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/uio.h>
 
 namespace {
@@ -89,7 +91,7 @@ SWavOutputSizes GetWavOutputSizes(const SWavOutputFormat& format, const SWavInfo
     for (const std::string* text : {&texts.inam, &texts.icop, &texts.icrd, &texts.ieng, &texts.isft, &texts.fact})
         listSize += SubChunkSize(*text);
     sizes.listSize = uint32_t(listSize);
-    sizes.trailerSize = (sizes.dataSize & 1) + 8 + listSize + texts.chunks.size();
+    sizes.trailerSize = (sizes.dataSize & 1) + 8 + listSize + texts.chunks.size() + texts.lateChunksSize;
     const uint64_t extra = HasFact(format) ? kExtraHeaderBytes : 0;
     const uint64_t classicRiff = kCanonicalHeaderBytes + extra - 8 + sizes.dataSize + sizes.trailerSize;
     sizes.rf64 = classicRiff > classicLimit;
@@ -148,16 +150,30 @@ int CWavWriter::Open(const std::string& path, const SWavOutputFormat& format, co
     if (!m_file.Create(path))
         return Fail(errno);
     m_sizes = GetWavOutputSizes(format, texts, classicLimit);
+    Reserve();
     m_written = 0;
     static_assert(sizeof m_header >= kRF64HeaderBytes + kExtraHeaderBytes);
     WriteWavHeader(m_header, format, m_sizes);
     m_headerWritten = false;
     // The texts are short by design; carried chunks can make the trailer larger, so it is
     // let go once written.
-    m_trailer.assign(size_t(m_sizes.trailerSize), 0);
+    m_lateSize = texts.lateChunksSize;
+    m_trailer.assign(size_t(m_sizes.trailerSize - m_lateSize), 0);
     WriteWavTrailer(m_trailer.data(), texts, m_sizes);
     m_trailerWritten = false;
+    m_pending.clear();
     return 1;
+}
+
+// The file's blocks are asked for at once, beyond its end (the length still grows with
+// what is written): its writes then find their blocks in place instead of reserving them
+// page by page, and the outputs of a file of many channels, written by turns, each lie in
+// one piece. A file system that cannot (FAT through FUSE) or a disk too full for it leaves
+// the file as it was: the writes then go as they would have.
+void CWavWriter::Reserve()
+{
+    if (m_sizes.FileSize() >= kReserveFrom)
+        (void)fallocate(m_file.File().Descriptor(), FALLOC_FL_KEEP_SIZE, 0, off_t(m_sizes.FileSize()));
 }
 
 int CWavWriter::WriteData(const uint8_t* bytes, uint64_t count)
@@ -166,23 +182,31 @@ int CWavWriter::WriteData(const uint8_t* bytes, uint64_t count)
         return 0;
     if (count > m_sizes.dataSize - m_written)
         return Fail(EINVAL);
-    if (!WriteParts(bytes, count, !m_trailerWritten && m_written + count == m_sizes.dataSize))
-        return Fail(errno);
     m_written += count;
+    const bool last = m_written == m_sizes.dataSize;
+    if (!last && m_pending.size() + count < kWriteBytes) {
+        if (m_pending.capacity() == 0)   // a short output's gathering takes only what it needs
+            m_pending.reserve(size_t(std::min(kWriteBytes, m_sizes.dataSize - m_written + count)));
+        m_pending.insert(m_pending.end(), bytes, bytes + count);
+        return 1;
+    }
+    if (!WriteParts(bytes, count, last && m_lateSize == 0 && !m_trailerWritten))
+        return Fail(errno);
     return 1;
 }
 
 int CWavWriter::Finish() { return Complete() && Commit(); }
 
-int CWavWriter::Complete()
+int CWavWriter::Complete(const std::vector<uint8_t>& lateChunks)
 {
     if (!IsOpen())
         return 0;
-    if (m_written != m_sizes.dataSize)
+    if (m_written != m_sizes.dataSize || lateChunks.size() != m_lateSize)
         return Fail(EINVAL);
-    if (!m_trailerWritten && !WriteParts(nullptr, 0, true))
+    if (!m_trailerWritten && !WriteParts(nullptr, 0, true, &lateChunks))
         return Fail(errno);
     std::vector<uint8_t>().swap(m_trailer);
+    std::vector<uint8_t>().swap(m_pending);
     if (!m_file.Close())   // delayed write errors show here
         return Fail(errno);
     m_completed = true;
@@ -203,6 +227,7 @@ void CWavWriter::Discard()
 {
     m_completed = false;
     std::vector<uint8_t>().swap(m_trailer);
+    std::vector<uint8_t>().swap(m_pending);
     m_file.Discard();
 }
 
@@ -214,18 +239,23 @@ int CWavWriter::Fail(int error)
 }
 
 // The header and the trailer go out in the same call as the frames beside them.
-int CWavWriter::WriteParts(const uint8_t* bytes, uint64_t count, bool withTrailer)
+int CWavWriter::WriteParts(const uint8_t* bytes, uint64_t count, bool withTrailer, const std::vector<uint8_t>* late)
 {
-    iovec parts[3];
+    iovec parts[5];
     int n = 0;
     if (!m_headerWritten)
         parts[n++] = {m_header, size_t(m_sizes.headerSize)};
+    if (!m_pending.empty())
+        parts[n++] = {m_pending.data(), m_pending.size()};
     if (count > 0)
         parts[n++] = {const_cast<uint8_t*>(bytes), size_t(count)};
     if (withTrailer)
         parts[n++] = {m_trailer.data(), m_trailer.size()};
+    if (withTrailer && late != nullptr && !late->empty())
+        parts[n++] = {const_cast<uint8_t*>(late->data()), late->size()};
     if (!m_file.File().WriteAllParts(parts, n))
         return 0;
+    m_pending.clear();
     m_headerWritten = true;
     m_trailerWritten = m_trailerWritten || withTrailer;
     return 1;

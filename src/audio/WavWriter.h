@@ -35,6 +35,9 @@ struct SWavInfoTexts
     std::string inam = {};
     // Whole chunks, each with its header and its pad byte, appended as they are.
     std::vector<uint8_t> chunks = {};
+    // Bytes of further whole chunks that come after those, handed to Complete: an output
+    // that carries a recording's large metadata need not hold it while its frames go out.
+    uint64_t lateChunksSize = 0;
 };
 
 // What a writer's header describes.
@@ -73,7 +76,7 @@ SWavOutputSizes GetWavOutputSizes(const SWavOutputFormat& format, const SWavInfo
 // Writes the header (sizes.headerSize bytes) at out.
 void WriteWavHeader(uint8_t* out, const SWavOutputFormat& format, const SWavOutputSizes& sizes);
 // Writes the pad byte (after odd data), the LIST chunk and texts.chunks (sizes.trailerSize
-// bytes) at out.
+// bytes less texts.lateChunksSize) at out.
 void WriteWavTrailer(uint8_t* out, const SWavInfoTexts& texts, const SWavOutputSizes& sizes);
 
 class CWavWriter
@@ -87,17 +90,23 @@ public:
 
     // Creates the temporary file beside path, for format.frames frames, after removing
     // those of path's name that a process no longer running left; the header goes out with
-    // the first frames (a short output is then one write). Fails when the folder cannot
-    // take the file; a disk too full for the header fails the first WriteData.
+    // the first frames that go out (a short output is then one write). Fails when the
+    // folder cannot take the file; a disk too full for the header fails the WriteData or
+    // the Complete that first writes.
     [[nodiscard]] int Open(const std::string& path, const SWavOutputFormat& format, const SWavInfoTexts& texts,
                            uint64_t classicLimit = kWavClassicLimit);
-    // Appends frame bytes, in order. Writing more than the header announced fails.
+    // Appends frame bytes, in order. Writing more than the header announced fails. Runs of
+    // fewer than kWriteBytes are gathered and go out together (a file of many channels gives
+    // each output a few hundred bytes per block), so the system sees large writes whatever
+    // the caller's pieces; a full disk may then show only at a later call or in Complete.
     [[nodiscard]] int WriteData(const uint8_t* bytes, uint64_t count);
+    static constexpr uint64_t kWriteBytes = uint64_t(64) << 10;
     // Complete, then Commit.
     [[nodiscard]] int Finish();
     // Checks that every announced byte came, writes the trailer and closes the file, which
-    // stays under its temporary name. On failure the temporary file is removed.
-    int Complete();
+    // stays under its temporary name. On failure the temporary file is removed. The late
+    // chunks (texts.lateChunksSize bytes at Open) go last; other sizes fail with EINVAL.
+    int Complete(const std::vector<uint8_t>& lateChunks = {});
     // Renames a completed file over path. On failure the temporary file is removed and
     // path is left as it was.
     [[nodiscard]] int Commit();
@@ -113,10 +122,14 @@ public:
     const SWavOutputSizes& GetSizes() const { return m_sizes; }
 
 private:
+    // Outputs of at least this many bytes have their blocks reserved at Open.
+    static constexpr uint64_t kReserveFrom = uint64_t(64) << 10;
+    void Reserve();
     // Records the failure's errno and removes the temporary file; returns 0.
     int Fail(int error);
-    // Writes the header if it still waits, then count bytes, then the trailer if asked.
-    int WriteParts(const uint8_t* bytes, uint64_t count, bool withTrailer);
+    // Writes the header if it still waits, the gathered frames, then count bytes, then the
+    // trailer and the late chunks (when given) if asked.
+    int WriteParts(const uint8_t* bytes, uint64_t count, bool withTrailer, const std::vector<uint8_t>* late = nullptr);
 
     CAtomicFile m_file;
     SWavOutputSizes m_sizes;
@@ -126,7 +139,9 @@ private:
     bool m_headerWritten = false;
     std::vector<uint8_t> m_trailer;
     bool m_trailerWritten = false;
-    uint64_t m_written = 0;     // frame bytes written so far
-    bool m_completed = false;   // closed with its trailer, waiting for Commit
+    uint64_t m_lateSize = 0;          // the late chunks' bytes, which Complete takes
+    std::vector<uint8_t> m_pending;   // frames gathered, fewer than kWriteBytes
+    uint64_t m_written = 0;           // frame bytes written so far
+    bool m_completed = false;         // closed with its trailer, waiting for Commit
     int m_errno = 0;
 };

@@ -10,6 +10,7 @@
 #include "CliLogCheck.h"
 #include "CliOptions.h"
 #include "CliSplit.h"
+#include "OpenFilesLimit.h"
 
 namespace {
 
@@ -41,6 +42,7 @@ int main(int argc, char** argv)
     // A write past the file size limit (ulimit -f) then fails with EFBIG: that output
     // fails and its temporary file goes, where the signal would end the run on the spot.
     std::signal(SIGXFSZ, SIG_IGN);
+    RaiseOpenFilesLimit();   // a file of many channels is then read once
     const SCliOptions options = ParseCliOptions(std::vector<std::string>(argv + 1, argv + argc));
     switch (options.mode) {
     case ECliMode::Help: return Finish(Print(CliHelpText(), stdout, 0));

@@ -1,6 +1,7 @@
 // duosplit: the desktop program. Its one window is the main window; when it closes, the
 // program ends. The files and folders named on the command line join its list.
 #include "AppCommandLine.h"
+#include "OpenFilesLimit.h"
 #include "SplitterApp.h"
 
 #include <csignal>
@@ -21,6 +22,7 @@ int main(int argc, char** argv)
     // A write past the file size limit (ulimit -f) fails with EFBIG, so that output fails
     // with its reason instead of the program ending with a half-written run.
     std::signal(SIGXFSZ, SIG_IGN);
+    RaiseOpenFilesLimit();   // a file of many channels is then read once
     // --help and --version answer before Qt looks for a display.
     const SAppCommandLine early = ParseAppCommandLine({argv + 1, argv + argc}, std::string());
     if (early.mode == EAppMode::Help)

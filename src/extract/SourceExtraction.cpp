@@ -22,11 +22,6 @@ std::string SavingStepText(size_t channel, size_t count)
     return "Saving Channel " + std::to_string(channel + 1) + " Audio Part To ";
 }
 
-// The carried chunks that the outputs open at once may hold between them: a recording's
-// few KB let every output of a group be open; a hostile megabyte of iXML per output makes
-// the groups smaller (the source is read once per group), never the memory larger.
-constexpr uint64_t kCarriedBytesAtOnce = uint64_t(4) << 20;
-
 std::string ChannelList(const std::vector<uint32_t>& channels)
 {
     std::string text;
@@ -130,7 +125,6 @@ bool CSourceExtraction::PrepareMetadata()
     m_metadata.Clear();
     m_hasMetadata = false;
     m_split.onTexts = nullptr;
-    m_carriedOpenOutputs = CSourceSplit::kMaxOpenOutputs;
     const SExtractOptions& options = m_context.options;
     const bool tracks = options.trackNames || options.names == EOutputNames::Tracks;
     if (!options.metadata && !tracks)
@@ -144,9 +138,6 @@ bool CSourceExtraction::PrepareMetadata()
         texts.inam = m_metadata.GetTrackName(uint16_t(k));
         m_metadata.AppendOutputChunks(uint16_t(k), format, texts.chunks);
     };
-    const uint64_t perOutput = std::max<uint64_t>(m_metadata.GetOutputChunksBound(), 1);
-    m_carriedOpenOutputs =
-        size_t(std::clamp<uint64_t>(kCarriedBytesAtOnce / perOutput, 1, CSourceSplit::kMaxOpenOutputs));
     return true;
 }
 
@@ -200,7 +191,7 @@ bool CSourceExtraction::Split(const SSourceItem& item, const SPlannedSource& ent
         m_split.onBlock = [&](uint64_t done) { m_sink->Progress(std::min(done, length)); };
         const SWavInfoTexts texts{std::string(), m_context.stamp, std::string(), kExtractCreditText,
                                   kExtractSoftwareTag};
-        m_split.maxOpenOutputs = std::min(m_context.maxOpenOutputs, m_carriedOpenOutputs);
+        m_split.maxOpenOutputs = m_context.maxOpenOutputs;
         if (!m_split.Run(m_reader, outputs, texts))
             return false;
         // Channels left out at the end of the one reading (silent, duplicate) are decided here.

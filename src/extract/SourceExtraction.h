@@ -71,6 +71,5 @@ private:
     CWavBlockReader m_reader;
     CSourceSplit m_split;
     CWavMetadata m_metadata;
-    bool m_hasMetadata = false;                                    // m_metadata holds the file in hand's chunks
-    size_t m_carriedOpenOutputs = CSourceSplit::kMaxOpenOutputs;   // what the carried chunks allow
+    bool m_hasMetadata = false;   // m_metadata holds the file in hand's chunks
 };

@@ -20,12 +20,14 @@ EPcmOutput EncoderOutput(EOutputDepth depth)
 
 bool CSourceSplit::Run(CWavBlockReader& source, std::vector<SSplitOutput>& outputs, const SWavInfoTexts& texts)
 {
+    source.SetBlockBytes(kBlockBytes);
     if (!m_encoder.Prepare(source.GetLayout(), EncoderOutput(depth), dither, source.GetBlockFrames()))
         return false;
+    const size_t group = std::max<size_t>(maxOpenOutputs, 1);
+    m_planar.Prepare(source.GetLayout(), EncoderOutput(depth), m_encoder, source.GetBlockFrames(), group);
 
     // Completed files wait under their temporary names until the whole source is read.
     std::vector<CWavWriter> writers(outputs.size());
-    const size_t group = std::max<size_t>(maxOpenOutputs, 1);
     for (size_t first = 0; first < outputs.size(); first += group) {
         const size_t count = std::min(group, outputs.size() - first);
         source.Rewind();
@@ -38,6 +40,32 @@ bool CSourceSplit::Run(CWavBlockReader& source, std::vector<SSplitOutput>& outpu
         outputs[k].bytes = outputs[k].saved ? writers[k].GetSizes().FileSize() : 0;
     }
     return true;
+}
+
+void CSourceSplit::WritePart(CWavWriter& writer, const uint8_t* samples, uint32_t frames)
+{
+    if (!writer.IsOpen())
+        return;
+    if (samples == nullptr || !writer.WriteData(samples, uint64_t(frames) * m_encoder.GetSampleBytes()))
+        writer.Discard();   // this output fails (a full disk), the others go on
+}
+
+void CSourceSplit::WritePlanar(size_t first, size_t count, std::vector<CWavWriter>& writers)
+{
+    for (size_t i = 0; i < count; ++i) {
+        if (writers[first + i].IsOpen())
+            WritePart(writers[first + i], m_planar.Encode(uint16_t(i)), m_planar.GetFrames());
+    }
+    m_planar.Clear();
+}
+
+bool CSourceSplit::CompleteOutput(size_t k, const SWavOutputFormat& format, const SWavInfoTexts& texts,
+                                  CWavWriter& writer)
+{
+    SWavInfoTexts own = texts;
+    if (onTexts)
+        onTexts(k, format, own);
+    return writer.Complete(own.chunks);
 }
 
 bool CSourceSplit::SplitGroup(CWavBlockReader& source, std::vector<SSplitOutput>& outputs, size_t first, size_t count,
@@ -54,24 +82,31 @@ bool CSourceSplit::SplitGroup(CWavBlockReader& source, std::vector<SSplitOutput>
         // An output that cannot be opened stays closed: it fails, the others go on.
         if (!outputs[k].wanted)
             continue;
+        // What output k carries after its texts is made again when its end is written, so
+        // that the outputs open together hold none of it meanwhile: a megabyte of iXML costs
+        // one output's copy at a time, never a smaller group and another reading.
         SWavInfoTexts own = texts;
         if (onTexts)
             onTexts(k, format, own);
+        own.lateChunksSize = own.chunks.size();
+        std::vector<uint8_t>().swap(own.chunks);
         if (!writers[k].Open(outputs[k].path, format, own, classicLimit))
             outputs[k].error = writers[k].GetErrno();
     }
+    if (m_planar.IsUsed())
+        m_planar.Begin(uint16_t(first), uint16_t(count));
     while (source.ReadBlock() && source.GetCount() > 0) {
         const uint32_t n = source.GetCount();
-        m_encoder.SetBlock(source.GetBlockData(), n);
-        for (size_t k = first; k < first + count; ++k) {
-            CWavWriter& writer = writers[k];
-            if (!writer.IsOpen())
-                continue;
-            const uint8_t* samples = m_encoder.EncodeChannel(uint16_t(k));
-            const bool written =
-                samples != nullptr && writer.WriteData(samples, uint64_t(n) * m_encoder.GetSampleBytes());
-            if (!written)
-                writer.Discard();   // this output fails (a full disk), the others go on
+        if (m_planar.IsUsed()) {
+            if (!m_planar.HasRoom(n))
+                WritePlanar(first, count, writers);
+            m_planar.Add(source.GetBlockData(), n);
+        } else {
+            m_encoder.SetBlock(source.GetBlockData(), n);
+            for (size_t k = first; k < first + count; ++k) {
+                if (writers[k].IsOpen())
+                    WritePart(writers[k], m_encoder.EncodeChannel(uint16_t(k)), n);
+            }
         }
         if (onBlock) {
             // A source read once per group of outputs counts each reading as its share.
@@ -84,8 +119,10 @@ bool CSourceSplit::SplitGroup(CWavBlockReader& source, std::vector<SSplitOutput>
     }
     if (source.GetError() != EWavError::None)
         return false;
+    if (m_planar.IsUsed())
+        WritePlanar(first, count, writers);
     for (size_t k = first; k < first + count; ++k) {
-        if (writers[k].IsOpen() && !writers[k].Complete())
+        if (writers[k].IsOpen() && !CompleteOutput(k, format, texts, writers[k]))
             outputs[k].error = writers[k].GetErrno();
     }
     return true;

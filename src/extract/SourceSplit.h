@@ -1,14 +1,17 @@
 #pragma once
 // One source file split in blocks: each block of frames is read from the data chunk once,
 // every channel of it encoded as the output's samples (CPcmEncoder), and each output's part
-// written. Memory stays a few hundred KB whatever the file's size; every 16-bit output byte
-// is what the whole-file load and save would give.
+// written; frames of many channels go planar first (CPlanarChannels), and every output's
+// writes are at least 64 KiB (but its last). Memory stays a few MB whatever the file's size,
+// plus at most 64 KiB an open output; every 16-bit output byte is what the whole-file load
+// and save would give.
 //
 // Outputs are written under temporary names and renamed into place only after the whole
 // source has been read, so a source that ends before its data chunk does leaves none of
 // its outputs behind.
 #include "ExtractOptions.h"
 #include "PcmEncoder.h"
+#include "PlanarChannels.h"
 #include "WavBlockReader.h"
 #include "WavWriter.h"
 
@@ -29,11 +32,17 @@ struct SSplitOutput
 class CSourceSplit
 {
 public:
-    // Outputs open at once; a source with more channels is read once per group of them.
-    static constexpr size_t kMaxOpenOutputs = 256;
+    // Outputs open at once: every channel a WAV file can have, so a source is read once
+    // whenever the descriptors allow. Each open output holds at most 64 KiB of frames (the
+    // carried chunks are made again at its end), so memory stays the blocks plus 64 KiB an
+    // output.
+    static constexpr size_t kMaxOpenOutputs = 65535;
+    // The source's blocks: large enough that the system's calls and the hand-over to the
+    // reader's helper thread cost little beside the bytes they move, small enough that the
+    // two blocks and the encoder's buffers stay a few MB.
+    static constexpr uint64_t kBlockBytes = uint64_t(1) << 20;
     // The group size for this process: the caller lowers it to what its descriptor limit
-    // leaves room for, and where each output holds large carried chunks until its end is
-    // written, to what memory should hold (at least 1).
+    // leaves room for (at least 1); a source with more channels is read once per group.
     size_t maxOpenOutputs = kMaxOpenOutputs;
 
     // Told before output k is opened (the step text); returns whether to write it.
@@ -43,7 +52,8 @@ public:
     std::function<void(uint64_t sourceBytesDone)> onBlock;
     // Told as output k is opened, after onOpen, with the format it is written in and a copy
     // of the run's texts: adds what output k alone carries (its INAM, the chunks after its
-    // LIST/INFO).
+    // LIST/INFO). Told again, the same way, as output k's end is written: it must give
+    // the same bytes both times.
     std::function<void(size_t output, const SWavOutputFormat& format, SWavInfoTexts& texts)> onTexts;
     // The RIFF size past which an output is RF64 (tests force it low).
     uint64_t classicLimit = kWavClassicLimit;
@@ -65,5 +75,13 @@ private:
     bool SplitGroup(CWavBlockReader& source, std::vector<SSplitOutput>& outputs, size_t first, size_t count,
                     const SWavInfoTexts& texts, std::vector<CWavWriter>& writers);
 
-    CPcmEncoder m_encoder;   // its buffers serve one source after another
+    // Appends output k's part of a block (frames samples); a failed write discards it.
+    void WritePart(CWavWriter& writer, const uint8_t* samples, uint32_t frames);
+    // Writes the planar rows gathered for outputs first to first + count - 1, and empties them.
+    void WritePlanar(size_t first, size_t count, std::vector<CWavWriter>& writers);
+    // Writes output k's end: the chunks it carries, made again, then Complete.
+    bool CompleteOutput(size_t k, const SWavOutputFormat& format, const SWavInfoTexts& texts, CWavWriter& writer);
+
+    CPcmEncoder m_encoder;      // its buffers serve one source after another
+    CPlanarChannels m_planar;   // frames of many channels go through it
 };

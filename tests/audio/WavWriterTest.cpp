@@ -214,14 +214,21 @@ TEST(WavWriter, CarriedChunksFollowTheListAndCountInTheSizes)
     const SWavOutputSizes plain = GetWavOutputSizes(format, kJobTexts);
     EXPECT_EQ(plain.listSize + 12, sizes.listSize);
     EXPECT_EQ(plain.riffSize + 12 + carried.size(), sizes.riffSize);
-    for (bool rf64 : {false, true}) {
-        SCOPED_TRACE(rf64);
+    // The chunks given at the end (lateChunksSize at Open) land in the same place.
+    SWavInfoTexts lateTexts = texts;
+    lateTexts.lateChunksSize = lateTexts.chunks.size();
+    lateTexts.chunks.clear();
+    EXPECT_EQ(sizes.riffSize, GetWavOutputSizes(format, lateTexts).riffSize);
+    for (int variant = 0; variant < 4; ++variant) {
+        const bool rf64 = variant & 1, late = variant & 2;
+        SCOPED_TRACE(testing::Message() << (rf64 ? "RF64" : "classic") << (late ? ", late chunks" : ""));
         const std::string path = folder.File("out.WAV");
         CWavWriter writer;
-        ASSERT_EQ(1, writer.Open(path, format, texts, rf64 ? sizes.riffSize - 1 : sizes.riffSize));
+        ASSERT_EQ(1, writer.Open(path, format, late ? lateTexts : texts, rf64 ? sizes.riffSize - 1 : sizes.riffSize));
         const uint8_t frames[3] = {1, 2, 3};
         ASSERT_EQ(1, writer.WriteData(frames, 3));
-        ASSERT_EQ(1, writer.Finish());
+        ASSERT_EQ(1, late ? writer.Complete(texts.chunks) : writer.Complete());
+        ASSERT_EQ(1, writer.Commit());
         const Bytes file = ReadAll(path);
         const size_t list = (rf64 ? 80 : 44) + 4;
         ASSERT_EQ(list + 8 + sizes.listSize + carried.size(), file.size());
@@ -233,6 +240,44 @@ TEST(WavWriter, CarriedChunksFollowTheListAndCountInTheSizes)
         EXPECT_EQ("ICRD", TagAt(file, list + 24));
         EXPECT_EQ(carried, std::string(file.end() - std::ptrdiff_t(carried.size()), file.end()));
     }
+    // Late chunks of another size than announced: the output fails and leaves nothing.
+    CWavWriter writer;
+    const std::string path = folder.File("wrong.WAV");
+    ASSERT_EQ(1, writer.Open(path, format, lateTexts));
+    const uint8_t frames[3] = {1, 2, 3};
+    ASSERT_EQ(1, writer.WriteData(frames, 3));
+    EXPECT_EQ(0, writer.Complete(Bytes(carried.size() + 2)));
+    EXPECT_EQ(EINVAL, writer.GetErrno());
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_EQ(std::vector<std::string>{"out.WAV"}, Names(folder.Path()));
+}
+
+// Short runs of frames (a file of many channels gives each output a few hundred bytes a
+// block) reach the disk in writes of at least kWriteBytes, the last one aside.
+TEST(WavWriter, ShortRunsAreGatheredIntoLargeWrites)
+{
+    CTempFolder folder;
+    constexpr uint64_t kRun = 1000;
+    const SWavOutputFormat format{1, 16, 48000, 3 * CWavWriter::kWriteBytes / 2 + 7};
+    CWavWriter writer;
+    ASSERT_EQ(1, writer.Open(folder.File("out.WAV"), format, kJobTexts));
+    const Bytes run(kRun, 0x5A);
+    uint64_t sent = 0, lastSize = 0;
+    while (sent < format.DataSize()) {
+        const uint64_t count = std::min(kRun, format.DataSize() - sent);
+        ASSERT_EQ(1, writer.WriteData(run.data(), count));
+        sent += count;
+        const uint64_t size = std::filesystem::file_size(writer.GetTempPath());
+        if (size != lastSize && sent < format.DataSize()) {
+            EXPECT_GE(size - lastSize, CWavWriter::kWriteBytes) << "after " << sent << " bytes";
+        }
+        lastSize = size;
+    }
+    ASSERT_EQ(1, writer.Finish());
+    const Bytes file = ReadAll(folder.File("out.WAV"));
+    ASSERT_EQ(GetWavOutputSizes(format, kJobTexts).FileSize(), file.size());
+    EXPECT_TRUE(std::all_of(file.begin() + 44, file.begin() + 44 + long(format.DataSize()),
+                            [](uint8_t b) { return b == 0x5A; }));
 }
 
 // ---- Nothing half-written under the output's name ------------------------------------------

@@ -4,9 +4,11 @@
 // are; outputs named after the tracks.
 #include "ExtractTestKit.h"
 #include "PolyTake.h"
+#include "WavBlockReader.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -116,27 +118,57 @@ TEST(CarriedMetadata, EachOutputCarriesItsShareOfThePolyTake)
     }
 }
 
-// Outputs that each hold a large document are opened a few at a time, the source read once
-// per group: every output still gets its own track and every sample.
-TEST(CarriedMetadata, LargeDocumentsSplitInGroupsOfOutputs)
+// Large carried chunks cost neither readings nor a multiple of the disk: the source is read
+// once whatever the chunks (a megabyte of iXML for 64 channels; each of the four kinds near
+// its 1 MiB limit), every output still gets its own track and every copy, and an output is
+// its audio plus at most the allowance the README gives (4 MiB and 256 bytes of carried
+// chunks beside its LIST/INFO texts).
+TEST(CarriedMetadata, LargeChunksCostOneReadingAndABoundedAllowancePerOutput)
 {
-    const std::string padding(900000, ' ');
-    const auto padded = [&](std::string doc) { return doc.insert(doc.rfind("</BWFXML>"), padding); };
-    SPolyTake take = MakePolyTake({"A", "B", "C", "D", "E", "F"});
-    take.ixml = padded(IxmlDocument(take.tracks, 6));
-    CTempFolder folder;
-    WriteFileBytes(folder.File("take.wav"), take.File(false, false));
-    SplitInto(folder, "take.wav", "meta", Options(true, false));
-    SplitInto(folder, "take.wav", "plain", Options(false, false));
-    for (int k = 0; k < 6; ++k) {
-        SCOPED_TRACE(k);
-        const std::string name = "take_" + std::to_string(k + 1) + ".WAV";
-        const auto chunks = ChunksOf(ReadFileBytes(folder.File("meta/" + name)));
-        const auto plainChunks = ChunksOf(ReadFileBytes(folder.File("plain/" + name)));
-        ASSERT_EQ(7u, chunks.size());
-        EXPECT_EQ(plainChunks[1].second, chunks[1].second);
-        const SPolyTrack own{take.tracks[size_t(k)].channelIndex, 1, take.tracks[size_t(k)].nameXml};
-        EXPECT_TRUE(padded(IxmlDocument({own}, 1)) == chunks[4].second);
+    constexpr size_t kLimit = size_t(1) << 20;
+    constexpr uint64_t kAllowance = (uint64_t(4) << 20) + 256;
+    for (const bool all : {false, true}) {
+        SCOPED_TRACE(all ? "every kind near its limit" : "a megabyte of iXML");
+        std::vector<std::string> names;
+        for (int k = 0; k < (all ? 8 : 64); ++k)
+            names.push_back("T" + std::to_string(k + 1));
+        SPolyTake take = MakePolyTake(names);
+        const std::string doc = IxmlDocument(take.tracks, int(names.size()));
+        take.ixml = doc.substr(0, doc.rfind("</BWFXML>")) + std::string(kLimit - doc.size() - 1, ' ') + "</BWFXML>\n";
+        if (all) {
+            take.bext += std::string(kLimit - take.bext.size() - 8, 'h') + "\r\n";
+            const uint32_t points = (kLimit - 4) / 24;
+            take.cue = Le(points, 4);
+            for (uint32_t p = 0; p < points; ++p)
+                take.cue += Le(p + 1, 4) + Le(p, 4) + "data" + Le(0, 4) + Le(0, 4) + Le(p % 1001, 4);
+            take.adtl = "adtl";
+            while (take.adtl.size() + 20 <= kLimit)
+                take.adtl += Chunk("labl", Le(take.adtl.size(), 4) + "label");
+        }
+        CTempFolder folder;
+        WriteFileBytes(folder.File("take.wav"), take.File(false, false));
+        const uint64_t passes = CWavBlockReader::GetPassesBegun();
+        SplitInto(folder, "take.wav", "meta", Options(true, false));
+        EXPECT_EQ(1u, CWavBlockReader::GetPassesBegun() - passes);
+        SplitInto(folder, "take.wav", "plain", Options(false, false));
+        for (size_t k = 0; k < names.size(); ++k) {
+            SCOPED_TRACE(k);
+            char name[32];
+            std::snprintf(name, sizeof name, all ? "take_%zu.WAV" : "take_%02zu.WAV", k + 1);
+            const std::string output = ReadFileBytes(folder.File("meta/" + std::string(name)));
+            const std::string plain = ReadFileBytes(folder.File("plain/" + std::string(name)));
+            const auto chunks = ChunksOf(output);
+            ASSERT_EQ(7u, chunks.size());
+            EXPECT_EQ(ChunksOf(plain)[1].second, chunks[1].second);   // every sample
+            const SPolyTrack own{take.tracks[k].channelIndex, 1, take.tracks[k].nameXml};
+            const std::string ownDoc = IxmlDocument({own}, 1);
+            EXPECT_TRUE(ownDoc.substr(0, ownDoc.rfind("</BWFXML>")) ==
+                        chunks[4].second.substr(0, ownDoc.rfind("</BWFXML>")));
+            EXPECT_TRUE(take.cue == chunks[5].second);
+            EXPECT_TRUE(take.adtl == chunks[6].second);
+            const uint64_t info = 8 + chunks[2].second.size();   // LIST/INFO, its INAM included
+            EXPECT_LE(output.size(), plain.size() + (info - (8 + ChunksOf(plain)[2].second.size())) + kAllowance);
+        }
     }
 }
 

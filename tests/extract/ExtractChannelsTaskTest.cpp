@@ -2,6 +2,7 @@
 // its abort in either pass, and the mends for big counts, odd destinations and sources
 // that an output would overwrite.
 #include "ExtractTestKit.h"
+#include "SourceSplit.h"
 
 #include <gtest/gtest.h>
 
@@ -415,7 +416,9 @@ std::vector<std::string> FolderNames(const std::string& folder)
 // that file's outputs stands under its name; the bar has moved into the file by then.
 TEST_F(ExtractJob, PauseTakesHoldWithinAFileAndTheProgressMovesThrough)
 {
-    const std::string big = Add("big.wav", MakeWav(2, 16, 44100, Ramp(2 * 300000)));
+    // five blocks of stereo 16-bit frames, the last one short
+    const size_t frames = CSourceSplit::kBlockBytes / 4 * 5 - 1000;
+    const std::string big = Add("big.wav", MakeWav(2, 16, 44100, Ramp(2 * frames)));
     SStepHookView view;
     CTaskRunner runner;
     uint64_t passesAtOpen = 0;
@@ -438,10 +441,10 @@ TEST_F(ExtractJob, PauseTakesHoldWithinAFileAndTheProgressMovesThrough)
     runner.OnContinue();
     ASSERT_TRUE(ServeUntil(runner, [&] { return runner.CanClose(); }));
     runner.OnDestroy();
-    // 300000 frames of 4 bytes in blocks of 256 KiB: five blocks, a checkpoint after each
+    // a checkpoint after each block
     EXPECT_GE(runner.GetPauseGate().GetPassCount() - passesAtOpen, 5u);
     uint32_t rate = 0;
-    EXPECT_EQ(300000u, MonoSamples(ReadFileBytes(Out("big_R.WAV")), rate).size());
+    EXPECT_EQ(frames, MonoSamples(ReadFileBytes(Out("big_R.WAV")), rate).size());
     EXPECT_EQ((std::vector<std::string>{"big_L.WAV", "big_R.WAV"}), FolderNames(folder.File("out")));
 }
 

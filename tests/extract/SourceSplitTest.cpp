@@ -31,7 +31,7 @@ Bytes WholeFileOutput(const std::string& source, int channel)
 
 // Splits source into folder/out_<k>.WAV; false when the split says the source ended early.
 bool Split(const std::string& source, const CTempFolder& folder, std::vector<SSplitOutput>& outputs,
-           uint64_t classicLimit = kWavClassicLimit)
+           uint64_t classicLimit = kWavClassicLimit, size_t openTogether = CSourceSplit::kMaxOpenOutputs)
 {
     CWavBlockReader reader;
     if (!reader.Open(source))
@@ -41,6 +41,7 @@ bool Split(const std::string& source, const CTempFolder& folder, std::vector<SSp
         outputs[k].path = folder.File("out_" + std::to_string(k) + ".WAV");
     CSourceSplit split;
     split.classicLimit = classicLimit;
+    split.maxOpenOutputs = openTogether;
     return split.Run(reader, outputs, kTexts);
 }
 
@@ -97,6 +98,11 @@ const SFormatCase kFormats[] = {
     {"mu-law, extensible", 0xFFFE, 3, 8, 7},
     {"float, extensible", 0xFFFE, 2, 32, 3},
     {"16-bit, five channels", 1, 5, 16, 0},
+    // many channels: the blocks are turned planar first
+    {"16-bit, 43 channels", 1, 43, 16, 0},
+    {"8-bit unsigned, 64 channels", 1, 64, 8, 0},
+    {"24-bit, 24 channels", 1, 24, 24, 0},
+    {"float, extensible, 17 channels", 0xFFFE, 17, 32, 3},
 };
 
 }   // namespace
@@ -109,7 +115,10 @@ TEST(SourceSplit, EveryFormatGivesTheWholeFileBytes)
             SCOPED_TRACE(testing::Message() << c.what << (ssse3 ? "" : ", scalar only"));
             const CSsse3Choice choice(ssse3);
             const size_t frameBytes = size_t(c.channels) * c.bits / 8;
-            const size_t frames = 2 * 65536 + 77;   // past two whole blocks of the widest kind
+            // past two whole blocks, the last one short, whatever the frame's size
+            const size_t blockFrames =
+                std::min<size_t>(CSourceSplit::kBlockBytes / frameBytes, CWavBlockReader::kMaxBlockFramesAtAll);
+            const size_t frames = std::max<size_t>(2 * blockFrames, 65536) + 77;
             const Bytes payload = EveryCodeThenRandom(c.bits == 16 ? 2 : c.bits == 8 ? 1 : 0, frameBytes, frames);
             const std::string source = folder.File("source.wav");
             // A LIST chunk before the data, as ffmpeg writes it: the frames start off the classic offset.
@@ -152,22 +161,29 @@ TEST(SourceSplit, PastTheClassicLimitOutputsAreRF64)
     }
 }
 
-// More channels than the split keeps open: the source is read once per group, and every
-// output is still the whole-file one.
+// More channels than the split may keep open (a low descriptor limit): the source is read
+// once per group, and every output is still the whole-file one. Whatever the channel count,
+// a source is read once when they may all be open.
 TEST(SourceSplit, MoreChannelsThanOpenOutputs)
 {
     CTempFolder folder;
-    const uint16_t channels = uint16_t(CSourceSplit::kMaxOpenOutputs + 3);
+    constexpr size_t kOpen = 100;
+    const uint16_t channels = uint16_t(2 * kOpen + 3);
     const std::string source = folder.File("source.wav");
     WriteBytes(
         source,
         MakeChunkedWav("RIFF",
                        {{"fmt ", FmtBody(1, channels, 8000, 16)}, {"data", Random(size_t(channels) * 2 * 1500, 2)}}));
     std::vector<SSplitOutput> outputs;
-    ASSERT_TRUE(Split(source, folder, outputs));
+    uint64_t passes = CWavBlockReader::GetPassesBegun();
+    ASSERT_TRUE(Split(source, folder, outputs, kWavClassicLimit, kOpen));
+    EXPECT_EQ(3u, CWavBlockReader::GetPassesBegun() - passes);
+    passes = CWavBlockReader::GetPassesBegun();
+    std::vector<SSplitOutput> together;
+    ASSERT_TRUE(Split(source, folder, together));
+    EXPECT_EQ(1u, CWavBlockReader::GetPassesBegun() - passes);
     ASSERT_EQ(size_t(channels), outputs.size());
-    for (size_t k :
-         {size_t(0), CSourceSplit::kMaxOpenOutputs - 1, CSourceSplit::kMaxOpenOutputs, size_t(channels) - 1}) {
+    for (size_t k : {size_t(0), kOpen - 1, kOpen, 2 * kOpen, size_t(channels) - 1}) {
         SCOPED_TRACE(k);
         EXPECT_TRUE(outputs[k].saved);
         EXPECT_TRUE(WholeFileOutput(source, int(k)) == ReadBytes(outputs[k].path));
