@@ -1,7 +1,9 @@
 #include "ExtractChannelsTask.h"
 
+#include "AtomicFile.h"
 #include "FailureReason.h"
 #include "File.h"
+#include "ParallelExtraction.h"
 #include "PrintablePath.h"
 #include "SourceExtraction.h"
 
@@ -35,19 +37,20 @@ size_t CountOpenDescriptors(rlim_t limit)
     return count;
 }
 
-// How many outputs may be open together: what the descriptor limit leaves beside those
-// open now, less a few for the source, the log's save and the file layer's own work, so
+// How many outputs one split may open together: what the descriptor limit leaves beside
+// those open now, less a few for the sources, the log's save, the locks of outputs waiting
+// for their commit and the file layer's own work, shared by the splits of the run, so
 // that a low limit (ulimit -n 64) splits in more groups instead of failing outputs.
 // Counted once per run: the descriptors a run opens are closed by the next source.
-size_t OutputsOpenTogether()
+size_t OutputsOpenTogether(unsigned jobs)
 {
-    constexpr size_t kSpare = 9;
+    const size_t kSpare = 8 + CAtomicFile::kKeptDescriptors + 2 * size_t(jobs);
     rlimit limit{};
     if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
         return CSourceSplit::kMaxOpenOutputs;
     const size_t used = CountOpenDescriptors(limit.rlim_cur) + kSpare;
     const size_t room = limit.rlim_cur > used ? static_cast<size_t>(limit.rlim_cur - used) : 1;
-    return std::clamp<size_t>(room, 1, CSourceSplit::kMaxOpenOutputs);
+    return std::clamp<size_t>(room / std::max(jobs, 1u), 1, CSourceSplit::kMaxOpenOutputs);
 }
 
 // One run of the job: the state the two passes share.
@@ -106,8 +109,15 @@ void CExtractionRun::Run()
         LogStamped("Extraction(s) Ended at %s\r\n\r\n");
         return;
     }
+    // Each folder of the run is listed once for the files of killed runs, at its first
+    // use; the destination's listing goes on while the sources are measured.
+    CAtomicFile::ForgetSweptFolders();
+    if (!m_context.options.dryRun)
+        CAtomicFile::SweepFolderOnce(CFilePath(m_plan->GetDestination()).GetDirectory());
     PassOne();
-    if (!PassTwo()) {
+    const bool completed = PassTwo();
+    CAtomicFile::FinishSweeps();   // the run's folders are clean of killed runs' files when it ends
+    if (!completed) {
         m_source->OnExtractEvent(EExtractEvent::Aborted);
         LogStamped("*** Extraction(s) Aborted at %s\r\n\r\n");
         return;
@@ -149,7 +159,7 @@ void CExtractionRun::PassOne()
 // The plan is asked in source order, and only here, whatever thread splits the file.
 void CExtractionRun::SetUpContext()
 {
-    m_context.maxOpenOutputs = OutputsOpenTogether();
+    m_context.maxOpenOutputs = OutputsOpenTogether(m_context.options.jobs);
     m_context.plan = [this](const SPlanInput& input) {
         std::lock_guard lock(m_planMutex);
         return m_plan->Plan(input);
@@ -175,8 +185,13 @@ bool CExtractionRun::PassTwo()
     m_task->StartTiming();
     m_processed = 0;
     SetUpContext();
-    CSourceExtraction extraction(m_context);
     CRunnerSink sink(m_task, m_source, m_context.options.dryRun);
+    if (m_context.options.jobs > 1 && m_count > 1) {
+        CParallelExtraction parallel(m_task, sink, m_context, m_context.options.jobs);
+        return parallel.Run(
+            m_count, [this](int row) { return ItemAt(row); }, m_processed);
+    }
+    CSourceExtraction extraction(m_context);
     for (int i = 0; i < m_count; ++i) {
         m_task->ProgressPos = static_cast<double>(m_processed);
         if (m_task->AbortRequested)

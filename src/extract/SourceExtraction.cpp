@@ -1,5 +1,6 @@
 #include "SourceExtraction.h"
 
+#include "AtomicFile.h"
 #include "ExtractChannelsTask.h"
 #include "FailureReason.h"
 #include "PrintablePath.h"
@@ -59,6 +60,9 @@ uint64_t CSourceExtraction::Handle(const SSourceItem& item, CExtractSink& sink)
         return Fail(item, shown, error);
     if (m_context.options.skipExisting && AllOutputsExist(entry)) {
         m_reader.Close();
+        // A killed run's temporary files go from a folder the rerun writes nothing into too.
+        if (!m_context.options.dryRun)
+            CAtomicFile::SweepFolderOnce(entry.folder);
         sink.Log(kIndent + "Skipped " + shown + ": its outputs exist\r\n");
         m_report.status = EFileStatus::Skipped;
         sink.Report(m_report);

@@ -69,25 +69,25 @@ TEST_F(CliLockedLog, ASignalEndsTheWaitAtOnceWithItsStatus)
     }
 }
 
-// A killed run's temporary files go when a later run writes the same output, and those of
-// a run still going stay.
-TEST_F(CliSplit, TemporaryFilesOfDeadRunsAreRemovedBeforeTheOutputIsWritten)
+// A killed run's temporary files go when a later run writes into their folder, whatever
+// output they were for; those that another process holds (a run still going, in any PID
+// namespace or on any host) stay.
+TEST_F(CliSplit, TemporaryFilesThatNoProcessHoldsAreRemovedBeforeTheOutputsAreWritten)
 {
-    const pid_t dead = fork();
-    if (dead == 0)
-        _exit(0);
-    waitpid(dead, nullptr, 0);
-    const std::string stale = ".mo_M.WAV.part-" + std::to_string(dead) + "-4-0";
-    const std::string running = ".mo_M.WAV.part-" + std::to_string(getpid()) + "-4-0";
-    const std::string other = ".st_M.WAV.part-" + std::to_string(dead) + "-4-0";   // not written now
+    const std::string stale = ".mo_M.WAV.part-00000000000000aa-4";
+    const std::string other = ".st_M.WAV.part-00000000000000aa-5";   // not written now
+    const std::string running = ".mo_M.WAV.part-00000000000000bb-4";
     for (const std::string& name : {stale, running, other})
         WriteFileBytes(folder.File("out/" + name), "half");
+    const int held = open(folder.File("out/" + running).c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(0, flock(held, LOCK_EX));
     CChild child({"-d", "out/", Wav("mo.wav", 1)}, folder.Path());
     EXPECT_EQ(0, child.Wait());
+    close(held);
     std::set<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder.File("out")))
         names.insert(entry.path().filename().string());
-    EXPECT_EQ((std::set<std::string>{"mo_M.WAV", running, other}), names);
+    EXPECT_EQ((std::set<std::string>{"mo_M.WAV", running}), names);
 }
 
 // A source of 1000 channels: every output waits complete under its temporary name until

@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -160,6 +163,77 @@ TEST_F(ArchiveRun, DryRunTellsThePlanAndWritesNothing)
     EXPECT_EQ((std::vector<EExtractEvent>{EExtractEvent::SaveFailed, EExtractEvent::LoadFailed}), source.events);
     EXPECT_EQ("failed " + b + ": its outputs would replace those of " + a + ", split earlier in this run",
               source.told.at(0));
+}
+
+}   // namespace
+
+namespace {
+
+std::vector<std::string> HiddenNames(const std::string& folder)
+{
+    std::vector<std::string> hidden;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder, error))
+        if (entry.path().filename().string()[0] == '.')
+            hidden.push_back(entry.path().filename().string());
+    return hidden;
+}
+
+// A run killed with SIGKILL while an output is written, then the same run with
+// skipExisting: the sources done are skipped, the rest split, every output complete and
+// the killed run's temporary files gone.
+TEST_F(ArchiveRun, ARunKilledPartWayCompletesWithSkipExisting)
+{
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a child forked from a process of threads does not run under ThreadSanitizer";
+#endif
+    std::vector<int> samples(2 * 400000);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = int(i % 3000) - 1500;
+    const std::string bytes = MakeWav(2, 16, 44100, samples);
+    for (int i = 0; i < 24; ++i) {
+        const std::string path = folder.File("in/f" + std::to_string(10 + i) + ".wav");
+        WriteFileBytes(path, bytes);
+        source.paths.push_back(path);
+    }
+    fs::create_directories(folder.File("reference"));
+    CListSource reference = source;
+    reference.dest = folder.File("reference/");
+    SExtractRun().Run(reference);
+
+    const pid_t child = fork();
+    if (child == 0) {
+        SExtractRun().Run(source);
+        _exit(0);
+    }
+    // Killed as soon as a temporary file shows, past the first few files.
+    bool seen = false;
+    for (int guard = 0; guard < 200000 && !seen && waitpid(child, nullptr, WNOHANG) == 0; ++guard) {
+        seen = fs::exists(Out("f14_R.WAV")) && !HiddenNames(folder.File("out")).empty();
+        if (!seen)
+            usleep(100);
+    }
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    ASSERT_TRUE(seen) << "the run ended before a temporary file was seen";
+    EXPECT_FALSE(fs::exists(Out("f33_R.WAV")));
+
+    source.options.skipExisting = true;
+    const std::vector<std::string> log = Run();
+    ASSERT_EQ(24u, log.size());
+    size_t skipped = 0;
+    while (skipped < log.size() && log[skipped].find(kIndent + "Skipped ") == 0)
+        ++skipped;
+    EXPECT_GE(skipped, 5u);
+    for (size_t i = 0; i < log.size(); ++i)
+        EXPECT_EQ(kIndent + (i < skipped ? "Skipped " : "Processed ") + source.paths[i] +
+                      (i < skipped ? ": its outputs exist" : ""),
+                  log[i]);
+    EXPECT_TRUE(HiddenNames(folder.File("out")).empty());
+    const std::vector<std::string> names = TreeOf(folder.File("out"));
+    EXPECT_EQ(TreeOf(folder.File("reference")), names);
+    for (const std::string& name : names)
+        EXPECT_TRUE(ReadFileBytes(folder.File("reference/" + name)) == ReadFileBytes(Out(name))) << name;
 }
 
 }   // namespace
