@@ -22,11 +22,13 @@
 
 struct SSplitOutput
 {
-    std::string path;     // where channel k's file goes
-    bool wanted = true;   // false: not written at all (the caller refused the name)
-    bool saved = false;   // set when the complete file stands under path
-    int error = 0;        // when not saved: the errno the writer failed with (0: none known)
-    uint64_t bytes = 0;   // when saved: the file's length
+    std::string path;       // where channel k's file goes
+    bool wanted = true;     // false: not written at all (the caller refused the name)
+    bool saved = false;     // set when the complete file stands under path
+    bool leftOut = false;   // not written, and no failure: a channel not chosen, or (set by
+                            // onRead) one found silent or a copy; its temporary file is removed
+    int error = 0;          // when not saved: the errno the writer failed with (0: none known)
+    uint64_t bytes = 0;     // when saved: the file's length
 };
 
 class CSourceSplit
@@ -55,6 +57,20 @@ public:
     // LIST/INFO). Told again, the same way, as output k's end is written: it must give
     // the same bytes both times.
     std::function<void(size_t output, const SWavOutputFormat& format, SWavInfoTexts& texts)> onTexts;
+    // Told of the frames of every block of one reading of the source, as the reader holds
+    // them: the place to watch the channels' codes.
+    std::function<void(const uint8_t* frames, uint32_t count)> onFrames;
+    // Told once the whole source is read, before any output is renamed into place: may
+    // mark outputs leftOut, or give one another path in its folder.
+    std::function<void(std::vector<SSplitOutput>& outputs)> onRead;
+    // Told after onFrames of each block: holdable[k] says whether output k, by the frames so
+    // far, would be left out at the end (silent or a copy so far). An output holdable from
+    // the first block is held: not written while it stays so, and dropped at the end
+    // without a byte written; one that stops being so gets what it missed from a second
+    // reading of the source up to there (sourcePath), then goes on as the others. Not with
+    // dither, whose noise runs on from block to block.
+    std::function<void(const std::vector<SSplitOutput>& outputs, std::vector<char>& holdable)> onHoldable;
+    std::string sourcePath;
     // The RIFF size past which an output is RF64 (tests force it low).
     uint64_t classicLimit = kWavClassicLimit;
     // The outputs' sample format, and whether to dither where it holds fewer bits than
@@ -74,6 +90,19 @@ private:
     // writers record their temporary files, so a process ended at once removes them.
     bool SplitGroup(CWavBlockReader& source, std::vector<SSplitOutput>& outputs, size_t first, size_t count,
                     const SWavInfoTexts& texts, std::vector<CWavWriter>& writers);
+    // Writes to outputs (all held so far) their frames before `frames`, read again from
+    // sourcePath; an output that cannot be written so is discarded (it fails).
+    void CatchUp(const std::vector<size_t>& outputs, uint64_t frames, const CWavBlockReader& source,
+                 std::vector<CWavWriter>& writers, std::vector<SSplitOutput>& splitOutputs);
+    // Releases the held outputs of [first, first + count) that are no longer holdable.
+    void ReleaseHeld(size_t first, size_t count, uint64_t framesBefore, const CWavBlockReader& source,
+                     std::vector<CWavWriter>& writers, std::vector<SSplitOutput>& outputs);
+
+    bool m_framesTold = false;   // onFrames has had one whole reading
+    std::vector<char> m_held;    // output k is held (nothing of it written yet)
+    std::vector<char> m_holdable;
+    int m_catchUps = 0;             // second readings made for this source
+    uint64_t m_writtenFrames = 0;   // frames of this reading written to the outputs not held
 
     // Appends output k's part of a block (frames samples); a failed write discards it.
     void WritePart(CWavWriter& writer, const uint8_t* samples, uint32_t frames);
@@ -81,6 +110,8 @@ private:
     void WritePlanar(size_t first, size_t count, std::vector<CWavWriter>& writers);
     // Writes output k's end: the chunks it carries, made again, then Complete.
     bool CompleteOutput(size_t k, const SWavOutputFormat& format, const SWavInfoTexts& texts, CWavWriter& writer);
+    // The format every output of the source is written in.
+    SWavOutputFormat OutputFormat(const SWavLayout& layout) const;
 
     CPcmEncoder m_encoder;      // its buffers serve one source after another
     CPlanarChannels m_planar;   // frames of many channels go through it
