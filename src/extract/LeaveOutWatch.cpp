@@ -34,13 +34,6 @@ std::vector<SLeftOutChannel> CLeaveOutWatch::Decide(std::vector<SSplitOutput>& o
     return leftOut;
 }
 
-void CLeaveOutWatch::GetHoldable(const std::vector<SSplitOutput>& outputs, std::vector<char>& holdable) const
-{
-    holdable.assign(outputs.size(), 0);
-    for (const SLeftOutChannel& channel : Judge(outputs, m_watch.GetLevels()))
-        holdable[channel.channel - 1] = 1;
-}
-
 std::vector<SLeftOutChannel> CLeaveOutWatch::Judge(const std::vector<SSplitOutput>& outputs,
                                                    const std::vector<SChannelLevel>& levels) const
 {

@@ -27,8 +27,6 @@ public:
     // Marks leftOut the outputs (output k: channel k) that are silent, or copies of a
     // lower output that stays; returns those, in channel order.
     std::vector<SLeftOutChannel> Decide(std::vector<SSplitOutput>& outputs) const;
-    // holdable[k]: whether Decide would leave output k out if the reading ended now.
-    void GetHoldable(const std::vector<SSplitOutput>& outputs, std::vector<char>& holdable) const;
 
 private:
     bool IsSilent(const SChannelLevel& level) const;

@@ -201,7 +201,7 @@ bool CSourceExtraction::Split(const SSourceItem& item, SPlannedSource& entry, st
         const SWavInfoTexts texts{std::string(), m_context.stamp, std::string(), kExtractCreditText,
                                   kExtractSoftwareTag};
         m_split.maxOpenOutputs = m_context.maxOpenOutputs;
-        WatchChannels(entry, item.path);
+        WatchChannels(entry);
         if (!m_split.Run(m_reader, outputs, texts))
             return false;
         std::vector<bool> saved(count);
@@ -220,20 +220,14 @@ bool CSourceExtraction::Split(const SSourceItem& item, SPlannedSource& entry, st
 // The outputs of channels found silent or copies at the end of the reading are removed
 // instead of renamed into place; a stereo file whose channels are one signal gives a mono
 // file, named as one where its name was the numbered one.
-void CSourceExtraction::WatchChannels(SPlannedSource& entry, const std::string& path)
+void CSourceExtraction::WatchChannels(SPlannedSource& entry)
 {
     if (!m_leaveOut.Start(m_context.options, m_reader.GetLayout())) {
         m_split.onFrames = nullptr;
         m_split.onRead = nullptr;
-        m_split.onHoldable = nullptr;
         return;
     }
     m_split.onFrames = [this](const uint8_t* frames, uint32_t count) { m_leaveOut.Feed(frames, count); };
-    // What is left out at the end is not written meanwhile, as far as the watch can tell.
-    m_split.sourcePath = path;
-    m_split.onHoldable = [this](const std::vector<SSplitOutput>& outputs, std::vector<char>& holdable) {
-        m_leaveOut.GetHoldable(outputs, holdable);
-    };
     m_split.onRead = [this, &entry](std::vector<SSplitOutput>& outputs) {
         m_leftOut = m_leaveOut.Decide(outputs);
         const bool stereoAsMono = outputs.size() == 2 && m_leftOut.size() == 1 && m_leftOut[0].channel == 2 &&

@@ -62,7 +62,7 @@ private:
     // Writes the planned outputs; false when the source ended before its frames did.
     bool Split(const SSourceItem& item, SPlannedSource& entry, std::vector<SSplitOutput>& outputs);
     // Watches the channels' codes for what the options leave out by them, when they do.
-    void WatchChannels(SPlannedSource& entry, const std::string& path);
+    void WatchChannels(SPlannedSource& entry);
     void ReportSaveFailures(const SPlannedSource& entry, const std::vector<SSplitOutput>& outputs);
     void NoteMissingChannels(const SSourceItem& item, const SPlannedSource& entry);
     void NoteCut(const std::string& path);

@@ -3,7 +3,6 @@
 #include "WavFormat.h"
 
 #include <algorithm>
-#include <cerrno>
 
 namespace {
 
@@ -33,8 +32,6 @@ bool CSourceSplit::Run(CWavBlockReader& source, std::vector<SSplitOutput>& outpu
     // Completed files wait under their temporary names until the whole source is read.
     std::vector<CWavWriter> writers(outputs.size());
     m_framesTold = false;
-    m_held.assign(outputs.size(), 0);
-    m_catchUps = 0;
     for (size_t first = 0; first < outputs.size(); first += group) {
         const size_t count = std::min(group, outputs.size() - first);
         // A group of channels none of which is written needs no reading of its own.
@@ -47,21 +44,10 @@ bool CSourceSplit::Run(CWavBlockReader& source, std::vector<SSplitOutput>& outpu
             return false;   // the writers' destructors remove every temporary file
         m_framesTold = true;
     }
+    // Every output was written whole; what the reading found silent or a copy is removed
+    // now instead of renamed, so the decision never needs the source read again.
     if (onRead)
         onRead(outputs);
-    // A held output that stays is written whole now (none does when the watch and the
-    // decision agree, as they do).
-    std::vector<size_t> late;
-    for (size_t k = 0; k < outputs.size(); ++k) {
-        if (m_held[k] && !outputs[k].leftOut)
-            late.push_back(k);
-    }
-    if (!late.empty())
-        CatchUp(late, source.GetLayout().frames, source, writers, outputs);
-    for (size_t k : late) {
-        if (writers[k].IsOpen() && !CompleteOutput(k, OutputFormat(source.GetLayout()), texts, writers[k]))
-            outputs[k].error = writers[k].GetErrno();
-    }
     for (size_t k = 0; k < outputs.size(); ++k) {
         if (outputs[k].leftOut) {
             writers[k].Discard();
@@ -87,10 +73,9 @@ void CSourceSplit::WritePart(CWavWriter& writer, const uint8_t* samples, uint32_
 void CSourceSplit::WritePlanar(size_t first, size_t count, std::vector<CWavWriter>& writers)
 {
     for (size_t i = 0; i < count; ++i) {
-        if (writers[first + i].IsOpen() && !m_held[first + i])
+        if (writers[first + i].IsOpen())
             WritePart(writers[first + i], m_planar.Encode(uint16_t(i)), m_planar.GetFrames());
     }
-    m_writtenFrames += m_planar.GetFrames();
     m_planar.Clear();
 }
 
@@ -118,15 +103,11 @@ bool CSourceSplit::SplitGroup(CWavBlockReader& source, std::vector<SSplitOutput>
 {
     const SWavLayout& layout = source.GetLayout();
     const SWavOutputFormat format = OutputFormat(layout);
-    // Outputs are held only on the one reading the watch sees, from its first block.
-    const bool holding = onHoldable && onFrames && !m_framesTold && !dither && !sourcePath.empty();
-    m_writtenFrames = 0;
     for (size_t k = first; k < first + count; ++k) {
         outputs[k].wanted = outputs[k].wanted && !outputs[k].leftOut && (!onOpen || onOpen(k));
         // An output that cannot be opened stays closed: it fails, the others go on.
         if (!outputs[k].wanted)
             continue;
-        m_held[k] = holding;
         // What output k carries after its texts is made again when its end is written, so
         // that the outputs open together hold none of it meanwhile: a megabyte of iXML costs
         // one output's copy at a time, never a smaller group and another reading.
@@ -144,8 +125,6 @@ bool CSourceSplit::SplitGroup(CWavBlockReader& source, std::vector<SSplitOutput>
         const uint32_t n = source.GetCount();
         if (onFrames && !m_framesTold)
             onFrames(source.GetBlockData(), n);
-        if (holding)
-            ReleaseHeld(first, count, m_writtenFrames, source, writers, outputs);
         if (m_planar.IsUsed()) {
             if (!m_planar.HasRoom(n))
                 WritePlanar(first, count, writers);
@@ -153,10 +132,9 @@ bool CSourceSplit::SplitGroup(CWavBlockReader& source, std::vector<SSplitOutput>
         } else {
             m_encoder.SetBlock(source.GetBlockData(), n);
             for (size_t k = first; k < first + count; ++k) {
-                if (writers[k].IsOpen() && !m_held[k])
+                if (writers[k].IsOpen())
                     WritePart(writers[k], m_encoder.EncodeChannel(uint16_t(k)), n);
             }
-            m_writtenFrames += n;
         }
         if (onBlock) {
             // A source read once per group of outputs counts each reading as its share.
@@ -172,64 +150,8 @@ bool CSourceSplit::SplitGroup(CWavBlockReader& source, std::vector<SSplitOutput>
     if (m_planar.IsUsed())
         WritePlanar(first, count, writers);
     for (size_t k = first; k < first + count; ++k) {
-        if (writers[k].IsOpen() && !m_held[k] && !CompleteOutput(k, format, texts, writers[k]))
+        if (writers[k].IsOpen() && !CompleteOutput(k, format, texts, writers[k]))
             outputs[k].error = writers[k].GetErrno();
     }
     return true;
-}
-
-// A source whose outputs stop being holdable one after another is read again at most a few
-// times: then every output still held is released at once and none is held any more.
-void CSourceSplit::ReleaseHeld(size_t first, size_t count, uint64_t framesBefore, const CWavBlockReader& source,
-                               std::vector<CWavWriter>& writers, std::vector<SSplitOutput>& outputs)
-{
-    constexpr int kMostCatchUps = 3;
-    m_holdable.assign(outputs.size(), 0);
-    if (m_catchUps < kMostCatchUps)
-        onHoldable(outputs, m_holdable);
-    std::vector<size_t> released;
-    for (size_t k = first; k < first + count; ++k) {
-        if (m_held[k] && !m_holdable[k])
-            released.push_back(k);
-    }
-    if (released.empty())
-        return;
-    if (framesBefore > 0) {
-        CatchUp(released, framesBefore, source, writers, outputs);
-        ++m_catchUps;
-    }
-    for (size_t k : released)
-        m_held[k] = 0;
-}
-
-void CSourceSplit::CatchUp(const std::vector<size_t>& held, uint64_t frames, const CWavBlockReader& source,
-                           std::vector<CWavWriter>& writers, std::vector<SSplitOutput>& outputs)
-{
-    CWavBlockReader again;
-    CPcmEncoder encoder;
-    again.SetBlockBytes(kBlockBytes);
-    bool read = again.Open(sourcePath, source.IsCut()) && again.GetLayout().frames == source.GetLayout().frames &&
-        encoder.Prepare(again.GetLayout(), EncoderOutput(depth), false, again.GetBlockFrames());
-    uint64_t done = 0;
-    while (read && done < frames) {
-        read = again.ReadBlock() && again.GetCount() > 0;
-        if (!read)
-            break;
-        const uint32_t n = uint32_t(std::min<uint64_t>(again.GetCount(), frames - done));
-        encoder.SetBlock(again.GetBlockData(), n);
-        for (size_t k : held) {
-            const uint8_t* samples = writers[k].IsOpen() ? encoder.EncodeChannel(uint16_t(k)) : nullptr;
-            if (samples != nullptr && !writers[k].WriteData(samples, uint64_t(n) * encoder.GetSampleBytes()))
-                writers[k].Discard();
-        }
-        done += n;
-    }
-    if (read)
-        return;
-    for (size_t k : held) {   // the file changed or went away beneath us: these outputs fail
-        if (writers[k].IsOpen()) {
-            writers[k].Discard();
-            outputs[k].error = again.GetErrno() != 0 ? again.GetErrno() : EIO;
-        }
-    }
 }

@@ -63,14 +63,6 @@ public:
     // Told once the whole source is read, before any output is renamed into place: may
     // mark outputs leftOut, or give one another path in its folder.
     std::function<void(std::vector<SSplitOutput>& outputs)> onRead;
-    // Told after onFrames of each block: holdable[k] says whether output k, by the frames so
-    // far, would be left out at the end (silent or a copy so far). An output holdable from
-    // the first block is held: not written while it stays so, and dropped at the end
-    // without a byte written; one that stops being so gets what it missed from a second
-    // reading of the source up to there (sourcePath), then goes on as the others. Not with
-    // dither, whose noise runs on from block to block.
-    std::function<void(const std::vector<SSplitOutput>& outputs, std::vector<char>& holdable)> onHoldable;
-    std::string sourcePath;
     // The RIFF size past which an output is RF64 (tests force it low).
     uint64_t classicLimit = kWavClassicLimit;
     // The outputs' sample format, and whether to dither where it holds fewer bits than
@@ -90,20 +82,6 @@ private:
     // writers record their temporary files, so a process ended at once removes them.
     bool SplitGroup(CWavBlockReader& source, std::vector<SSplitOutput>& outputs, size_t first, size_t count,
                     const SWavInfoTexts& texts, std::vector<CWavWriter>& writers);
-    // Writes to outputs (all held so far) their frames before `frames`, read again from
-    // sourcePath; an output that cannot be written so is discarded (it fails).
-    void CatchUp(const std::vector<size_t>& outputs, uint64_t frames, const CWavBlockReader& source,
-                 std::vector<CWavWriter>& writers, std::vector<SSplitOutput>& splitOutputs);
-    // Releases the held outputs of [first, first + count) that are no longer holdable.
-    void ReleaseHeld(size_t first, size_t count, uint64_t framesBefore, const CWavBlockReader& source,
-                     std::vector<CWavWriter>& writers, std::vector<SSplitOutput>& outputs);
-
-    bool m_framesTold = false;   // onFrames has had one whole reading
-    std::vector<char> m_held;    // output k is held (nothing of it written yet)
-    std::vector<char> m_holdable;
-    int m_catchUps = 0;             // second readings made for this source
-    uint64_t m_writtenFrames = 0;   // frames of this reading written to the outputs not held
-
     // Appends output k's part of a block (frames samples); a failed write discards it.
     void WritePart(CWavWriter& writer, const uint8_t* samples, uint32_t frames);
     // Writes the planar rows gathered for outputs first to first + count - 1, and empties them.
@@ -113,6 +91,7 @@ private:
     // The format every output of the source is written in.
     SWavOutputFormat OutputFormat(const SWavLayout& layout) const;
 
-    CPcmEncoder m_encoder;      // its buffers serve one source after another
-    CPlanarChannels m_planar;   // frames of many channels go through it
+    bool m_framesTold = false;   // onFrames has had one whole reading
+    CPcmEncoder m_encoder;       // its buffers serve one source after another
+    CPlanarChannels m_planar;    // frames of many channels go through it
 };

@@ -85,8 +85,8 @@ TEST_F(LeaveOut, SilentAndCopiedChannelsGoAfterTheOneReading)
     source.options.dedupe = true;
     const std::vector<std::string> log = Run();
     EXPECT_EQ((std::vector<std::string>{"take_1.WAV", "take_4.WAV", "take_5.WAV"}), Written());
-    // the copy until its last sample and the silence until a third of the way were held
-    // back and written from a second reading: the bytes are the plain run's
+    // the copy but for its last sample and the silence but for a third of the way are
+    // written, byte for byte as the plain run writes them
     EXPECT_EQ(plain[0], ReadFileBytes(folder.File("out/take_1.WAV")));
     EXPECT_EQ(plain[1], ReadFileBytes(folder.File("out/take_4.WAV")));
     EXPECT_EQ(plain[2], ReadFileBytes(folder.File("out/take_5.WAV")));
@@ -223,8 +223,8 @@ TEST_F(LeaveOut, SpeakerAndProToolsNamesFromTheMask)
     EXPECT_EQ((std::vector<std::string>{"mix_FL.WAV", "mix_SR.WAV"}), Written());
 }
 
-// Channels that stop being silent one after another, each in a later block: a few second
-// readings, then all of them written on; every byte as a plain run writes it.
+// Channels that stop being silent one after another, each in a later block: all of them
+// written, every byte as a plain run writes it.
 TEST_F(LeaveOut, ChannelsHeardOneAfterAnotherAreWrittenWhole)
 {
     constexpr uint32_t kFrames = 600000;   // blocks of up to 1 MiB: more blocks than channels
@@ -246,8 +246,8 @@ TEST_F(LeaveOut, ChannelsHeardOneAfterAnotherAreWrittenWhole)
     EXPECT_EQ(6u, Written().size());
 }
 
-// Frames of many channels take the planar way: held outputs and second readings there too.
-TEST_F(LeaveOut, ManyChannelsHeldOnThePlanarWay)
+// Frames of many channels take the planar way: the same decisions there.
+TEST_F(LeaveOut, ManyChannelsOnThePlanarWay)
 {
     constexpr uint32_t kFrames = 40000, kMany = 40;
     std::vector<int> samples(size_t(kFrames) * kMany);
