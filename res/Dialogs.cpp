@@ -75,13 +75,17 @@ constexpr uint32_t kCheck = StyleTabStop | StyleCheckBox;
 const SDialogControl kOptionsControls[] = {
     {kNoControlId, S, "Sample &format:", StyleVCenter, 7, 7, 58, 14},
     {kIdSampleFormat, C, "16-bit\nSame as the source\n24-bit\n32-bit float", StyleTabStop, 68, 7, 122, 14},
-    {kIdDither, B, "&Dither when reducing the bits", kCheck, 7, 27, 183, 10},
-    {kIdMetadata, B, "Keep recorder &metadata (bext, iXML, cues)", kCheck, 7, 40, 183, 10},
-    {kIdTrackNames, B, "Name outputs after &tracks", kCheck, 7, 53, 183, 10},
-    {kIdPartial, B, "Split the whole frames of &cut files", kCheck, 7, 66, 183, 10},
-    {kIdAskReplace, B, "&Ask before replacing existing files", kCheck, 7, 79, 183, 10},
-    {kIdOk, B, "OK", kPush | StyleDefault, 86, 98, 50, 14},
-    {kIdCancel, B, "Cancel", kPush, 140, 98, 50, 14},
+    {kNoControlId, S, "Output &names:", StyleVCenter, 7, 25, 58, 14},
+    {kIdNameScheme, C, "Numbers (_1, _L, _R)\nTrack names (iXML)\nSpeaker positions (_FL, _FR)\nPro Tools (.L, .R)",
+     StyleTabStop, 68, 25, 122, 14},
+    {kIdDither, B, "&Dither when reducing the bits", kCheck, 7, 45, 183, 10},
+    {kIdMetadata, B, "Keep recorder &metadata (bext, iXML, cues)", kCheck, 7, 58, 183, 10},
+    {kIdSkipSilent, B, "Leave out &silent channels", kCheck, 7, 71, 183, 10},
+    {kIdDedupe, B, "Write &identical channels once", kCheck, 7, 84, 183, 10},
+    {kIdPartial, B, "Split the whole frames of &cut files", kCheck, 7, 97, 183, 10},
+    {kIdAskReplace, B, "&Ask before replacing existing files", kCheck, 7, 110, 183, 10},
+    {kIdOk, B, "OK", kPush | StyleDefault, 86, 129, 50, 14},
+    {kIdCancel, B, "Cancel", kPush, 140, 129, 50, 14},
 };
 
 const SDialogTable kDialogs[] = {
@@ -90,7 +94,7 @@ const SDialogTable kDialogs[] = {
     {kMainDialogId, "Duosplit", "MS Sans Serif", 8, DialogCaption | DialogSystemMenu | DialogAppWindow, 345, 250,
      kMainControls, std::size(kMainControls)},
     {kTaskDialogId, "", "MS Sans Serif", 8, DialogCentered, 267, 182, kTaskControls, std::size(kTaskControls)},
-    {kOptionsDialogId, "Output Options", "MS Sans Serif", 8, DialogCaption | DialogSystemMenu, 197, 119,
+    {kOptionsDialogId, "Output Options", "MS Sans Serif", 8, DialogCaption | DialogSystemMenu, 197, 150,
      kOptionsControls, std::size(kOptionsControls)},
 };
 

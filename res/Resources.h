@@ -47,9 +47,11 @@ constexpr int kIdAppAbout = 57664;      // main window: the About button
 constexpr int kIdSampleFormat = 1100;   // Output Options: the sample format list
 constexpr int kIdDither = 1101;         //   check boxes
 constexpr int kIdMetadata = 1102;
-constexpr int kIdTrackNames = 1103;
+constexpr int kIdNameScheme = 1103;   //   the naming scheme list
 constexpr int kIdPartial = 1104;
 constexpr int kIdAskReplace = 1105;
+constexpr int kIdSkipSilent = 1106;
+constexpr int kIdDedupe = 1107;
 
 // The dialog layout with that resource number, or nullptr.
 const SDialogTable* FindDialogTable(int id);

@@ -5,6 +5,9 @@
 #include <QStandardPaths>
 #include <QStringList>
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <iterator>
 
 namespace {
@@ -16,8 +19,11 @@ const char kColumnsKey[] = "window/columnWidths";
 const char kDepthKey[] = "output/sampleFormat";
 const char kDitherKey[] = "output/dither";
 const char kMetadataKey[] = "output/metadata";
-const char kTrackNamesKey[] = "output/trackNames";
+const char kNamesKey[] = "output/names";
+const char kTrackNamesKey[] = "output/trackNames";   // before the naming schemes: true for Tracks
 const char kPartialKey[] = "output/partial";
+const char kSkipSilentKey[] = "output/skipSilent";
+const char kDedupeKey[] = "output/dedupe";
 
 // No width a screen can show is wider; a larger stored value is damage, not a choice.
 constexpr int kMaxColumnWidth = 10000;
@@ -34,6 +40,30 @@ const struct
     {EOutputDepth::Float32, "float"},
 };
 
+// The naming schemes by the names the file keeps (the console's --names words).
+const struct
+{
+    EOutputNames names;
+    const char* name;
+} kNamesNames[] = {
+    {EOutputNames::Numbers, "numbers"},
+    {EOutputNames::Tracks, "tracks"},
+    {EOutputNames::Speakers, "speakers"},
+    {EOutputNames::ProTools, "protools"},
+};
+
+// Whether the settings file may be opened at all: a FIFO would block the opening until some
+// writer came, a device may never end (/dev/zero) or act on being opened, and a folder is no
+// file to read. Only a regular file (through links) or no file at all is used; stat looks
+// without opening anything.
+bool IsUsableFile(const std::string& path)
+{
+    struct stat info;
+    if (stat(path.c_str(), &info) == 0)
+        return S_ISREG(info.st_mode);
+    return errno == ENOENT;
+}
+
 // A stored flag; anything but a plain true or false is taken as not set.
 bool ReadFlag(const QSettings& settings, const char* key, bool fallback)
 {
@@ -45,11 +75,26 @@ bool ReadFlag(const QSettings& settings, const char* key, bool fallback)
     return fallback;
 }
 
+// The scheme stored, or the older track-names flag when there is none.
+EOutputNames ReadNames(const QSettings& settings)
+{
+    const QString text = settings.value(kNamesKey).toString();
+    for (const auto& entry : kNamesNames)
+        if (text == QLatin1String(entry.name))
+            return entry.names;
+    if (!settings.contains(kNamesKey) && ReadFlag(settings, kTrackNamesKey, false))
+        return EOutputNames::Tracks;
+    return EOutputNames::Numbers;
+}
+
 }   // namespace
 
-CAppSettings::CAppSettings() :
-    m_settings(std::make_unique<QSettings>(QString::fromStdString(FileName()), QSettings::IniFormat))
-{}
+CAppSettings::CAppSettings()
+{
+    const std::string path = FileName();
+    if (IsUsableFile(path))
+        m_settings = std::make_unique<QSettings>(QString::fromStdString(path), QSettings::IniFormat);
+}
 
 CAppSettings::~CAppSettings() = default;
 
@@ -60,9 +105,11 @@ std::string CAppSettings::FileName()
 }
 
 // A file that does not parse gives no value at all, rather than some of them.
-bool CAppSettings::IsReadable() const { return m_settings->status() != QSettings::FormatError; }
+bool CAppSettings::IsReadable() const { return m_settings && m_settings->status() != QSettings::FormatError; }
 
 void CAppSettings::Write() { m_settings->sync(); }
+
+bool CAppSettings::IsWritable() const { return m_settings != nullptr; }
 
 std::string CAppSettings::GetDestFolder() const
 {
@@ -73,6 +120,8 @@ std::string CAppSettings::GetDestFolder() const
 
 void CAppSettings::SetDestFolder(const std::string& folder)
 {
+    if (!IsWritable())
+        return;
     m_settings->setValue(kDestFolderKey, QFile::decodeName(QByteArray::fromStdString(folder)));
     Write();
 }
@@ -86,6 +135,8 @@ QByteArray CAppSettings::GetWindowGeometry() const
 
 void CAppSettings::SetWindowGeometry(const QByteArray& geometry)
 {
+    if (!IsWritable())
+        return;
     m_settings->setValue(kGeometryKey, geometry);
     Write();
 }
@@ -107,6 +158,8 @@ std::vector<int> CAppSettings::GetColumnWidths() const
 
 void CAppSettings::SetColumnWidths(const std::vector<int>& widths)
 {
+    if (!IsWritable())
+        return;
     QStringList texts;
     for (int width : widths)
         texts.append(QString::number(width));
@@ -118,6 +171,8 @@ bool CAppSettings::GetReplaceWithoutAsking() const { return IsReadable() && Read
 
 void CAppSettings::SetReplaceWithoutAsking(bool replace)
 {
+    if (!IsWritable())
+        return;
     m_settings->setValue(kReplaceKey, replace);
     Write();
 }
@@ -133,19 +188,28 @@ SExtractOptions CAppSettings::GetExtractOptions() const
             options.depth = entry.depth;
     options.dither = ReadFlag(*m_settings, kDitherKey, options.dither);
     options.metadata = ReadFlag(*m_settings, kMetadataKey, options.metadata);
-    options.trackNames = ReadFlag(*m_settings, kTrackNamesKey, options.trackNames);
+    options.names = ReadNames(*m_settings);
     options.partial = ReadFlag(*m_settings, kPartialKey, options.partial);
+    options.skipSilent = ReadFlag(*m_settings, kSkipSilentKey, options.skipSilent);
+    options.dedupe = ReadFlag(*m_settings, kDedupeKey, options.dedupe);
     return options;
 }
 
 void CAppSettings::SetExtractOptions(const SExtractOptions& options)
 {
+    if (!IsWritable())
+        return;
     for (const auto& entry : kDepthNames)
         if (entry.depth == options.depth)
             m_settings->setValue(kDepthKey, QString::fromLatin1(entry.name));
     m_settings->setValue(kDitherKey, options.dither);
     m_settings->setValue(kMetadataKey, options.metadata);
-    m_settings->setValue(kTrackNamesKey, options.trackNames);
+    for (const auto& entry : kNamesNames)
+        if (entry.names == options.names)
+            m_settings->setValue(kNamesKey, QString::fromLatin1(entry.name));
+    m_settings->remove(kTrackNamesKey);   // the scheme says it now
     m_settings->setValue(kPartialKey, options.partial);
+    m_settings->setValue(kSkipSilentKey, options.skipSilent);
+    m_settings->setValue(kDedupeKey, options.dedupe);
     Write();
 }

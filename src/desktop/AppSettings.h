@@ -5,7 +5,9 @@
 // outputs may replace existing files without a question, and the output options.
 //
 // Every getter gives its default when the file is missing, cannot be read or parsed, or
-// holds a value of the wrong kind or range; nothing here fails or throws. Every setter
+// holds a value of the wrong kind or range; nothing here fails or throws. Anything but a
+// regular file in the file's place (a FIFO, a device, a folder) is never opened: it gives
+// the defaults at once and the setters leave it alone. Every setter
 // writes the file at once, so that a crash loses nothing that was set. Objects are cheap
 // and short-lived: make one where a value is needed (window's thread only).
 #include "ExtractOptions.h"
@@ -46,12 +48,14 @@ public:
     bool GetReplaceWithoutAsking() const;
     void SetReplaceWithoutAsking(bool replace);
 
-    // The output options of the next run; SExtractOptions' defaults by default.
+    // The output options of the next run; SExtractOptions' defaults by default. The naming
+    // scheme of a file written before there were schemes is its track-names flag's.
     SExtractOptions GetExtractOptions() const;
     void SetExtractOptions(const SExtractOptions& options);
 
 private:
     bool IsReadable() const;
+    bool IsWritable() const;
     void Write();
 
     std::unique_ptr<QSettings> m_settings;

@@ -3,6 +3,7 @@
 #include "AboutDlg.h"
 #include "AnchoredLayout.h"
 #include "AppSettings.h"
+#include "ChannelsDlg.h"
 #include "DialogTemplate.h"
 #include "DroppedFiles.h"
 #include "ExtractChannelsTask.h"
@@ -44,6 +45,7 @@ const char kListName[] = "Source Files List";
 const char kListHint[] = "Use the [SPACE] key or the right mouse button to select or unselect an item of the list.";
 constexpr uint32_t kLogLimit = 64000;
 const char kOptionsMenuText[] = "Output &Options...";
+const char kChannelsMenuText[] = "&Channels...\tCtrl+K";
 
 // The choosers' answers come from whatever chooser is in place; their errors are the
 // window's own message boxes, so that every box carries the application's title.
@@ -97,6 +99,8 @@ bool CMainDlg::OnInitDialog()
         const QWidget* focus = focusWidget() ? focusWidget() : this;
         ShowContextMenu(focus->mapToGlobal(focus->rect().center()));
     });
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_K), this), &QShortcut::activated, this,
+            &CMainDlg::OnChannels);
     QIcon icon(m_hIcon);
     icon.addPixmap(m_hSmallIcon);
     setWindowIcon(icon);
@@ -297,8 +301,11 @@ void CMainDlg::OnExtract()
         return;
     }
     m_extractPaths.clear();
-    for (int row = 0; row < m_sourceList.GetItemCount(); ++row)
+    m_extractChannels.clear();
+    for (int row = 0; row < m_sourceList.GetItemCount(); ++row) {
         m_extractPaths.push_back(m_sourceList.GetItemPath(row));
+        m_extractChannels.push_back(m_sourceList.GetItemChannels(row));
+    }
     if (!CheckDestination())
         return;
     m_strDestFolder = GetEditText();
@@ -322,6 +329,16 @@ void CMainDlg::OnExtract()
     // The window saved the log as it closed; a failed save left the old file as it was.
     if (!m_taskDlg.GetLogSaveError().empty())
         AfxMessageBox("Can't save the log file " + m_taskDlg.GetLogFileName() + " : " + m_taskDlg.GetLogSaveError());
+}
+
+void CMainDlg::OnChannels()
+{
+    const int row = m_sourceList.GetCursorRow();
+    if (m_taskOpen || row < 0 || row >= m_sourceList.GetItemCount())
+        return;
+    CChannelsDlg view(m_sourceList.GetItemEntry(row), this, m_measureLevels);
+    if (view.DoModal())
+        m_sourceList.SetItemChannels(row, view.GetChosenChannels(), view.GetChannelCount());
 }
 
 void CMainDlg::OnAppAbout()
@@ -356,6 +373,11 @@ int CMainDlg::GetItemCount() const { return int(m_extractPaths.size()); }
 
 CFilePath CMainDlg::GetItemPath(int row) const { return m_extractPaths[size_t(row)]; }
 
+std::vector<uint32_t> CMainDlg::GetItemChannels(int row) const
+{
+    return size_t(row) < m_extractChannels.size() ? m_extractChannels[size_t(row)] : std::vector<uint32_t>();
+}
+
 std::string CMainDlg::GetDestFolder() const { return m_strDestFolder; }
 
 // ---------------------------------------------------------------------------------------
@@ -386,11 +408,16 @@ void CMainDlg::ShowContextMenu(const QPoint& globalPos)
     QMenu menu(this);
     const QAction* about = text.empty() ? nullptr : menu.addAction(QString::fromStdString(text));
     const QAction* options = menu.addAction(QString::fromLatin1(kOptionsMenuText));
+    QAction* channels = menu.addAction(QString::fromLatin1(kChannelsMenuText));
+    const int row = m_sourceList.GetCursorRow();
+    channels->setEnabled(row >= 0 && row < m_sourceList.GetItemCount());
     const QAction* chosen = menu.exec(globalPos);
     if (chosen != nullptr && chosen == about)
         OnAppAbout();
     else if (chosen != nullptr && chosen == options)
         OnOutputOptions();
+    else if (chosen != nullptr && chosen == channels)
+        OnChannels();
 }
 
 void CMainDlg::accept() {}

@@ -10,6 +10,9 @@
 //   Extract                                  the extraction job under the task runner
 //   About, F1, the context menu's About      the About box
 //   the context menu's Output Options        how the next runs write their outputs
+//   Channels (Ctrl+K, and the context menu)  the Channels view of the file at the list's
+//                                            cursor row: its levels, and the channels
+//                                            its next run writes
 //   Exit, Escape, the close box              end the window (DoModal returns)
 // Files dropped on the window join the list in the drop's order, a folder as the WAV files
 // inside it. Enter never closes the window: on a focused button it presses that button,
@@ -43,6 +46,7 @@
 // stops and closes any playback), then the task runner.
 #include "ExtractSource.h"
 #include "FilePath.h"
+#include "LevelMeasure.h"
 #include "RunOutcome.h"
 #include "FilePathArray.h"
 #include "SourceFileList.h"
@@ -52,6 +56,7 @@
 #include <QDialog>
 #include <QPixmap>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -86,6 +91,9 @@ public:
     // The Output Options dialog; its choices (and whether to ask before replacing files)
     // are remembered when OK closes it.
     void OnOutputOptions();
+    // The Channels view of the file at the list's cursor row; its choice of channels goes
+    // to that row when OK closes it. Nothing without a cursor row.
+    void OnChannels();
     // Files and folders dropped on the window, or named on the command line, in order: a
     // folder adds the WAV files inside it and its sub-folders, sorted by path; a folder
     // that adds none is named in a message box once the event loop runs again.
@@ -98,6 +106,8 @@ public:
     std::string GetDestFolder() const override;
     // The options remembered when the last Extract started.
     SExtractOptions GetExtractOptions() const override;
+    // The channels chosen for the row in the Channels view when the last Extract started.
+    std::vector<uint32_t> GetItemChannels(int row) const override;
     // Failures and the abort, gathered for the completion view and the box after the run.
     void OnExtractEvent(EExtractEvent event) override;
     void OnFileFailed(const std::string& path, const std::string& reason) override;
@@ -113,14 +123,16 @@ public:
     // Seam for tests: the chooser that Add and "..." ask (nullptr: Qt's file dialog). Its
     // ReportError is not used; the window shows chooser errors itself.
     void SetFileChooser(CFileChooser* chooser);
+    // Seam for tests: how the Channels view measures levels.
+    void SetLevelMeasureFunction(LevelMeasureFunction measure) { m_measureLevels = std::move(measure); }
     // The folder the next Add starts in is kept for the program's whole run, across
     // windows; this forgets it, as at program start.
     static void ResetLastAddPath();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
-    // "&About Duosplit..." (string 101), the entry the system menu would carry, and
-    // "Output &Options...".
+    // "&About Duosplit..." (string 101), the entry the system menu would carry,
+    // "Output &Options..." and "&Channels...  Ctrl+K" (with a cursor row only).
     void contextMenuEvent(QContextMenuEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
@@ -159,6 +171,8 @@ private:
 
     std::string m_strDestFolder;
     std::vector<CFilePath> m_extractPaths;   // the list's paths as Extract found them
+    std::vector<std::vector<uint32_t>> m_extractChannels;   // and the rows' chosen channels
+    LevelMeasureFunction m_measureLevels = MeasureChannelLevels;
     SExtractOptions m_extractOptions;        // the options as Extract found them
     CRunOutcome m_outcome;                   // how the last run ended
     CTaskDlg m_taskDlg;

@@ -116,7 +116,8 @@ bool CMainDlg::CheckDestination()
 bool CMainDlg::CheckOutputs(CDestinationCheck& check)
 {
     const CWaitCursor wait;
-    check.CheckOutputs(m_extractPaths, CAppSettings().GetExtractOptions().trackNames);
+    // The outputs the run would write: its options, and each row's own choice of channels.
+    check.CheckOutputs(m_extractPaths, CAppSettings().GetExtractOptions(), m_extractChannels);
     if (!check.GetClashes().empty()) {
         std::vector<std::string> lines;
         for (const CDestinationCheck::SClash& clash : check.GetClashes())

@@ -7,12 +7,32 @@
 #include <QCheckBox>
 #include <QComboBox>
 
-#include <iterator>
+#include <cstddef>
 
 namespace {
 
 // The format list's rows, in the order of the dialog's items.
 const EOutputDepth kDepthRows[] = {EOutputDepth::Pcm16, EOutputDepth::Same, EOutputDepth::Pcm24, EOutputDepth::Float32};
+// The naming list's rows likewise.
+const EOutputNames kNamesRows[] = {EOutputNames::Numbers, EOutputNames::Tracks, EOutputNames::Speakers,
+                                   EOutputNames::ProTools};
+
+template <class T, size_t N>
+void ShowRow(QComboBox* list, const T (&rows)[N], T value)
+{
+    if (list != nullptr)
+        for (int row = 0; row < int(N); ++row)
+            if (rows[row] == value)
+                list->setCurrentIndex(row);
+}
+
+template <class T, size_t N>
+T ChosenRow(const QComboBox* list, const T (&rows)[N], T fallback)
+{
+    if (list == nullptr || list->currentIndex() < 0 || list->currentIndex() >= int(N))
+        return fallback;
+    return rows[list->currentIndex()];
+}
 
 }   // namespace
 
@@ -38,6 +58,11 @@ QComboBox* COutputOptionsDlg::GetFormatList() const
     return qobject_cast<QComboBox*>(CDialogTemplate::GetItem(this, kIdSampleFormat));
 }
 
+QComboBox* COutputOptionsDlg::GetNamesList() const
+{
+    return qobject_cast<QComboBox*>(CDialogTemplate::GetItem(this, kIdNameScheme));
+}
+
 QCheckBox* COutputOptionsDlg::GetCheckBox(int id) const
 {
     return qobject_cast<QCheckBox*>(CDialogTemplate::GetItem(this, id));
@@ -45,10 +70,8 @@ QCheckBox* COutputOptionsDlg::GetCheckBox(int id) const
 
 void COutputOptionsDlg::ShowOptions(const SExtractOptions& options)
 {
-    if (QComboBox* list = GetFormatList())
-        for (int row = 0; row < int(std::size(kDepthRows)); ++row)
-            if (kDepthRows[row] == options.depth)
-                list->setCurrentIndex(row);
+    ShowRow(GetFormatList(), kDepthRows, options.depth);
+    ShowRow(GetNamesList(), kNamesRows, options.names);
     const struct
     {
         int id;
@@ -56,7 +79,8 @@ void COutputOptionsDlg::ShowOptions(const SExtractOptions& options)
     } boxes[] = {
         {kIdDither, options.dither},
         {kIdMetadata, options.metadata},
-        {kIdTrackNames, options.trackNames},
+        {kIdSkipSilent, options.skipSilent},
+        {kIdDedupe, options.dedupe},
         {kIdPartial, options.partial},
     };
     for (const auto& box : boxes)
@@ -73,16 +97,16 @@ bool COutputOptionsDlg::GetAskBeforeReplacing() const
 SExtractOptions COutputOptionsDlg::GetOptions() const
 {
     SExtractOptions options;
-    if (const QComboBox* list = GetFormatList();
-        list && list->currentIndex() >= 0 && list->currentIndex() < int(std::size(kDepthRows)))
-        options.depth = kDepthRows[list->currentIndex()];
+    options.depth = ChosenRow(GetFormatList(), kDepthRows, options.depth);
+    options.names = ChosenRow(GetNamesList(), kNamesRows, options.names);
     const auto checked = [this](int id, bool fallback) {
         const QCheckBox* check = GetCheckBox(id);
         return check ? check->isChecked() : fallback;
     };
     options.dither = checked(kIdDither, options.dither);
     options.metadata = checked(kIdMetadata, options.metadata);
-    options.trackNames = checked(kIdTrackNames, options.trackNames);
+    options.skipSilent = checked(kIdSkipSilent, options.skipSilent);
+    options.dedupe = checked(kIdDedupe, options.dedupe);
     options.partial = checked(kIdPartial, options.partial);
     return options;
 }

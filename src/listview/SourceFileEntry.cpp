@@ -2,6 +2,7 @@
 
 #include "WavSummary.h"
 
+#include <algorithm>
 #include <cstdio>
 
 CSourceFileEntry CSourceFileEntry::FromFile(const std::string& path)
@@ -22,4 +23,24 @@ std::string CSourceFileEntry::GetSizeText() const
     char lastThree[4];
     std::snprintf(lastThree, sizeof lastThree, "%03u", unsigned(m_size % 1000));
     return FormatGroupedNumber(int32_t(m_size / 1000)) + " " + lastThree + " ";
+}
+
+void CSourceFileEntry::ChooseChannels(std::vector<uint32_t> channels, uint32_t count)
+{
+    std::sort(channels.begin(), channels.end());
+    channels.erase(std::unique(channels.begin(), channels.end()), channels.end());
+    channels.erase(std::remove_if(channels.begin(), channels.end(),
+                                  [count](uint32_t channel) { return channel < 1 || channel > count; }),
+                   channels.end());
+    if (channels.size() == count)
+        channels.clear();
+    m_channels = std::move(channels);
+    m_channelCount = m_channels.empty() ? 0 : count;
+}
+
+std::string CSourceFileEntry::GetChoiceText() const
+{
+    if (m_channels.empty())
+        return std::string();
+    return std::to_string(m_channels.size()) + " of " + std::to_string(m_channelCount) + " channels chosen";
 }

@@ -3,7 +3,9 @@
 #include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QKeyEvent>
+#include <QHelpEvent>
 #include <QPainter>
+#include <QToolTip>
 
 #include <algorithm>
 #include <cmath>
@@ -127,6 +129,33 @@ CSourceFileEntry CSourceFileList::GetItemEntry(int row) const
     if (row < 0 || size_t(row) >= m_entries.size())
         return CSourceFileEntry();
     return m_entries[size_t(row)];
+}
+
+void CSourceFileList::SetItemChannels(int row, const std::vector<uint32_t>& channels, uint32_t count)
+{
+    if (HasEntry(row))
+        m_entries[size_t(row)].ChooseChannels(channels, count);
+}
+
+std::vector<uint32_t> CSourceFileList::GetItemChannels(int row) const
+{
+    if (row < 0 || size_t(row) >= m_entries.size())
+        return {};
+    return m_entries[size_t(row)].m_channels;
+}
+
+bool CSourceFileList::viewportEvent(QEvent* event)
+{
+    if (event->type() != QEvent::ToolTip)
+        return CGridListCtrl::viewportEvent(event);
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const int row = HitTestRow(help->pos());
+    const std::string text = HasEntry(row) ? m_entries[size_t(row)].GetChoiceText() : std::string();
+    if (text.empty())
+        QToolTip::hideText();
+    else
+        QToolTip::showText(help->globalPos(), QString::fromStdString(text), viewport());
+    return true;
 }
 
 bool CSourceFileList::HasEntry(int row) const

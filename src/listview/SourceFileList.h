@@ -49,6 +49,12 @@ public:
     // A copy of a row's whole entry, on the same terms as GetItemPath (an empty entry for a
     // row that is not there).
     CSourceFileEntry GetItemEntry(int row) const;
+    // The channels (from 1) chosen for a row's next run out of its file's count, as
+    // CSourceFileEntry::ChooseChannels keeps them; the row's tool tip then says how many
+    // are chosen. Nothing for a row that is not there.
+    void SetItemChannels(int row, const std::vector<uint32_t>& channels, uint32_t count);
+    // The row's chosen channels; empty: every one (and for a row that is not there).
+    std::vector<uint32_t> GetItemChannels(int row) const;
 
     // 1/2/3 as the grid expects for columns 0 to 3; 0 for another column or a row that is
     // not there.
@@ -74,6 +80,8 @@ signals:
 
 protected:
     void OnKeyDown(QKeyEvent* event) override;
+    // Tool tips: a row whose channels were chosen says how many.
+    bool viewportEvent(QEvent* event) override;
 
 private:
     // A sort in progress (SortByColumn): the rows' keys and the entries' new order are

@@ -4,10 +4,12 @@
     AccessibilityTree.py PROGRAM
 
 On an X server and session bus of its own (XSession), starts the program with three WAV
-files; reads its tree, drives it with real keys, runs an extraction and reads the progress
-window. Exits 0 when everything is as it must be, 1 with the reasons.
+files; reads its tree, drives it with real keys, reads the Channels view's meters, runs an
+extraction and reads the progress window. Exits 0 when everything is as it must be, 1 with
+the reasons.
 """
 import os
+import struct
 import subprocess
 import sys
 import tempfile
@@ -75,16 +77,40 @@ def write_wav(path, channels, frames):
         out.writeframes(bytes(2 * channels * frames))
 
 
+def chunk(tag, body):
+    return tag + struct.pack("<I", len(body)) + body + (b"\0" if len(body) % 2 else b"")
+
+
+# Three 16-bit tracks named in an iXML chunk: a square wave at half of full scale, silence,
+# and the first track again.
+TAKE_TRACKS = ("Boom", "Lav", "Boom copy")
+
+
+def write_take(path, frames):
+    square = [16384 if (i // 4) % 2 else -16384 for i in range(frames)]
+    data = b"".join(struct.pack("<hhh", s, 0, s) for s in square)
+    tracks = "".join("<TRACK><CHANNEL_INDEX>%d</CHANNEL_INDEX><INTERLEAVE_INDEX>%d</INTERLEAVE_INDEX>"
+                     "<NAME>%s</NAME></TRACK>" % (k + 1, k + 1, name) for k, name in enumerate(TAKE_TRACKS))
+    ixml = ("<?xml version=\"1.0\"?><BWFXML><TRACK_LIST><TRACK_COUNT>3</TRACK_COUNT>%s"
+            "</TRACK_LIST></BWFXML>" % tracks).encode()
+    body = (b"WAVE" + chunk(b"fmt ", struct.pack("<HHIIHH", 1, 3, 8000, 8000 * 6, 6, 16))
+            + chunk(b"iXML", ixml) + chunk(b"data", data))
+    with open(path, "wb") as out:
+        out.write(b"RIFF" + struct.pack("<I", len(body)) + body)
+
+
 ALT_KEYCODE = 64  # Alt_L in the X server's default keymap
+CONTROL_KEYCODE = 37  # Control_L
 
 
-def press(keysym, alt=False):
+def press(keysym, alt=False, control=False):
     registry = pyatspi.Registry
-    if alt:
-        registry.generateKeyboardEvent(ALT_KEYCODE, None, pyatspi.KEY_PRESS)
+    held = ([ALT_KEYCODE] if alt else []) + ([CONTROL_KEYCODE] if control else [])
+    for keycode in held:
+        registry.generateKeyboardEvent(keycode, None, pyatspi.KEY_PRESS)
     registry.generateKeyboardEvent(keysym, None, pyatspi.KEY_SYM)
-    if alt:
-        registry.generateKeyboardEvent(ALT_KEYCODE, None, pyatspi.KEY_RELEASE)
+    for keycode in reversed(held):
+        registry.generateKeyboardEvent(keycode, None, pyatspi.KEY_RELEASE)
     time.sleep(0.3)
 
 
@@ -139,6 +165,39 @@ def check_keys_and_selection(table):
           "unselecting row 0 through the table: %r" % list(grid.getSelectedRows()))
 
 
+def check_channels_view(app):
+    """Ctrl+K on the list's cursor row, the take: its meters read as text; Space takes the
+    second channel out and Enter closes the view."""
+    press(0x6B, control=True)  # Ctrl+K
+    view = wait_for(lambda: next((top for top in children(app) if top.name == "Channels: b take.wav"), None), 10)
+    if not check(view is not None, "Ctrl+K opened no window 'Channels: b take.wav'"):
+        return
+    table = find_role(view, pyatspi.ROLE_TABLE, "Channels")
+    if not check(table is not None, "no table named 'Channels' in the Channels view"):
+        return
+    grid = table.queryTable()
+    expected = ["channel 1, Boom, peak -6.0 dB, RMS -6.0 dB",
+                "channel 2, Lav, peak -inf dB, RMS -inf dB, silent",
+                "channel 3, Boom copy, peak -6.0 dB, RMS -6.0 dB, same as 1"]
+    meters = wait_for(lambda: [grid.getAccessibleAt(r, 2).name for r in range(grid.nRows)]
+                      if grid.getAccessibleAt(0, 2).name == expected[0] else None, 10)
+    check(meters == expected, "meters read %r" % ([grid.getAccessibleAt(r, 2).name for r in range(grid.nRows)],))
+    check(grid.getColumnDescription(0) == "Channel", "first heading %r" % grid.getColumnDescription(0))
+    bar = find_role(view, pyatspi.ROLE_PROGRESS_BAR)
+    check(bar is not None and bar.queryValue().currentValue == bar.queryValue().maximumValue,
+          "no progress bar at its end in the Channels view")
+    for child in descendants(view):
+        if child.getRole() != pyatspi.ROLE_TABLE_CELL and child.getState().contains(pyatspi.STATE_SHOWING):
+            check(child.name.strip() != "", "a Channels view control without a name: %s" % child.getRoleName())
+    press(0xFF54)  # Down
+    press(0x20)    # Space
+    checked = [grid.getAccessibleAt(r, 0).getState().contains(pyatspi.STATE_CHECKED) for r in range(grid.nRows)]
+    check(checked == [True, False, True], "check boxes after Down, Space: %r" % checked)
+    press(0xFF0D)  # Return: OK
+    check(wait_for(lambda: all(top.name != view.name for top in children(app)), 5),
+          "Enter did not close the Channels view")
+
+
 def check_progress_window(app, window, edit, destination):
     edit.queryEditableText().setTextContents(destination + "/")
     extract = find_role(window, pyatspi.ROLE_PUSH_BUTTON, "Extract Audio Channels To Files")
@@ -170,9 +229,10 @@ def check_progress_window(app, window, edit, destination):
 
 def main():
     with tempfile.TemporaryDirectory() as folder:
-        files = [os.path.join(folder, name) for name in ("a one.wav", "b.wav", "c.wav")]
+        files = [os.path.join(folder, name) for name in ("a one.wav", "b take.wav", "c.wav")]
         for path in files:
             write_wav(path, 2, 800)
+        write_take(files[1], 800)
         destination = os.path.join(folder, "out")
         os.mkdir(destination)
         env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
@@ -191,8 +251,12 @@ def main():
             table, edit = check_main_window(window, files)
             if table is not None:
                 check_keys_and_selection(table)
+                check_channels_view(app)
             if edit is not None:
                 check_progress_window(app, window, edit, destination)
+                # The take's run wrote the channels the Channels view left chosen.
+                outputs = sorted(n for n in os.listdir(destination) if n.startswith("b take"))
+                check(outputs == ["b take_1.WAV", "b take_3.WAV"], "the take's outputs %r" % outputs)
         finally:
             program.kill()
             program.wait()

@@ -51,6 +51,24 @@ public:
     void ReportError(const std::string&) override {}
 };
 
+// Runs after each event round until find gives a widget, then act on it (five seconds at most).
+inline void WhenShown(std::function<QWidget*()> find, std::function<void(QWidget*)> act)
+{
+    auto* timer = new QTimer;
+    auto* tries = new int(0);
+    QObject::connect(timer, &QTimer::timeout, [=] {
+        QWidget* found = find();
+        if (found == nullptr && ++*tries < 500)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        delete tries;
+        if (found)
+            act(found);
+    });
+    timer->start(10);
+}
+
 struct SAsked
 {
     std::string text;

@@ -526,4 +526,52 @@ TEST(SourceFileEntry, SizeTextGroupsDigitsAndEndsWithABlank)
     }
 }
 
+struct SChoiceCase
+{
+    std::vector<uint32_t> channels;
+    uint32_t count;
+    std::vector<uint32_t> kept;
+    const char* text;
+};
+
+const SChoiceCase kChoiceCases[] = {
+    // rising order, each once; channels the file does not have are dropped
+    {{3, 1, 3, 9, 0}, 4, {1, 3}, "2 of 4 channels chosen"},
+    {{2}, 2, {2}, "1 of 2 channels chosen"},
+    // every channel, or none, is no choice
+    {{2, 1}, 2, {}, ""},
+    {{}, 8, {}, ""},
+    {{5, 6}, 4, {}, ""},
+};
+
+TEST(SourceFileEntry, AChoiceOfChannelsKeepsTheFilesOwnInOrderAndSaysHowMany)
+{
+    for (const SChoiceCase& c : kChoiceCases) {
+        SCOPED_TRACE(c.text);
+        CSourceFileEntry entry;
+        entry.ChooseChannels(c.channels, c.count);
+        EXPECT_EQ(c.kept, entry.m_channels);
+        EXPECT_EQ(c.text, entry.GetChoiceText());
+    }
+}
+
+// The choice belongs to the file: it follows its row through sorting and removals.
+TEST_F(SourceFileListTest, ARowsChoiceOfChannelsFollowsItsFile)
+{
+    Add("a.wav", "x");
+    Add("b.wav", "y");
+    Add("c.wav", "z");
+    m_list->SetItemChannels(0, {2}, 4);
+    m_list->SetItemChannels(9, {1}, 4);   // no such row: nothing
+    m_list->SortByColumn(1);
+    m_list->SortByColumn(1);   // descending: c b a
+    EXPECT_EQ("c.wav b.wav a.wav", Names());
+    EXPECT_EQ(std::vector<uint32_t>{2}, m_list->GetItemChannels(2));
+    EXPECT_TRUE(m_list->GetItemChannels(0).empty());
+    m_list->SetSelected(0, 1);
+    m_list->RemoveSelected();
+    EXPECT_EQ(std::vector<uint32_t>{2}, m_list->GetItemChannels(1));
+    EXPECT_EQ("1 of 4 channels chosen", m_list->GetItemEntry(1).GetChoiceText());
+}
+
 }   // namespace
