@@ -185,13 +185,12 @@ std::string ApplyOutputOption(int code, const std::string& value, bool hasValue,
         return "";
     case kTrackNames:
         out.names = EOutputNames::Tracks;
-        out.trackNames = p.metadataOptions = true;
+        p.metadataOptions = true;
         return "";
     case kNames:
         p.splitOnly.push_back("--names");
         if (!ParseNames(value, out.names))
             return NeedsValueText(code);
-        out.trackNames = out.names == EOutputNames::Tracks;
         return "";
     case kPartial: out.partial = true; return "";
     case kSkipSilent:

@@ -74,7 +74,7 @@ bool CDestinationCheck::CreateFolder()
 void CDestinationCheck::CheckOutputs(const std::vector<CFilePath>& sources, bool trackNames)
 {
     SExtractOptions options;
-    options.trackNames = trackNames;
+    options.names = trackNames ? EOutputNames::Tracks : EOutputNames::Numbers;
     CheckOutputs(sources, options);
 }
 

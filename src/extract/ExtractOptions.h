@@ -32,7 +32,6 @@ struct SExtractOptions
     EOutputDepth depth = EOutputDepth::Pcm16;
     bool dither = false;       // TPDF dither wherever the output has fewer bits than the source
     bool metadata = true;      // carry bext, iXML, cue and LIST/adtl into every output
-    bool trackNames = false;   // the fronts' former switch for names == Tracks; the job reads names alone
     bool partial = false;      // split the whole frames of a cut data chunk instead of refusing it
     EOutputNames names = EOutputNames::Numbers;   // how outputs are named
 

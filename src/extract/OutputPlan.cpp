@@ -26,7 +26,7 @@ size_t SPlannedSource::WrittenCount() const
 COutputPlan::COutputPlan(const std::string& destination, const SExtractOptions& options, bool lookAtFiles) :
     m_destination(NormaliseDestFolder(destination)), m_options(options), m_lookAtFiles(lookAtFiles)
 {
-    m_scheme = options.trackNames ? EOutputNames::Tracks : options.names;
+    m_scheme = options.names;
 }
 
 // Two independent 64-bit mixes: a collision of both between two names of one run is not
@@ -285,7 +285,7 @@ std::vector<std::string> GetExtractOutputNames(const std::string& title, int cha
 std::vector<int> FindOutputClashes(const std::vector<std::string>& sources, bool trackNames)
 {
     SExtractOptions options;
-    options.trackNames = trackNames;
+    options.names = trackNames ? EOutputNames::Tracks : EOutputNames::Numbers;
     COutputPlan plan(std::string(), options, false);
     std::vector<int> clashes;
     for (size_t i = 0; i < sources.size(); ++i)

@@ -134,7 +134,7 @@ bool CSourceExtraction::PrepareMetadata()
     m_hasMetadata = false;
     m_split.onTexts = nullptr;
     const SExtractOptions& options = m_context.options;
-    const bool tracks = options.trackNames || options.names == EOutputNames::Tracks;
+    const bool tracks = options.names == EOutputNames::Tracks;
     if (!options.metadata && !tracks)
         return true;
     if (!m_reader.ReadMetadata(m_metadata))

@@ -71,7 +71,7 @@ TEST(ParseCliOptions, OutputOptions)
         const SCliOptions o = ParseCliOptions(c.args);
         ASSERT_EQ(ECliMode::Split, o.mode) << o.error;
         EXPECT_EQ(c.metadata, o.output.metadata);
-        EXPECT_EQ(c.trackNames, o.output.trackNames);
+        EXPECT_EQ(c.trackNames, o.output.names == EOutputNames::Tracks);
     }
 }
 
