@@ -3,6 +3,7 @@
 // every one but 64-bit PCM (which it has no reading of: so every one of a source of at most
 // 32 bits), and sox the 64-bit PCM that wider integers become. Sources read by the classic rules (an extensible
 // chunk without its sub-format, a compressed tag over plain samples) are among them.
+#include "CommandOutput.h"
 #include "SourceSplit.h"
 #include "audio/WavBytes.h"
 
@@ -86,18 +87,6 @@ uint32_t Le(const Bytes& b, size_t at, int bytes)
     for (int i = bytes - 1; i >= 0; --i)
         v = v << 8 | b[at + size_t(i)];
     return v;
-}
-
-std::string CommandOutput(const std::string& command)
-{
-    std::string text;
-    if (std::FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-            text.append(buffer, n);
-        pclose(pipe);
-    }
-    return text;
 }
 
 // The frames libsndfile reads from a file, or -1 when it refuses it.

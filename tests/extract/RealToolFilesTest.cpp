@@ -5,6 +5,7 @@
 // 1/(2^(N-1) - 1) (8-bit unsigned around 128 by 1/127), G.711 through its 16-bit linear
 // value by 1/32767, floats as they are; then roundAway(32767 * clamp(x)).
 #include "ExtractTestKit.h"
+#include "CommandOutput.h"
 #include "PolyTake.h"
 #include "WavSummary.h"
 
@@ -297,18 +298,6 @@ TEST(RealToolFiles, SplitSampleBySampleAsFfmpegAndLibsndfileDecodeThem)
 }
 
 namespace {
-
-std::string CommandOutput(const std::string& command)
-{
-    std::string text;
-    if (std::FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-            text.append(buffer, n);
-        pclose(pipe);
-    }
-    return text;
-}
 
 struct SDepthSource
 {
