@@ -119,11 +119,15 @@ public:
     // more or fewer bytes than announced); 0 after Open succeeds.
     int GetErrno() const { return m_errno; }
     const std::string& GetTempPath() const { return m_file.GetTempPath(); }
+    // The output's device and inode ({0, 0} when unknown), the same before and after Commit.
+    const CFile::SFileId& GetIdentity() const { return m_file.GetIdentity(); }
     const SWavOutputSizes& GetSizes() const { return m_sizes; }
 
 private:
-    // Outputs of at least this many bytes have their blocks reserved at Open.
-    static constexpr uint64_t kReserveFrom = uint64_t(64) << 10;
+    // Outputs of at least this many bytes have their blocks reserved at Open. A smaller one
+    // goes out in a write or two of its source's blocks, which reserve no worse on their
+    // own, so the extra call per file would buy nothing for a batch of short files.
+    static constexpr uint64_t kReserveFrom = uint64_t(1) << 20;
     void Reserve();
     // Records the failure's errno and removes the temporary file; returns 0.
     int Fail(int error);

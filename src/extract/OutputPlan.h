@@ -100,7 +100,10 @@ public:
                             const std::vector<uint32_t>& channels = {});
     // Records the outputs of entry that now stand complete under their names, so that a
     // later output that reaches one through a link is refused as a clash.
-    void NoteWritten(const SPlannedSource& entry, const std::vector<bool>& saved);
+    // ids gives what the writer knows of each file's identity ({0, 0} or missing: the file
+    // is looked up by its name).
+    void NoteWritten(const SPlannedSource& entry, const std::vector<bool>& saved,
+                     const std::vector<CFile::SFileId>& ids = {});
 
     // Whether path is source `source` (given as the run was given it): the same file, or
     // the same name in the same folder compared as a case-blind disk compares them.

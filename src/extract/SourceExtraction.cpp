@@ -200,9 +200,12 @@ bool CSourceExtraction::Split(const SSourceItem& item, const SPlannedSource& ent
             return false;
         // Channels left out at the end of the one reading (silent, duplicate) are decided here.
         std::vector<bool> saved(count);
-        for (size_t k = 0; k < count; ++k)
+        std::vector<CFile::SFileId> ids(count);
+        for (size_t k = 0; k < count; ++k) {
             saved[k] = outputs[k].saved;
-        m_context.noteWritten(entry, saved);
+            ids[k] = outputs[k].id;
+        }
+        m_context.noteWritten(entry, saved, ids);
     }
     ReportSaveFailures(entry, outputs);
     if (entry.clashWith >= 0)

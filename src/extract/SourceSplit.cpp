@@ -38,6 +38,7 @@ bool CSourceSplit::Run(CWavBlockReader& source, std::vector<SSplitOutput>& outpu
         outputs[k].saved = writers[k].IsCompleted() && writers[k].Commit();
         outputs[k].error = outputs[k].saved ? 0 : writers[k].GetErrno();
         outputs[k].bytes = outputs[k].saved ? writers[k].GetSizes().FileSize() : 0;
+        outputs[k].id = outputs[k].saved ? writers[k].GetIdentity() : CFile::SFileId{0, 0};
     }
     return true;
 }
