@@ -92,9 +92,11 @@ public:
     // those of path's name that a process no longer running left; the header goes out with
     // the first frames that go out (a short output is then one write). Fails when the
     // folder cannot take the file; a disk too full for the header fails the WriteData or
-    // the Complete that first writes.
+    // the Complete that first writes. oneWrite: the caller hands every frame in one
+    // WriteData, so the file goes out in one write, which finds its blocks as readily as a
+    // reservation would: the call is saved (a batch of short files pays it per output).
     [[nodiscard]] int Open(const std::string& path, const SWavOutputFormat& format, const SWavInfoTexts& texts,
-                           uint64_t classicLimit = kWavClassicLimit);
+                           uint64_t classicLimit = kWavClassicLimit, bool oneWrite = false);
     // Appends frame bytes, in order. Writing more than the header announced fails. Runs of
     // fewer than kWriteBytes are gathered and go out together (a file of many channels gives
     // each output a few hundred bytes per block), so the system sees large writes whatever
@@ -124,10 +126,8 @@ public:
     const SWavOutputSizes& GetSizes() const { return m_sizes; }
 
 private:
-    // Outputs of at least this many bytes have their blocks reserved at Open. A smaller one
-    // goes out in a write or two of its source's blocks, which reserve no worse on their
-    // own, so the extra call per file would buy nothing for a batch of short files.
-    static constexpr uint64_t kReserveFrom = uint64_t(1) << 20;
+    // Outputs of at least this many bytes have their blocks reserved at Open.
+    static constexpr uint64_t kReserveFrom = uint64_t(64) << 10;
     void Reserve();
     // Records the failure's errno and removes the temporary file; returns 0.
     int Fail(int error);

@@ -78,6 +78,7 @@ bool CSourceSplit::SplitGroup(CWavBlockReader& source, std::vector<SSplitOutput>
     format.bits = m_encoder.GetBits();
     format.rate = layout.rate;
     format.frames = layout.frames;
+    const bool oneBlock = layout.frames <= source.GetBlockFrames();   // each output's frames in one piece
     for (size_t k = first; k < first + count; ++k) {
         outputs[k].wanted = outputs[k].wanted && (!onOpen || onOpen(k));
         // An output that cannot be opened stays closed: it fails, the others go on.
@@ -91,7 +92,7 @@ bool CSourceSplit::SplitGroup(CWavBlockReader& source, std::vector<SSplitOutput>
             onTexts(k, format, own);
         own.lateChunksSize = own.chunks.size();
         std::vector<uint8_t>().swap(own.chunks);
-        if (!writers[k].Open(outputs[k].path, format, own, classicLimit))
+        if (!writers[k].Open(outputs[k].path, format, own, classicLimit, oneBlock))
             outputs[k].error = writers[k].GetErrno();
     }
     if (m_planar.IsUsed())
