@@ -374,12 +374,13 @@ uint16_t CPcmEncoder::ChannelsPerPass() const
 {
     const uint16_t channels = m_layout.channels;
     const bool packed = m_layout.frameStride == uint32_t(channels) * m_layout.bits / 8u;
-    if (packed && channels == 2 && (m_route == ERoute::Unsigned8 || m_route == ERoute::Int24))
+    if (packed && channels == 2 && m_wantedChannels >= 2 && (m_route == ERoute::Unsigned8 || m_route == ERoute::Int24))
         return 2;
     const bool wide = m_route == ERoute::Int24To24 || m_route == ERoute::Int24ToFloat ||
         (m_route == ERoute::Copy && m_layout.bits == 24);
     const bool grouped = (m_route == ERoute::Int24 && channels % 8 == 0) || (wide && channels % 4 == 0);
-    return packed && grouped && channels <= 64 && m_ssse3 ? channels : 1;
+    const bool most = uint64_t(m_wantedChannels) * 2 >= channels;
+    return packed && grouped && most && channels <= 64 && m_ssse3 ? channels : 1;
 }
 
 PcmKernels::EWideOutput CPcmEncoder::WideOutput() const

@@ -60,6 +60,11 @@ public:
     // Whether dither is added: asked for, and the output has fewer bits than the source.
     bool IsDithered() const { return m_dither; }
 
+    // How many of the source's channels will be asked for (every one unless said): with
+    // fewer than half of them, each is encoded alone instead of all in one pass. Said
+    // before Prepare; it holds for the sources after.
+    void SetWantedChannels(uint32_t wanted) { m_wantedChannels = wanted; }
+
     // Takes the next block: count frames (at most the prepared maxFrames) at frames, which
     // stay valid and unchanged until the next SetBlock.
     void SetBlock(const uint8_t* frames, uint32_t count);
@@ -98,6 +103,7 @@ private:
     uint16_t m_tag = 1;
     uint16_t m_bits = 16;
     bool m_dither = false;
+    uint32_t m_wantedChannels = UINT32_MAX;
     std::vector<uint64_t> m_noise;   // with dither: each channel's noise state
     ERoute m_route = ERoute::Doubles;
     bool m_ssse3 = false;

@@ -114,6 +114,8 @@ public:
     [[nodiscard]] int Commit();
     // Removes the temporary file of an output that was not committed; nothing when none.
     void Discard();
+    // Makes Commit rename over path, in the same folder, instead of Open's path.
+    void Retarget(const std::string& path) { m_file.Retarget(path); }
 
     bool IsOpen() const { return m_file.File().IsOpen(); }
     bool IsCompleted() const { return m_completed; }

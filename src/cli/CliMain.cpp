@@ -10,7 +10,11 @@
 #include "CliLogCheck.h"
 #include "CliOptions.h"
 #include "CliSplit.h"
+#include "File.h"
+#include "FileListReader.h"
 #include "OpenFilesLimit.h"
+#include "PrintablePath.h"
+#include "SourceList.h"
 
 namespace {
 
@@ -32,6 +36,68 @@ int Finish(int status)
     return status;
 }
 
+// Gathers the sources: the arguments, folders walked, then the list's paths. Returns the
+// usage error, or "" with the notes and the failures of folders already on stderr.
+std::string GatherSources(const SCliOptions& options, CSourceList& sources, bool& failed)
+{
+    for (const std::string& argument : options.files)
+        if (!sources.AddArgument(argument))
+            return sources.Refusal();
+    if (options.hasFilesFrom) {
+        bool placed = true;
+        const std::string error = ReadFileList(options.filesFrom, options.nullSeparated, [&](std::string&& path) {
+            placed = placed && sources.AddFile(std::move(path));
+        });
+        if (!error.empty())
+            return error;
+        if (!placed)
+            return sources.Refusal();
+    }
+    for (const std::string& line : sources.Notes())
+        std::fputs(("duosplit-cli: " + line + "\n").c_str(), stderr);
+    for (const std::string& line : sources.Failures())
+        std::fputs(("duosplit-cli: " + line + "\n").c_str(), stderr);
+    failed = !sources.Failures().empty();
+    return "";
+}
+
+// A report never replaces a recording, nor the run's log.
+std::string RefuseReportFile(const SCliOptions& options)
+{
+    if (!options.hasReportFile || options.reportFile == "-")
+        return "";
+    const std::string shown = PrintablePath(options.reportFile);
+    if (std::FILE* file = std::fopen(options.reportFile.c_str(), "rb")) {
+        char magic[4] = {};
+        const size_t got = std::fread(magic, 1, sizeof magic, file);
+        std::fclose(file);
+        const std::string start(magic, got);
+        if (start == "RIFF" || start == "RIFX" || start == "RF64" || start == "BW64")
+            return "--report " + shown + ": a WAV file is never a report";
+    }
+    CFile::SFileId report{}, log{};
+    const bool sameLog = options.hasLogFile &&
+        (options.logFile == options.reportFile ||
+         (CFile::IdentityOf(options.reportFile, report) && CFile::IdentityOf(options.logFile, log) && report == log));
+    return sameLog ? "--report " + shown + ": the log is no report" : "";
+}
+
+SSplitRequest MakeRequest(const SCliOptions& options, CSourceList& sources)
+{
+    SSplitRequest request;
+    request.files = std::move(sources.Paths());
+    request.tree = options.tree;
+    request.roots = std::move(sources.Roots());
+    request.destination = options.destination;
+    request.logFile = options.logFile;
+    request.hasLogFile = options.hasLogFile;
+    request.reportFile = options.reportFile;
+    request.hasReportFile = options.hasReportFile;
+    request.quiet = options.quiet;
+    request.output = options.output;
+    return request;
+}
+
 }   // namespace
 
 int main(int argc, char** argv)
@@ -48,17 +114,24 @@ int main(int argc, char** argv)
     case ECliMode::Help: return Finish(Print(CliHelpText(), stdout, 0));
     case ECliMode::Version: return Finish(Print(CliVersionText(), stdout, 0));
     case ECliMode::UsageError: return Print(CliUsageErrorText(options.error), stderr, 2);
-    case ECliMode::Info: return Finish(RunInfo(options.files, stdout));
+    case ECliMode::Info:
     case ECliMode::Split: break;
     }
-    SSplitRequest request;
-    request.files = options.files;
-    request.destination = options.destination;
-    request.logFile = options.logFile;
-    request.hasLogFile = options.hasLogFile;
-    request.quiet = options.quiet;
-    request.output = options.output;
-    const std::string refusal = RefuseLogFile(request);
+    std::string refusal = RefuseReportFile(options);
+    if (!refusal.empty())
+        return Print(CliUsageErrorText(refusal), stderr, 2);
+    CSourceList sources(options.tree, options.destination);
+    bool failedBefore = false;
+    refusal = GatherSources(options, sources, failedBefore);
+    if (!refusal.empty())
+        return Print(CliUsageErrorText(refusal), stderr, 2);
+    if (options.mode == ECliMode::Info) {
+        const int status = RunInfo({sources.Paths(), options.json, options.levels, options.quiet}, stdout, stderr);
+        return Finish(failedBefore && status == 0 ? 1 : status);
+    }
+    SSplitRequest request = MakeRequest(options, sources);
+    request.failedBefore = failedBefore;
+    refusal = RefuseLogFile(request);
     if (!refusal.empty())
         return Print(CliUsageErrorText(refusal), stderr, 2);
     return Finish(RunSplit(request));

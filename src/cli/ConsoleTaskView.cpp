@@ -81,7 +81,7 @@ void CConsoleTaskView::ShowStepName(const std::string& text)
 // Only what the run appends is printed: the box's earlier log is already in the file.
 void CConsoleTaskView::ShowLog(const std::string&, const std::string& appended, bool, bool)
 {
-    if (appended.empty() || m_outError != 0)
+    if (appended.empty() || m_outError != 0 || !m_logShown)
         return;
     ClearProgress();
     std::string text;
@@ -134,6 +134,17 @@ void CConsoleTaskView::PrintNote(const std::string& text)
     ClearProgress();
     std::fwrite(text.data(), 1, text.size(), m_err);
     std::fflush(m_err);
+    RedrawProgress();
+}
+
+void CConsoleTaskView::PrintOut(const std::string& text)
+{
+    if (text.empty() || m_outError != 0)
+        return;
+    ClearProgress();
+    errno = 0;
+    if (std::fwrite(text.data(), 1, text.size(), m_out) != text.size())
+        StopOutput();
     RedrawProgress();
 }
 

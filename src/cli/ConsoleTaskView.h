@@ -39,6 +39,11 @@ public:
     // Prints text (whole lines) on stderr below the progress line, which is drawn again;
     // the log printed before it goes out first.
     void PrintNote(const std::string& text);
+    // Prints text (whole lines) on stdout after the log printed so far, as the log's own
+    // lines go (a failed write stops the printing).
+    void PrintOut(const std::string& text);
+    // Whether the log is printed (it is unless told otherwise: a dry run prints its plan).
+    void SetLogShown(bool shown) { m_logShown = shown; }
     // The errno of the failed write to stdout after which printing stopped; 0 while none
     // failed. The stream itself is left without its error flag: the front reports it.
     int OutputError() const { return m_outError; }
@@ -64,4 +69,5 @@ private:
     size_t m_shownLength = 0;   // its length; 0 when nothing is shown
     std::chrono::steady_clock::time_point m_lastDraw;
     int m_outError = 0;
+    bool m_logShown = true;
 };

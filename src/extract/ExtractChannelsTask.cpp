@@ -164,6 +164,10 @@ void CExtractionRun::SetUpContext()
         std::lock_guard lock(m_planMutex);
         return m_plan->Plan(input);
     };
+    m_context.rename = [this](SPlannedSource& entry, size_t k, const std::string& name) {
+        std::lock_guard lock(m_planMutex);
+        return m_plan->Rename(entry, k, name);
+    };
     m_context.noteWritten = [this](const SPlannedSource& entry, const std::vector<bool>& saved,
                                    const std::vector<CFile::SFileId>& ids) {
         std::lock_guard lock(m_planMutex);

@@ -32,9 +32,9 @@ struct SExtractOptions
     EOutputDepth depth = EOutputDepth::Pcm16;
     bool dither = false;       // TPDF dither wherever the output has fewer bits than the source
     bool metadata = true;      // carry bext, iXML, cue and LIST/adtl into every output
-    bool trackNames = false;   // name outputs after their iXML track names
+    bool trackNames = false;   // the fronts' former switch for names == Tracks; the job reads names alone
     bool partial = false;      // split the whole frames of a cut data chunk instead of refusing it
-    EOutputNames names = EOutputNames::Numbers;   // how outputs are named (trackNames: Tracks)
+    EOutputNames names = EOutputNames::Numbers;   // how outputs are named
 
     // Archive runs.
     bool skipExisting = false;   // a source all of whose outputs exist is skipped
@@ -42,8 +42,8 @@ struct SExtractOptions
     unsigned jobs = 1;           // sources split at once
 
     // Which channels are written.
-    bool skipSilent = false;                 // leave out silent channels
-    double silentBelowDb = -INFINITY;        // with skipSilent: peak below this dBFS; -inf: digital silence
-    bool dedupe = false;                     // no output for a channel equal to a lower one
-    std::vector<uint32_t> channels;          // 1-based channels to write; empty: every one
+    bool skipSilent = false;            // leave out silent channels
+    double silentBelowDb = -INFINITY;   // with skipSilent: peak below this dBFS; -inf: digital silence
+    bool dedupe = false;                // no output for a channel equal to a lower one
+    std::vector<uint32_t> channels;     // 1-based channels to write; empty: every one
 };

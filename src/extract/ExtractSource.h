@@ -33,7 +33,7 @@ struct SOutputReport
     uint32_t channel = 0;    // the source channel it holds, from 1
     std::string trackName;   // the channel's iXML track name, empty when none
     uint64_t frames = 0;
-    uint64_t bytes = 0;      // the output file's length (0 in a dry run)
+    uint64_t bytes = 0;   // the output file's length (0 in a dry run)
 };
 
 struct SFileReport

@@ -1,6 +1,7 @@
 #include "OutputNames.h"
 
 #include "CaseFold.h"
+#include "SpeakerNames.h"
 #include "Utf8Sequence.h"
 
 #include <algorithm>
@@ -11,11 +12,23 @@ namespace {
 // The longest name a folder entry may have on the disks we write to.
 constexpr size_t kMaxFileName = 255;
 
-bool CanStandInFileName(const std::string& name)
+bool CanStandInFileName(const std::string& label)
 {
-    if (name.empty() || name[0] == '.')
+    if (label.empty() || label[0] == '.')
         return false;
-    return name.find('/') == std::string::npos && !HasControlCharacter(name);
+    return label.find('/') == std::string::npos && !HasControlCharacter(label);
+}
+
+// Channel k's label under the scheme: empty when the scheme has none for it.
+std::vector<std::string> SchemeLabels(EOutputNames scheme, const SOutputNaming& naming)
+{
+    const uint16_t channels = static_cast<uint16_t>(naming.trackNames.size());
+    switch (scheme) {
+    case EOutputNames::Tracks: return naming.trackNames;
+    case EOutputNames::Speakers: return ChannelSpeakerNames(naming.channelMask, channels);
+    case EOutputNames::ProTools: return ChannelProToolsNames(naming.channelMask, channels);
+    default: return std::vector<std::string>(channels);
+    }
 }
 
 }   // namespace
@@ -53,35 +66,33 @@ bool IsNumberedOutputName(const std::string& title, const std::string& name)
         number.find_first_not_of("0123456789") == std::string::npos;
 }
 
-std::vector<std::string> GetOutputNames(const std::string& title, const std::vector<std::string>& trackNames)
+std::vector<std::string> NameOutputs(EOutputNames scheme, const SOutputNaming& naming)
 {
-    const int count = static_cast<int>(trackNames.size());
-    std::vector<std::string> names(trackNames.size());
-    std::vector<std::string> numbered(trackNames.size());
-    for (int k = 0; k < count; ++k)
-        numbered[k] = FoldCase(names[k] = title + NumberedOutputSuffix(k, count));
-    std::vector<std::string> earlier;   // the track names seen so far, folded
+    const int count = static_cast<int>(naming.trackNames.size());
+    const std::vector<std::string> labels = SchemeLabels(scheme, naming);
+    const std::string separator = scheme == EOutputNames::ProTools ? "." : "_";
+    std::vector<std::string> names = NumberedOutputNames(naming.title, count);
+    std::vector<std::string> numbered(names.size());
+    std::transform(names.begin(), names.end(), numbered.begin(), [](const std::string& n) { return FoldCase(n); });
+    std::vector<std::string> earlier;   // the labelled names seen so far, folded
     for (int k = 0; k < count; ++k) {
-        const std::string& track = trackNames[k];
-        const std::string name = title + "_" + track + ".WAV";
+        const std::string& label = labels[k];
+        if (label.empty())
+            continue;
+        const std::string name = naming.title + separator + label + ".WAV";
         const std::string folded = FoldCase(name);
-        const std::string foldedTrack = FoldCase(track);
-        bool usable = CanStandInFileName(track) && name.size() <= kMaxFileName &&
-            std::find(earlier.begin(), earlier.end(), foldedTrack) == earlier.end();
+        bool usable = CanStandInFileName(label) && name.size() <= kMaxFileName &&
+            std::find(earlier.begin(), earlier.end(), folded) == earlier.end();
         for (int j = 0; j < count && usable; ++j)
             usable = j == k || numbered[j] != folded;
-        if (!track.empty())
-            earlier.push_back(foldedTrack);
+        earlier.push_back(folded);
         if (usable)
             names[k] = name;
     }
     return names;
 }
 
-// The speaker schemes fall back on the numbered names until they can name channels.
-std::vector<std::string> NameOutputs(EOutputNames scheme, const SOutputNaming& naming)
+std::vector<std::string> GetOutputNames(const std::string& title, const std::vector<std::string>& trackNames)
 {
-    if (scheme == EOutputNames::Tracks)
-        return GetOutputNames(naming.title, naming.trackNames);
-    return NumberedOutputNames(naming.title, static_cast<int>(naming.trackNames.size()));
+    return NameOutputs(EOutputNames::Tracks, SOutputNaming{title, trackNames, 0});
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The file names of a source's outputs: numbered after their channels, or named after the
-// recorder's tracks (or, by the other schemes, after the channels' speakers).
+// recorder's tracks, the channel mask's speaker positions or Pro Tools' multi-mono
+// suffixes.
 
 #include "ExtractOptions.h"
 
@@ -22,21 +23,6 @@ std::vector<std::string> NumberedOutputNames(const std::string& title, int chann
 // only the file knows).
 bool IsNumberedOutputName(const std::string& title, const std::string& name);
 
-// The output names (without folder) of a source titled title with trackNames.size()
-// channels, trackNames[k] being channel k's track name (empty when it has none).
-// Channel k is named title + "_" + trackNames[k] + ".WAV", except that it keeps its
-// numbered name when its track name
-//   - is empty,
-//   - repeats the name of an earlier channel's track, compared as a case-blind disk
-//     compares names (FoldCase),
-//   - would give another channel's numbered name, compared the same way (on a case-blind
-//     disk that is the same file), or
-//   - cannot stand in a file name: it holds a '/' or a control character (C0, DEL, C1,
-//     or a stray byte 0x80-0x9F: HasControlCharacter), begins with '.',
-//     or makes the name longer than a file name may be.
-// So the names are always distinct, also without regard to case.
-std::vector<std::string> GetOutputNames(const std::string& title, const std::vector<std::string>& trackNames);
-
 // What one source's names are made of: its title, each channel's iXML track name (empty
 // when none; the vector's size is the channel count) and the channel mask of its format
 // (0 when it states none).
@@ -47,5 +33,22 @@ struct SOutputNaming
     uint32_t channelMask = 0;
 };
 
-// The names the scheme gives the source's outputs, in channel order.
+// The names the scheme gives the source's outputs (without folder), in channel order:
+//   Numbers   title + NumberedOutputSuffix
+//   Tracks    title + "_" + track name + ".WAV"
+//   Speakers  title + "_" + speaker position + ".WAV"   ("take_FL.WAV")
+//   ProTools  title + "." + Pro Tools suffix + ".WAV"   ("take.Ls.WAV")
+// A channel keeps its numbered name when the scheme has no name for it, or when the name
+//   - repeats an earlier channel's, compared as a case-blind disk compares names
+//     (FoldCase),
+//   - would give another channel's numbered name, compared the same way (on a case-blind
+//     disk that is the same file), or
+//   - cannot stand in a file name: a '/' or a control character in its label (C0, DEL,
+//     C1, or a stray byte 0x80-0x9F: HasControlCharacter), a label beginning with '.', or a
+//     name longer than a file name may be.
+// So the names are always distinct, also without regard to case.
 std::vector<std::string> NameOutputs(EOutputNames scheme, const SOutputNaming& naming);
+
+// The Tracks scheme for a source with trackNames.size() channels, trackNames[k] being
+// channel k's track name (empty when it has none).
+std::vector<std::string> GetOutputNames(const std::string& title, const std::vector<std::string>& trackNames);

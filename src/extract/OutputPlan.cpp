@@ -223,6 +223,24 @@ void COutputPlan::NoteWritten(const SPlannedSource& entry, const std::vector<boo
     }
 }
 
+bool COutputPlan::Rename(SPlannedSource& entry, size_t k, const std::string& name)
+{
+    if (k >= entry.outputs.size())
+        return false;
+    const std::string destination = CFilePath(m_destination).GetDirectory();
+    const std::string relative = entry.folder.substr(std::min(destination.size(), entry.folder.size())) + name;
+    SPlannedOutput renamed = entry.outputs[k];
+    renamed.name = name;
+    renamed.path = entry.folder + name;
+    int clashWith = -1;
+    Refuse(renamed, relative, entry.index, clashWith);
+    if (renamed.refusal != EPlanRefusal::None)
+        return false;
+    m_outputOwners.emplace(KeyOf(FoldCase(relative)), entry.index);
+    entry.outputs[k] = renamed;
+    return true;
+}
+
 bool COutputPlan::IsSameFile(const std::string& path, const std::string& source)
 {
     CFile::SFileId a, b;

@@ -104,6 +104,11 @@ public:
     // is looked up by its name).
     void NoteWritten(const SPlannedSource& entry, const std::vector<bool>& saved,
                      const std::vector<CFile::SFileId>& ids = {});
+    // Gives output k of entry (its source planned, not yet written) the name `name` in the
+    // same folder, when the run may write that: no other source of the run gives or wrote
+    // it and it is none of the sources. For a name its contents decide (an equal stereo
+    // pair written as one mono file). Returns whether it was renamed.
+    bool Rename(SPlannedSource& entry, size_t k, const std::string& name);
 
     // Whether path is source `source` (given as the run was given it): the same file, or
     // the same name in the same folder compared as a case-blind disk compares them.

@@ -3,6 +3,7 @@
 #include "AtomicFile.h"
 #include "ExtractChannelsTask.h"
 #include "FailureReason.h"
+#include "OutputNames.h"
 #include "PrintablePath.h"
 
 #include <algorithm>
@@ -55,7 +56,8 @@ uint64_t CSourceExtraction::Handle(const SSourceItem& item, CExtractSink& sink)
         opened = false;
         error = m_reader.GetError();
     }
-    const SPlannedSource entry = TakePlan(item, opened);
+    m_leftOut.clear();
+    SPlannedSource entry = TakePlan(item, opened);
     if (!opened)
         return Fail(item, shown, error);
     if (m_context.options.skipExisting && AllOutputsExist(entry)) {
@@ -85,6 +87,8 @@ uint64_t CSourceExtraction::Handle(const SSourceItem& item, CExtractSink& sink)
                      ChannelsOf(layout.channels));
     }
     sink.Log(kIndent + "Processed " + shown + "\r\n");
+    if (!m_leftOut.empty())
+        sink.Log(kIndent + "Left Out Of " + shown + ": Channels " + DescribeLeftOut(m_leftOut) + "\r\n");
     if (layout.channels > 0)
         NoteLeftOutChunks(item.path);
     FinishReport(entry, outputs);
@@ -168,7 +172,7 @@ bool CSourceExtraction::AllOutputsExist(const SPlannedSource& entry)
 // Every channel goes to its own file in one pass over the source. False when the source
 // ends before its frames do: nothing of it is written then. A dry run writes nothing and
 // tells what the run would.
-bool CSourceExtraction::Split(const SSourceItem& item, const SPlannedSource& entry, std::vector<SSplitOutput>& outputs)
+bool CSourceExtraction::Split(const SSourceItem& item, SPlannedSource& entry, std::vector<SSplitOutput>& outputs)
 {
     const SExtractOptions& options = m_context.options;
     const size_t count = entry.outputs.size();
@@ -177,6 +181,7 @@ bool CSourceExtraction::Split(const SSourceItem& item, const SPlannedSource& ent
     for (size_t k = 0; k < count; ++k) {
         outputs[k].path = entry.outputs[k].path;
         outputs[k].wanted = entry.outputs[k].refusal == EPlanRefusal::None;
+        outputs[k].leftOut = entry.outputs[k].refusal == EPlanRefusal::NotChosen;
         outputs[k].saved = options.dryRun && outputs[k].wanted;
         stepTexts[k] = SavingStepText(k, count) + PrintablePath(outputs[k].path);
     }
@@ -196,9 +201,9 @@ bool CSourceExtraction::Split(const SSourceItem& item, const SPlannedSource& ent
         const SWavInfoTexts texts{std::string(), m_context.stamp, std::string(), kExtractCreditText,
                                   kExtractSoftwareTag};
         m_split.maxOpenOutputs = m_context.maxOpenOutputs;
+        WatchChannels(entry);
         if (!m_split.Run(m_reader, outputs, texts))
             return false;
-        // Channels left out at the end of the one reading (silent, duplicate) are decided here.
         std::vector<bool> saved(count);
         std::vector<CFile::SFileId> ids(count);
         for (size_t k = 0; k < count; ++k) {
@@ -215,6 +220,29 @@ bool CSourceExtraction::Split(const SSourceItem& item, const SPlannedSource& ent
     return true;
 }
 
+// The outputs of channels found silent or copies at the end of the reading are removed
+// instead of renamed into place; a stereo file whose channels are one signal gives a mono
+// file, named as one where its name was the numbered one.
+void CSourceExtraction::WatchChannels(SPlannedSource& entry)
+{
+    if (!m_leaveOut.Start(m_context.options, m_reader.GetLayout())) {
+        m_split.onFrames = nullptr;
+        m_split.onRead = nullptr;
+        return;
+    }
+    m_split.onFrames = [this](const uint8_t* frames, uint32_t count) { m_leaveOut.Feed(frames, count); };
+    m_split.onRead = [this, &entry](std::vector<SSplitOutput>& outputs) {
+        m_leftOut = m_leaveOut.Decide(outputs);
+        const bool stereoAsMono = outputs.size() == 2 && m_leftOut.size() == 1 && m_leftOut[0].channel == 2 &&
+            m_leftOut[0].sameAs == 1 && !outputs[0].leftOut;
+        const std::string title = entry.outputs[0].name.substr(0, entry.outputs[0].name.size() - 6);
+        if (!stereoAsMono || entry.outputs[0].name != title + NumberedOutputSuffix(0, 2))
+            return;
+        if (m_context.rename && m_context.rename(entry, 0, title + NumberedOutputSuffix(0, 1)))
+            outputs[0].path = entry.outputs[0].path;
+    };
+}
+
 // An output refused before it was opened is one of the run's own sources, or one that
 // clashes (said once for its source file); one not chosen is no output at all.
 void CSourceExtraction::ReportSaveFailures(const SPlannedSource& entry, const std::vector<SSplitOutput>& outputs)
@@ -222,7 +250,7 @@ void CSourceExtraction::ReportSaveFailures(const SPlannedSource& entry, const st
     for (size_t k = 0; k < outputs.size(); ++k) {
         const SSplitOutput& output = outputs[k];
         const EPlanRefusal refusal = entry.outputs[k].refusal;
-        if (output.saved || refusal == EPlanRefusal::NotChosen)
+        if (output.saved || output.leftOut || refusal == EPlanRefusal::NotChosen)
             continue;
         m_sink->Log(kIndent + "Error When Trying To Save " + PrintablePath(output.path) + "\r\n");
         if (refusal != EPlanRefusal::Clash)
@@ -267,7 +295,7 @@ void CSourceExtraction::FinishReport(const SPlannedSource& entry, const std::vec
 {
     for (size_t k = 0; k < outputs.size(); ++k) {
         const SPlannedOutput& planned = entry.outputs[k];
-        if (planned.refusal == EPlanRefusal::NotChosen)
+        if (planned.refusal == EPlanRefusal::NotChosen || outputs[k].leftOut)
             m_report.leftOut.push_back(planned.channel);
         else if (outputs[k].saved)
             m_report.outputs.push_back(

@@ -5,6 +5,7 @@
 // thread that splits: its reader, split and metadata buffers serve one source after
 // another.
 #include "ExtractSink.h"
+#include "LeaveOutWatch.h"
 #include "OutputPlan.h"
 #include "SourceSplit.h"
 #include "WavBlockReader.h"
@@ -30,6 +31,8 @@ struct SExtractContext
         noteWritten;
     // The path of source index as given, for the message of a clash.
     std::function<std::string(int)> sourcePath;
+    // COutputPlan::Rename (the caller serialises it).
+    std::function<bool(SPlannedSource&, size_t, const std::string&)> rename;
 };
 
 // One listed source: its row and what the front chose for it.
@@ -59,7 +62,9 @@ private:
     // Also lists them in the report.
     bool AllOutputsExist(const SPlannedSource& entry);
     // Writes the planned outputs; false when the source ended before its frames did.
-    bool Split(const SSourceItem& item, const SPlannedSource& entry, std::vector<SSplitOutput>& outputs);
+    bool Split(const SSourceItem& item, SPlannedSource& entry, std::vector<SSplitOutput>& outputs);
+    // Watches the channels' codes for what the options leave out by them, when they do.
+    void WatchChannels(SPlannedSource& entry);
     void ReportSaveFailures(const SPlannedSource& entry, const std::vector<SSplitOutput>& outputs);
     void NoteMissingChannels(const SSourceItem& item, const SPlannedSource& entry);
     void NoteCut(const std::string& path);
@@ -74,4 +79,6 @@ private:
     CSourceSplit m_split;
     CWavMetadata m_metadata;
     bool m_hasMetadata = false;   // m_metadata holds the file in hand's chunks
+    CLeaveOutWatch m_leaveOut;
+    std::vector<SLeftOutChannel> m_leftOut;   // the file in hand's channels left out as silent or copies
 };

@@ -21,6 +21,9 @@ EPcmOutput EncoderOutput(EOutputDepth depth)
 bool CSourceSplit::Run(CWavBlockReader& source, std::vector<SSplitOutput>& outputs, const SWavInfoTexts& texts)
 {
     source.SetBlockBytes(kBlockBytes);
+    // Channels not chosen are never encoded: with few chosen, no pass over all of them.
+    m_encoder.SetWantedChannels(uint32_t(
+        std::count_if(outputs.begin(), outputs.end(), [](const SSplitOutput& o) { return o.wanted && !o.leftOut; })));
     if (!m_encoder.Prepare(source.GetLayout(), EncoderOutput(depth), dither, source.GetBlockFrames()))
         return false;
     const size_t group = std::max<size_t>(maxOpenOutputs, 1);
@@ -28,13 +31,30 @@ bool CSourceSplit::Run(CWavBlockReader& source, std::vector<SSplitOutput>& outpu
 
     // Completed files wait under their temporary names until the whole source is read.
     std::vector<CWavWriter> writers(outputs.size());
+    m_framesTold = false;
     for (size_t first = 0; first < outputs.size(); first += group) {
         const size_t count = std::min(group, outputs.size() - first);
+        // A group of channels none of which is written needs no reading of its own.
+        const auto end = outputs.begin() + long(first + count);
+        if (m_framesTold &&
+            std::all_of(outputs.begin() + long(first), end, [](const SSplitOutput& o) { return o.leftOut; }))
+            continue;
         source.Rewind();
         if (!SplitGroup(source, outputs, first, count, texts, writers))
             return false;   // the writers' destructors remove every temporary file
+        m_framesTold = true;
     }
+    // Every output was written whole; what the reading found silent or a copy is removed
+    // now instead of renamed, so the decision never needs the source read again.
+    if (onRead)
+        onRead(outputs);
     for (size_t k = 0; k < outputs.size(); ++k) {
+        if (outputs[k].leftOut) {
+            writers[k].Discard();
+            continue;
+        }
+        if (writers[k].IsCompleted())
+            writers[k].Retarget(outputs[k].path);
         outputs[k].saved = writers[k].IsCompleted() && writers[k].Commit();
         outputs[k].error = outputs[k].saved ? 0 : writers[k].GetErrno();
         outputs[k].bytes = outputs[k].saved ? writers[k].GetSizes().FileSize() : 0;
@@ -60,6 +80,16 @@ void CSourceSplit::WritePlanar(size_t first, size_t count, std::vector<CWavWrite
     m_planar.Clear();
 }
 
+SWavOutputFormat CSourceSplit::OutputFormat(const SWavLayout& layout) const
+{
+    SWavOutputFormat format;
+    format.formatTag = m_encoder.GetFormatTag();
+    format.bits = m_encoder.GetBits();
+    format.rate = layout.rate;
+    format.frames = layout.frames;
+    return format;
+}
+
 bool CSourceSplit::CompleteOutput(size_t k, const SWavOutputFormat& format, const SWavInfoTexts& texts,
                                   CWavWriter& writer)
 {
@@ -73,14 +103,10 @@ bool CSourceSplit::SplitGroup(CWavBlockReader& source, std::vector<SSplitOutput>
                               const SWavInfoTexts& texts, std::vector<CWavWriter>& writers)
 {
     const SWavLayout& layout = source.GetLayout();
-    SWavOutputFormat format;
-    format.formatTag = m_encoder.GetFormatTag();
-    format.bits = m_encoder.GetBits();
-    format.rate = layout.rate;
-    format.frames = layout.frames;
+    const SWavOutputFormat format = OutputFormat(layout);
     const bool oneBlock = layout.frames <= source.GetBlockFrames();   // each output's frames in one piece
     for (size_t k = first; k < first + count; ++k) {
-        outputs[k].wanted = outputs[k].wanted && (!onOpen || onOpen(k));
+        outputs[k].wanted = outputs[k].wanted && !outputs[k].leftOut && (!onOpen || onOpen(k));
         // An output that cannot be opened stays closed: it fails, the others go on.
         if (!outputs[k].wanted)
             continue;
@@ -99,6 +125,8 @@ bool CSourceSplit::SplitGroup(CWavBlockReader& source, std::vector<SSplitOutput>
         m_planar.Begin(uint16_t(first), uint16_t(count));
     while (source.ReadBlock() && source.GetCount() > 0) {
         const uint32_t n = source.GetCount();
+        if (onFrames && !m_framesTold)
+            onFrames(source.GetBlockData(), n);
         if (m_planar.IsUsed()) {
             if (!m_planar.HasRoom(n))
                 WritePlanar(first, count, writers);

@@ -22,11 +22,13 @@
 
 struct SSplitOutput
 {
-    std::string path;     // where channel k's file goes
-    bool wanted = true;   // false: not written at all (the caller refused the name)
-    bool saved = false;   // set when the complete file stands under path
-    int error = 0;        // when not saved: the errno the writer failed with (0: none known)
-    uint64_t bytes = 0;   // when saved: the file's length
+    std::string path;       // where channel k's file goes
+    bool wanted = true;     // false: not written at all (the caller refused the name)
+    bool saved = false;     // set when the complete file stands under path
+    bool leftOut = false;   // not written, and no failure: a channel not chosen, or (set by
+                            // onRead) one found silent or a copy; its temporary file is removed
+    int error = 0;          // when not saved: the errno the writer failed with (0: none known)
+    uint64_t bytes = 0;     // when saved: the file's length
     CFile::SFileId id{0, 0};   // when saved: the file's identity ({0, 0} when unknown)
 };
 
@@ -56,6 +58,12 @@ public:
     // LIST/INFO). Told again, the same way, as output k's end is written: it must give
     // the same bytes both times.
     std::function<void(size_t output, const SWavOutputFormat& format, SWavInfoTexts& texts)> onTexts;
+    // Told of the frames of every block of one reading of the source, as the reader holds
+    // them: the place to watch the channels' codes.
+    std::function<void(const uint8_t* frames, uint32_t count)> onFrames;
+    // Told once the whole source is read, before any output is renamed into place: may
+    // mark outputs leftOut, or give one another path in its folder.
+    std::function<void(std::vector<SSplitOutput>& outputs)> onRead;
     // The RIFF size past which an output is RF64 (tests force it low).
     uint64_t classicLimit = kWavClassicLimit;
     // The outputs' sample format, and whether to dither where it holds fewer bits than
@@ -75,14 +83,16 @@ private:
     // writers record their temporary files, so a process ended at once removes them.
     bool SplitGroup(CWavBlockReader& source, std::vector<SSplitOutput>& outputs, size_t first, size_t count,
                     const SWavInfoTexts& texts, std::vector<CWavWriter>& writers);
-
     // Appends output k's part of a block (frames samples); a failed write discards it.
     void WritePart(CWavWriter& writer, const uint8_t* samples, uint32_t frames);
     // Writes the planar rows gathered for outputs first to first + count - 1, and empties them.
     void WritePlanar(size_t first, size_t count, std::vector<CWavWriter>& writers);
     // Writes output k's end: the chunks it carries, made again, then Complete.
     bool CompleteOutput(size_t k, const SWavOutputFormat& format, const SWavInfoTexts& texts, CWavWriter& writer);
+    // The format every output of the source is written in.
+    SWavOutputFormat OutputFormat(const SWavLayout& layout) const;
 
-    CPcmEncoder m_encoder;      // its buffers serve one source after another
-    CPlanarChannels m_planar;   // frames of many channels go through it
+    bool m_framesTold = false;   // onFrames has had one whole reading
+    CPcmEncoder m_encoder;       // its buffers serve one source after another
+    CPlanarChannels m_planar;    // frames of many channels go through it
 };

@@ -66,6 +66,9 @@ public:
     [[nodiscard]] int Commit();
     // Closes and removes the temporary file of a file not committed; nothing when none.
     void Discard();
+    // Makes Commit rename over target, a name in the same folder, instead: for a file
+    // whose name depends on what it turned out to hold.
+    void Retarget(const std::string& target) { m_target = target; }
 
     // True from Create until Commit or Discard.
     bool Exists() const { return !m_tempPath.empty(); }

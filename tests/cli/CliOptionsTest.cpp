@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -91,7 +92,8 @@ TEST(ParseCliOptions, UsageErrors)
         {{"a.wav", "-d"}, "option '-d' needs a folder"},
         {{"a.wav", "--log"}, "option '--log' needs a file name"},
         {{"--log=", "a.wav"}, "option '--log' needs a file name"},
-        {{"--info", "-q", "a.wav"}, "--info takes no -d, --log or -q"},
+        {{"--info", "-d", "out", "a.wav"}, "--info takes no -d or --log"},
+        {{"--log", "x.log", "--info", "a.wav"}, "--info takes no -d or --log"},
         {{"--info", "--track-names", "a.wav"}, "--info takes no --no-metadata or --track-names"},
         {{"a.wav", "--no-metadata", "--info"}, "--info takes no --no-metadata or --track-names"},
         // --depth takes one of four words
@@ -109,6 +111,137 @@ TEST(ParseCliOptions, UsageErrors)
     }
     EXPECT_EQ("duosplit-cli: no file given (try 'duosplit-cli --help')\n", CliUsageErrorText("no file given"));
     EXPECT_EQ("duosplit-cli 1.1.0.1\n", CliVersionText());
+}
+
+// The GNU forms: bundles, glued and "=" values, "--", no abbreviations.
+TEST(ParseCliOptions, GnuForms)
+{
+    struct SCase
+    {
+        Args args;
+        Args files;
+        std::string destination;
+        bool quiet;
+        unsigned jobs;
+    };
+    const SCase cases[] = {
+        {{"-qd", "out/", "a.wav"}, {"a.wav"}, "out/", true, 1},
+        {{"-qdout/", "a.wav"}, {"a.wav"}, "out/", true, 1},
+        {{"-qj4", "a.wav"}, {"a.wav"}, "", true, 4},
+        {{"-j", "2", "-q", "a.wav"}, {"a.wav"}, "", true, 2},
+        {{"--jobs=3", "a.wav", "--quiet"}, {"a.wav"}, "", true, 3},
+        {{"a.wav", "--", "--jobs=3", "-q"}, {"a.wav", "--jobs=3", "-q"}, "", false, 1},
+        {{"-d", "-q", "a.wav"}, {"a.wav"}, "-q", false, 1},                 // a value may begin with '-'
+        {{"b.wav", "-", "a.wav"}, {"b.wav", "-", "a.wav"}, "", false, 1},   // files keep their order
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        const SCliOptions o = ParseCliOptions(c.args);
+        ASSERT_EQ(ECliMode::Split, o.mode) << o.error;
+        EXPECT_EQ(c.files, o.files);
+        EXPECT_EQ(c.destination, o.destination);
+        EXPECT_EQ(c.quiet, o.quiet);
+        EXPECT_EQ(c.jobs, o.output.jobs);
+    }
+}
+
+// The options of archive runs and channel choices reach their fields.
+TEST(ParseCliOptions, ArchiveAndChannelOptions)
+{
+    SCliOptions o = ParseCliOptions({"--tree", "--skip-existing", "--dry-run", "--report=r.jsonl", "--dedupe",
+                                     "--files-from", "-", "--null", "--names", "protools", "--channels=3-4,1"});
+    ASSERT_EQ(ECliMode::Split, o.mode) << o.error;
+    EXPECT_TRUE(o.tree && o.output.skipExisting && o.output.dryRun && o.output.dedupe && o.nullSeparated);
+    EXPECT_TRUE(o.hasReportFile && o.hasFilesFrom);
+    EXPECT_EQ("r.jsonl", o.reportFile);
+    EXPECT_EQ("-", o.filesFrom);
+    EXPECT_TRUE(o.files.empty());
+    EXPECT_EQ(EOutputNames::ProTools, o.output.names);
+    EXPECT_EQ((std::vector<uint32_t>{1, 3, 4}), o.output.channels);
+    EXPECT_FALSE(o.output.skipSilent);
+
+    o = ParseCliOptions({"--skip-silent", "a.wav"});
+    EXPECT_TRUE(o.output.skipSilent);
+    EXPECT_EQ(-INFINITY, o.output.silentBelowDb);
+    o = ParseCliOptions({"--skip-silent=-80", "a.wav"});
+    EXPECT_TRUE(o.output.skipSilent);
+    EXPECT_EQ(-80.0, o.output.silentBelowDb);
+    o = ParseCliOptions({"--skip-silent", "-80", "a.wav"});   // the value goes with '=' only
+    EXPECT_EQ(ECliMode::UsageError, o.mode);
+    EXPECT_EQ("unknown option '-80'", o.error);
+
+    o = ParseCliOptions({"--track-names", "a.wav"});
+    EXPECT_EQ(EOutputNames::Tracks, o.output.names);
+    o = ParseCliOptions({"--track-names", "--names=speakers", "a.wav"});   // the last one counts
+    EXPECT_EQ(EOutputNames::Speakers, o.output.names);
+    o = ParseCliOptions({"--info", "--json", "--levels", "-q", "a.wav"});
+    ASSERT_EQ(ECliMode::Info, o.mode) << o.error;
+    EXPECT_TRUE(o.json && o.levels && o.quiet);
+}
+
+TEST(ParseCliOptions, NewUsageErrors)
+{
+    struct SCase
+    {
+        Args args;
+        std::string error;
+    };
+    const SCase cases[] = {
+        // whole names only: a prefix is no option, even when it stands for one alone
+        {{"--inf", "a.wav"}, "unknown option '--inf'"},
+        {{"--d", "a.wav"}, "unknown option '--d'"},
+        {{"--dither=1", "a.wav"}, "option '--dither' takes no value"},
+        {{"--quiet=yes", "a.wav"}, "option '--quiet' takes no value"},
+        {{"-qx", "a.wav"}, "unknown option '-x'"},
+        {{"a.wav", "-qd"}, "option '-d' needs a folder"},
+        // values
+        {{"-j", "0", "a.wav"}, "option '--jobs' needs a number from 1 to 256"},
+        {{"-j257", "a.wav"}, "option '--jobs' needs a number from 1 to 256"},
+        {{"--jobs=+2", "a.wav"}, "option '--jobs' needs a number from 1 to 256"},
+        {{"a.wav", "-j"}, "option '--jobs' needs a number from 1 to 256"},
+        {{"--names", "Tracks", "a.wav"}, "option '--names' needs numbers, tracks, speakers or protools"},
+        {{"--skip-silent=", "a.wav"}, "option '--skip-silent' takes a level in dBFS, such as --skip-silent=-80"},
+        {{"--skip-silent=-80dB", "a.wav"}, "option '--skip-silent' takes a level in dBFS, such as --skip-silent=-80"},
+        {{"--skip-silent=nan", "a.wav"}, "option '--skip-silent' takes a level in dBFS, such as --skip-silent=-80"},
+        {{"--channels", "1,,2", "a.wav"}, "option '--channels' needs channels counted from 1, such as 1,3-5"},
+        {{"--report=", "a.wav"}, "option '--report' needs a file name"},
+        {{"--files-from"}, "option '--files-from' needs a file name (- for standard input)"},
+        {{"--files-from", "a", "--files-from", "b"}, "option '--files-from' is given more than once"},
+        // combinations
+        {{"--null", "a.wav"}, "--null goes with --files-from"},
+        {{"--json", "a.wav"}, "--json and --levels go with --info"},
+        {{"--info", "-j", "2", "a.wav"}, "--info takes no --jobs"},
+        {{"--info", "--report", "r", "a.wav"}, "--info takes no --report"},
+        {{"--info", "--channels", "1", "a.wav"}, "--info takes no --channels"},
+        {{"--info", "--names", "numbers", "a.wav"}, "--info takes no --names"},
+        {{"--tree"}, "no file given"},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        const SCliOptions o = ParseCliOptions(c.args);
+        EXPECT_EQ(ECliMode::UsageError, o.mode);
+        EXPECT_EQ(c.error, o.error);
+    }
+}
+
+// An option added to the parser is described in --help and in a paragraph of the manual
+// page (its tag, the line after a ".TP").
+TEST(CliHelpText, DescribesEveryOption)
+{
+    std::ifstream page(DUOSPLIT_MAN_PAGE);
+    std::string tags, line;
+    for (bool tag = false; std::getline(page, line); tag = line == ".TP")
+        if (tag)
+            tags += line + "\n";
+    ASSERT_FALSE(tags.empty());
+    for (const std::string& name : CliOptionNames()) {
+        SCOPED_TRACE(name);
+        std::string roff;   // the manual writes every '-' as "\\-"
+        for (char c : name)
+            roff += c == '-' ? std::string("\\-") : std::string(1, c);
+        EXPECT_NE(std::string::npos, CliHelpText().find(name));
+        EXPECT_NE(std::string::npos, tags.find(roff));
+    }
 }
 
 TEST(ParseCliOptions, OutputFormatAndDither)

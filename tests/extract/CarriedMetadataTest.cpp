@@ -36,7 +36,7 @@ SExtractOptions Options(bool metadata, bool trackNames)
 {
     SExtractOptions options;
     options.metadata = metadata;
-    options.trackNames = trackNames;
+    options.names = trackNames ? EOutputNames::Tracks : EOutputNames::Numbers;
     return options;
 }
 

@@ -379,7 +379,7 @@ TEST(RealToolFiles, OutputsWithMetadataReadBackByLibsndfileAndFfprobe)
     CListSource source;
     source.paths = {folder.File("take.wav")};
     source.dest = folder.Path() + "/";
-    source.options.trackNames = true;
+    source.options.names = EOutputNames::Tracks;
     SExtractRun run;
     run.Run(source);
     ASSERT_TRUE(source.events.empty());
