@@ -143,14 +143,15 @@ void WriteWavTrailer(uint8_t* out, const SWavInfoTexts& texts, const SWavOutputS
 CWavWriter::~CWavWriter() { Discard(); }
 
 int CWavWriter::Open(const std::string& path, const SWavOutputFormat& format, const SWavInfoTexts& texts,
-                     uint64_t classicLimit)
+                     uint64_t classicLimit, bool oneWrite)
 {
     Discard();
     m_errno = 0;
     if (!m_file.Create(path))
         return Fail(errno);
     m_sizes = GetWavOutputSizes(format, texts, classicLimit);
-    Reserve();
+    if (!oneWrite)
+        Reserve();
     m_written = 0;
     static_assert(sizeof m_header >= kRF64HeaderBytes + kExtraHeaderBytes);
     WriteWavHeader(m_header, format, m_sizes);

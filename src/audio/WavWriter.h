@@ -92,9 +92,11 @@ public:
     // those of path's name that a process no longer running left; the header goes out with
     // the first frames that go out (a short output is then one write). Fails when the
     // folder cannot take the file; a disk too full for the header fails the WriteData or
-    // the Complete that first writes.
+    // the Complete that first writes. oneWrite: the caller hands every frame in one
+    // WriteData, so the file goes out in one write, which finds its blocks as readily as a
+    // reservation would: the call is saved (a batch of short files pays it per output).
     [[nodiscard]] int Open(const std::string& path, const SWavOutputFormat& format, const SWavInfoTexts& texts,
-                           uint64_t classicLimit = kWavClassicLimit);
+                           uint64_t classicLimit = kWavClassicLimit, bool oneWrite = false);
     // Appends frame bytes, in order. Writing more than the header announced fails. Runs of
     // fewer than kWriteBytes are gathered and go out together (a file of many channels gives
     // each output a few hundred bytes per block), so the system sees large writes whatever
@@ -121,6 +123,8 @@ public:
     // more or fewer bytes than announced); 0 after Open succeeds.
     int GetErrno() const { return m_errno; }
     const std::string& GetTempPath() const { return m_file.GetTempPath(); }
+    // The output's device and inode ({0, 0} when unknown), the same before and after Commit.
+    const CFile::SFileId& GetIdentity() const { return m_file.GetIdentity(); }
     const SWavOutputSizes& GetSizes() const { return m_sizes; }
 
 private:

@@ -168,9 +168,10 @@ void CExtractionRun::SetUpContext()
         std::lock_guard lock(m_planMutex);
         return m_plan->Rename(entry, k, name);
     };
-    m_context.noteWritten = [this](const SPlannedSource& entry, const std::vector<bool>& saved) {
+    m_context.noteWritten = [this](const SPlannedSource& entry, const std::vector<bool>& saved,
+                                   const std::vector<CFile::SFileId>& ids) {
         std::lock_guard lock(m_planMutex);
-        m_plan->NoteWritten(entry, saved);
+        m_plan->NoteWritten(entry, saved, ids);
     };
     m_context.sourcePath = [this](int row) { return m_source->GetItemPath(row).m_strPath; };
 }

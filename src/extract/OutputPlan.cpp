@@ -208,13 +208,17 @@ SPlannedSource COutputPlan::PlanFile(int index, const std::string& path, const s
     return Plan(input);
 }
 
-void COutputPlan::NoteWritten(const SPlannedSource& entry, const std::vector<bool>& saved)
+void COutputPlan::NoteWritten(const SPlannedSource& entry, const std::vector<bool>& saved,
+                              const std::vector<CFile::SFileId>& ids)
 {
     if (!m_lookAtFiles)
         return;
     for (size_t k = 0; k < entry.outputs.size() && k < saved.size(); ++k) {
-        CFile::SFileId id;
-        if (saved[k] && CFile::IdentityOf(entry.outputs[k].path, id))
+        if (!saved[k])
+            continue;
+        // The renamed file keeps the identity it had under its temporary name.
+        CFile::SFileId id = k < ids.size() ? ids[k] : CFile::SFileId{0, 0};
+        if (id != CFile::SFileId{0, 0} || CFile::IdentityOf(entry.outputs[k].path, id))
             m_outputIds[id] = entry.index;
     }
 }

@@ -100,7 +100,10 @@ public:
                             const std::vector<uint32_t>& channels = {});
     // Records the outputs of entry that now stand complete under their names, so that a
     // later output that reaches one through a link is refused as a clash.
-    void NoteWritten(const SPlannedSource& entry, const std::vector<bool>& saved);
+    // ids gives what the writer knows of each file's identity ({0, 0} or missing: the file
+    // is looked up by its name).
+    void NoteWritten(const SPlannedSource& entry, const std::vector<bool>& saved,
+                     const std::vector<CFile::SFileId>& ids = {});
     // Gives output k of entry (its source planned, not yet written) the name `name` in the
     // same folder, when the run may write that: no other source of the run gives or wrote
     // it and it is none of the sources. For a name its contents decide (an equal stereo

@@ -205,9 +205,12 @@ bool CSourceExtraction::Split(const SSourceItem& item, SPlannedSource& entry, st
         if (!m_split.Run(m_reader, outputs, texts))
             return false;
         std::vector<bool> saved(count);
-        for (size_t k = 0; k < count; ++k)
+        std::vector<CFile::SFileId> ids(count);
+        for (size_t k = 0; k < count; ++k) {
             saved[k] = outputs[k].saved;
-        m_context.noteWritten(entry, saved);
+            ids[k] = outputs[k].id;
+        }
+        m_context.noteWritten(entry, saved, ids);
     }
     ReportSaveFailures(entry, outputs);
     if (entry.clashWith >= 0)

@@ -26,7 +26,9 @@ struct SExtractContext
     // caller serialises it).
     std::function<SPlannedSource(const SPlanInput&)> plan;
     // Tells the plan which outputs now stand complete (the caller serialises it).
-    std::function<void(const SPlannedSource&, const std::vector<bool>&)> noteWritten;
+    // With the identities the writer already knows ({0, 0}: ask the file system).
+    std::function<void(const SPlannedSource&, const std::vector<bool>&, const std::vector<CFile::SFileId>&)>
+        noteWritten;
     // The path of source index as given, for the message of a clash.
     std::function<std::string(int)> sourcePath;
     // COutputPlan::Rename (the caller serialises it).

@@ -58,6 +58,7 @@ bool CSourceSplit::Run(CWavBlockReader& source, std::vector<SSplitOutput>& outpu
         outputs[k].saved = writers[k].IsCompleted() && writers[k].Commit();
         outputs[k].error = outputs[k].saved ? 0 : writers[k].GetErrno();
         outputs[k].bytes = outputs[k].saved ? writers[k].GetSizes().FileSize() : 0;
+        outputs[k].id = outputs[k].saved ? writers[k].GetIdentity() : CFile::SFileId{0, 0};
     }
     return true;
 }
@@ -103,6 +104,7 @@ bool CSourceSplit::SplitGroup(CWavBlockReader& source, std::vector<SSplitOutput>
 {
     const SWavLayout& layout = source.GetLayout();
     const SWavOutputFormat format = OutputFormat(layout);
+    const bool oneBlock = layout.frames <= source.GetBlockFrames();   // each output's frames in one piece
     for (size_t k = first; k < first + count; ++k) {
         outputs[k].wanted = outputs[k].wanted && !outputs[k].leftOut && (!onOpen || onOpen(k));
         // An output that cannot be opened stays closed: it fails, the others go on.
@@ -116,7 +118,7 @@ bool CSourceSplit::SplitGroup(CWavBlockReader& source, std::vector<SSplitOutput>
             onTexts(k, format, own);
         own.lateChunksSize = own.chunks.size();
         std::vector<uint8_t>().swap(own.chunks);
-        if (!writers[k].Open(outputs[k].path, format, own, classicLimit))
+        if (!writers[k].Open(outputs[k].path, format, own, classicLimit, oneBlock))
             outputs[k].error = writers[k].GetErrno();
     }
     if (m_planar.IsUsed())

@@ -29,6 +29,7 @@ struct SSplitOutput
                             // onRead) one found silent or a copy; its temporary file is removed
     int error = 0;          // when not saved: the errno the writer failed with (0: none known)
     uint64_t bytes = 0;     // when saved: the file's length
+    CFile::SFileId id{0, 0};   // when saved: the file's identity ({0, 0} when unknown)
 };
 
 class CSourceSplit

@@ -42,19 +42,28 @@ std::string FolderOf(const std::string& path)
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
+// Counts the forks this process came through: a child's mark is drawn afresh without asking
+// the system for its id at every file.
+std::atomic<unsigned> g_forkCount{0};
+
 // Drawn once per process (again in a forked child): the mark that tells this process's
 // temporary files from every other's, whatever namespace or host the other runs in.
 uint64_t RunMark()
 {
     static std::mutex s_mutex;
-    static pid_t s_pid = 0;
+    static bool s_drawn = false;
+    static unsigned s_forks = 0;
     static uint64_t s_mark = 0;
+    static const int s_watch = pthread_atfork(nullptr, nullptr, [] { g_forkCount.fetch_add(1); });
+    (void)s_watch;
     std::lock_guard lock(s_mutex);
-    if (s_pid != getpid()) {
-        s_pid = getpid();
+    if (!s_drawn || s_forks != g_forkCount.load()) {
+        s_drawn = true;
+        s_forks = g_forkCount.load();
+        const pid_t pid = getpid();
         if (getrandom(&s_mark, sizeof s_mark, 0) != sizeof s_mark)
             s_mark = uint64_t(std::chrono::steady_clock::now().time_since_epoch().count()) * 0x9e3779b97f4a7c15ull ^
-                uint64_t(s_pid);
+                uint64_t(pid);
     }
     return s_mark;
 }
@@ -298,12 +307,16 @@ int CAtomicFile::Create(const std::string& target, unsigned mode)
 bool CAtomicFile::LockCreated()
 {
     const int fd = m_file.Descriptor();
+    m_identity = {0, 0};   // unknown on a system without locks: asked of the name then
     if (flock(fd, LOCK_EX | LOCK_NB) != 0)
         return errno != EWOULDBLOCK;
     // A sweep removes a file only while it holds its lock: one that did so in between left
     // the file without a name.
     struct stat info;
-    return fstat(fd, &info) == 0 && info.st_nlink > 0;
+    if (fstat(fd, &info) != 0)
+        return false;
+    m_identity = {uint64_t(info.st_dev), uint64_t(info.st_ino)};
+    return info.st_nlink > 0;
 }
 
 // The lock stays: on a second descriptor while a few allow it, otherwise with the folder's

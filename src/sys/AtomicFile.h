@@ -73,6 +73,8 @@ public:
     // True from Create until Commit or Discard.
     bool Exists() const { return !m_tempPath.empty(); }
     const std::string& GetTempPath() const { return m_tempPath; }
+    // The file's device and inode from its creation: the target's once committed.
+    const CFile::SFileId& GetIdentity() const { return m_identity; }
 
     // A new temporary name for target. Exposed for tests.
     static std::string TempPathFor(const std::string& target);
@@ -99,6 +101,7 @@ private:
     std::string m_target;
     std::string m_tempPath;
     std::string m_folder;
+    CFile::SFileId m_identity{0, 0};
     int m_lockFd = -1;         // a second descriptor that holds the lock while m_file is closed
     bool m_heldSlot = false;   // m_lockFd counts among the few kept for waiting files
     bool m_anchored = false;   // the folder's anchor holds for this file
