@@ -14,6 +14,7 @@
 #include "WavReader.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 
 class CPlanarChannels
@@ -43,6 +44,12 @@ public:
     void Clear() { m_frames = 0; }
 
 private:
+    struct SFree
+    {
+        void operator()(uint8_t* p) const { std::free(p); }
+    };
+    using CRows = std::unique_ptr<uint8_t[], SFree>;
+    static CRows AllocateRows(size_t bytes);
     void ReleaseRows();
 
     bool m_used = false;
@@ -53,7 +60,7 @@ private:
     size_t m_pitch = 0;         // bytes from one row to the next
     uint16_t m_first = 0, m_count = 0;
     uint32_t m_frames = 0;   // frames gathered
-    std::unique_ptr<uint8_t[]> m_rows;
+    CRows m_rows;
     size_t m_rowsSize = 0;
     CPcmEncoder m_mono;
 };
