@@ -29,6 +29,8 @@ public:
     bool Prepare(const SWavLayout& layout, EPcmOutput output, const CPcmEncoder& encoder, uint32_t blockFrames,
                  size_t groupSize);
     bool IsUsed() const { return m_used; }
+    // Whether the rows are the outputs' samples as they are (Encode only points at them).
+    bool IsDirect() const { return m_used && m_floored; }
 
     // Starts the rows of channels first to first + count - 1, empty.
     void Begin(uint16_t first, uint16_t count);
