@@ -2,9 +2,11 @@
 // CHelperThread: a thread that runs one job at a time for its owner, so that the owner's
 // own work overlaps the job's (the block reader reads a file's next block on one while
 // its caller converts the current one). Start hands over a job, Wait returns once it has
-// run; what the job wrote is then the owner's to read. A job is a few hundred KB of input,
-// so the hand-over under a lock costs nothing beside it. The thread lives as long as the
-// object.
+// run; what the job wrote is then the owner's to read. Jobs come every tenth of a
+// millisecond or so, so either side looks a short while for the other before it sleeps:
+// a sleeping thread's wake-up costs a system call on one side and a scheduler's delay on
+// the other, every block. The thread lives as long as the object.
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -27,11 +29,14 @@ public:
 
 private:
     void Run();
+    // Whether done() turns true within a short spin.
+    static bool SpinFor(const std::function<bool()>& done);
 
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::function<void()> m_job;
-    bool m_busy = false;
-    bool m_quit = false;
+    // Changed under the mutex; read without it while spinning.
+    std::atomic<bool> m_busy{false};
+    std::atomic<bool> m_quit{false};
     std::thread m_thread;   // last: it starts once the fields above stand
 };

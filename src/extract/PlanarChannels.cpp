@@ -3,7 +3,10 @@
 #include "FrameTranspose.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <new>
+
+#include <sys/mman.h>
 
 bool CPlanarChannels::Prepare(const SWavLayout& layout, EPcmOutput output, const CPcmEncoder& encoder,
                               uint32_t blockFrames, size_t groupSize)
@@ -33,7 +36,7 @@ bool CPlanarChannels::Prepare(const SWavLayout& layout, EPcmOutput output, const
     const size_t bytes = m_pitch * std::min<size_t>(groupSize, layout.channels);
     if (bytes > m_rowsSize || bytes < m_rowsSize / 2) {
         ReleaseRows();
-        m_rows.reset(new (std::nothrow) uint8_t[bytes]);
+        m_rows = AllocateRows(bytes);
         m_rowsSize = m_rows ? bytes : 0;
     }
     if (!m_rows) {
@@ -42,6 +45,18 @@ bool CPlanarChannels::Prepare(const SWavLayout& layout, EPcmOutput output, const
     }
     m_used = m_mono.Prepare(mono, output, false, m_rowFrames);
     return m_used;
+}
+
+CPlanarChannels::CRows CPlanarChannels::AllocateRows(size_t bytes)
+{
+    // Rows of many channels are megabytes touched once a block each: on huge pages they
+    // cost a few page faults and TLB entries instead of thousands.
+    constexpr size_t kHuge = size_t(2) << 20;
+    const size_t size = (bytes + kHuge - 1) / kHuge * kHuge;
+    CRows rows(static_cast<uint8_t*>(std::aligned_alloc(kHuge, size)));
+    if (rows)
+        madvise(rows.get(), size, MADV_HUGEPAGE);
+    return rows;
 }
 
 void CPlanarChannels::ReleaseRows()

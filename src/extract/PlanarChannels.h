@@ -14,6 +14,7 @@
 #include "WavReader.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 
 class CPlanarChannels
@@ -28,6 +29,8 @@ public:
     bool Prepare(const SWavLayout& layout, EPcmOutput output, const CPcmEncoder& encoder, uint32_t blockFrames,
                  size_t groupSize);
     bool IsUsed() const { return m_used; }
+    // Whether the rows are the outputs' samples as they are (Encode only points at them).
+    bool IsDirect() const { return m_used && m_floored; }
 
     // Starts the rows of channels first to first + count - 1, empty.
     void Begin(uint16_t first, uint16_t count);
@@ -43,6 +46,12 @@ public:
     void Clear() { m_frames = 0; }
 
 private:
+    struct SFree
+    {
+        void operator()(uint8_t* p) const { std::free(p); }
+    };
+    using CRows = std::unique_ptr<uint8_t[], SFree>;
+    static CRows AllocateRows(size_t bytes);
     void ReleaseRows();
 
     bool m_used = false;
@@ -53,7 +62,7 @@ private:
     size_t m_pitch = 0;         // bytes from one row to the next
     uint16_t m_first = 0, m_count = 0;
     uint32_t m_frames = 0;   // frames gathered
-    std::unique_ptr<uint8_t[]> m_rows;
+    CRows m_rows;
     size_t m_rowsSize = 0;
     CPcmEncoder m_mono;
 };

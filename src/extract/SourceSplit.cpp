@@ -3,6 +3,7 @@
 #include "WavFormat.h"
 
 #include <algorithm>
+#include <system_error>
 
 namespace {
 
@@ -71,8 +72,32 @@ void CSourceSplit::WritePart(CWavWriter& writer, const uint8_t* samples, uint32_
         writer.Discard();   // this output fails (a full disk), the others go on
 }
 
+void CSourceSplit::WriteRows(size_t first, size_t i, size_t end, std::vector<CWavWriter>& writers)
+{
+    for (; i < end; ++i)
+        WritePart(writers[first + i], m_planar.Encode(uint16_t(i)), m_planar.GetFrames());
+}
+
 void CSourceSplit::WritePlanar(size_t first, size_t count, std::vector<CWavWriter>& writers)
 {
+    // Rows that are the outputs' samples are only read here, each writer is its own: two
+    // threads can share them. Encoded rows share the encoder, and few outputs gain little.
+    constexpr size_t kSharedFrom = 32;
+    if (m_planar.IsDirect() && count >= kSharedFrom && !m_rowWriter) {
+        try {
+            m_rowWriter = std::make_unique<CHelperThread>();
+        } catch (const std::system_error&) {
+            // no thread to spare: this thread writes every row
+        }
+    }
+    if (m_planar.IsDirect() && count >= kSharedFrom && m_rowWriter) {
+        const size_t half = count / 2;
+        m_rowWriter->Start([this, first, half, count, &writers] { WriteRows(first, half, count, writers); });
+        WriteRows(first, 0, half, writers);
+        m_rowWriter->Wait();
+        m_planar.Clear();
+        return;
+    }
     for (size_t i = 0; i < count; ++i) {
         if (writers[first + i].IsOpen())
             WritePart(writers[first + i], m_planar.Encode(uint16_t(i)), m_planar.GetFrames());

@@ -10,6 +10,7 @@
 // source has been read, so a source that ends before its data chunk does leaves none of
 // its outputs behind.
 #include "ExtractOptions.h"
+#include "HelperThread.h"
 #include "PcmEncoder.h"
 #include "PlanarChannels.h"
 #include "WavBlockReader.h"
@@ -17,6 +18,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -87,6 +89,8 @@ private:
     void WritePart(CWavWriter& writer, const uint8_t* samples, uint32_t frames);
     // Writes the planar rows gathered for outputs first to first + count - 1, and empties them.
     void WritePlanar(size_t first, size_t count, std::vector<CWavWriter>& writers);
+    // Writes rows i to end - 1 of them (rows that are the outputs' samples already).
+    void WriteRows(size_t first, size_t i, size_t end, std::vector<CWavWriter>& writers);
     // Writes output k's end: the chunks it carries, made again, then Complete.
     bool CompleteOutput(size_t k, const SWavOutputFormat& format, const SWavInfoTexts& texts, CWavWriter& writer);
     // The format every output of the source is written in.
@@ -95,4 +99,8 @@ private:
     bool m_framesTold = false;   // onFrames has had one whole reading
     CPcmEncoder m_encoder;       // its buffers serve one source after another
     CPlanarChannels m_planar;    // frames of many channels go through it
+    // Writes half of many outputs' rows beside this thread: the system's work of filling
+    // hundreds of files' pages is most of such a split's time, and files apart take it in
+    // parallel. Null while no such split came, or when no thread could be had.
+    std::unique_ptr<CHelperThread> m_rowWriter;
 };
