@@ -49,8 +49,6 @@ std::string CodingHistoryLine(const SWavOutputFormat& format)
     return line;
 }
 
-constexpr size_t kHistoryLineBound = 64;
-
 // What keeps a chunk out before its body is read; nullptr when nothing does.
 const char* PlaceFault(const SWavChunkPlace& place, uint64_t fileSize, bool bext)
 {
@@ -172,17 +170,4 @@ void CWavMetadata::AppendOutputChunks(uint16_t channel, const SWavOutputFormat& 
         AppendChunk(out, "cue ", View(m_cue));
     if (!m_adtl.empty())
         AppendChunk(out, "LIST", View(m_adtl));
-}
-
-uint64_t CWavMetadata::GetOutputChunksBound() const
-{
-    uint64_t bound = 0;
-    for (const std::vector<uint8_t>* body : {&m_bext, &m_ixml, &m_cue, &m_adtl}) {
-        if (!body->empty())
-            bound += kChunkHeaderBytes + body->size() + 1;
-    }
-    // The bext's line for the split with a line end before it, a TRACK_COUNT that was
-    // empty and now holds a digit, and the track's name that goes into the INFO texts
-    // (no longer than the document).
-    return bound + (m_bext.empty() ? 0 : 2 + kHistoryLineBound) + 1 + m_ixml.size();
 }

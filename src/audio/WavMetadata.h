@@ -61,8 +61,6 @@ public:
     // Appends to out the whole chunks (headers and pad bytes) that the output of channel
     // `channel` carries, written in `format`.
     void AppendOutputChunks(uint16_t channel, const SWavOutputFormat& format, std::vector<uint8_t>& out) const;
-    // The most bytes AppendOutputChunks appends for any channel, with its INAM text.
-    uint64_t GetOutputChunksBound() const;
 
 private:
     // Reads the chunk at place into its body, when it is one of the kinds and its first,
