@@ -44,18 +44,9 @@ void CTaskRunner::Invoke(const std::function<void()>& call)
 // As Invoke, but the worker goes on at once: the call owns what it shows.
 void CTaskRunner::Post(std::function<void()> call)
 {
-    if (m_view == nullptr)
-        return;
-    if (!OnWorkerThread()) {
-        call();
-        return;
-    }
-    if (m_workerCalls) {
-        std::lock_guard lock(m_viewMutex);
-        call();
-        return;
-    }
-    if (m_waitForCalls) {
+    // Only a worker's call to a view that serves a queue goes on without waiting; every
+    // other case is Invoke's.
+    if (m_view == nullptr || !OnWorkerThread() || m_workerCalls || m_waitForCalls) {
         Invoke(call);
         return;
     }
